@@ -1,0 +1,29 @@
+// The desktop services the client runs on, bundled for the one composition root (app/main.cpp)
+// and for tests, which pass the test implementations instead.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
+#include "platform/LobbyLink.h"
+#include "platform/ProgramEnd.h"
+#include "platform/Screen.h"
+#include "platform/SingleInstance.h"
+#include "platform/TcpSocket.h"
+
+namespace pexadu {
+
+struct Services {
+    EventLoop& loop;
+    TcpSocket& socket;
+    Dialogs& dialogs;
+    ProgramEnd& programEnd;
+    LobbyLink& lobby;
+    SingleInstance& instance;
+    Screen& screen;
+    // The program's own folder: "chat.ini" and "info.varlo" live here, the sounds beside it.
+    std::filesystem::path programDir;
+};
+
+}  // namespace pexadu
