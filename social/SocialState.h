@@ -1,0 +1,9 @@
+// State of the chat, bubbles, boards and sound.
+#pragma once
+
+namespace pexadu {
+
+struct SocialState {
+};
+
+}  // namespace pexadu

@@ -1,0 +1,9 @@
+// State of the table window: card pictures, layout, player records, selection.
+#pragma once
+
+namespace pexadu {
+
+struct TableState {
+};
+
+}  // namespace pexadu
