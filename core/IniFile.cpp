@@ -1,0 +1,47 @@
+#include "core/IniFile.h"
+
+#include "platform/Profile.h"
+
+namespace pexadu {
+
+namespace {
+
+bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
+
+}  // namespace
+
+QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey) const
+{
+    QString value = GetPrivateProfileString(strSection, strKey, QString(), kValueBufferSize, path_);
+    qsizetype b = 0;
+    qsizetype e = value.size();
+    while (b < e && value[b] == u' ') ++b;
+    while (e > b && value[e - 1] == u' ') --e;
+    value = value.mid(b, e - b);
+    value.remove(QChar(u'\0'));
+    return value;
+}
+
+bool classIniFile::WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue) const
+{
+    return WritePrivateProfileString(strSection, strKey, strValue, path_);
+}
+
+bool classIniFile::DelIniKey(const QString& SectionName, const QString& KeyWord) const
+{
+    return WritePrivateProfileString(SectionName, KeyWord, std::nullopt, path_);
+}
+
+bool classIniFile::DelIniSec(const QString& SectionName) const
+{
+    return WritePrivateProfileString(SectionName, std::nullopt, QString(), path_);
+}
+
+QString classIniFile::JoinIniPath(QString folder, QString file)
+{
+    while (!folder.isEmpty() && isSeparator(folder.back())) folder.chop(1);
+    while (!file.isEmpty() && isSeparator(file.front())) file.remove(0, 1);
+    return folder + u'/' + file;
+}
+
+}  // namespace pexadu

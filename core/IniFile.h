@@ -1,0 +1,36 @@
+// One INI file, read and written key by key: the record file "info.varlo" and "chat.ini".
+//
+// The only state is the path. Reads give "" for anything missing; writes create what is missing.
+// The class reports no errors to its users, but the writes return whether the file now holds
+// the change, for the callers that care.
+#pragma once
+
+#include <QString>
+
+namespace pexadu {
+
+class classIniFile {
+public:
+    // Reads are cut at this many bytes, less one for the closing NUL the desktop's buffers had.
+    static constexpr int kValueBufferSize = 1024;
+
+    // The value of the key, trimmed of blanks; "" when file, section or key is missing.
+    QString GetIniKey(const QString& strSection, const QString& strKey) const;
+
+    bool WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue) const;
+    bool DelIniKey(const QString& SectionName, const QString& KeyWord) const;
+    bool DelIniSec(const QString& SectionName) const;
+
+    // The file's full path, taken as given.
+    void INIFileName(const QString& New_IniPath) { path_ = New_IniPath; }
+    QString INIFileName() const { return path_; }
+
+    // folder and file joined by exactly one "/" (either separator is trimmed at the join).
+    static QString JoinIniPath(QString folder, QString file);
+    void SetIniPath(const QString& folder, const QString& file) { path_ = JoinIniPath(folder, file); }
+
+private:
+    QString path_;
+};
+
+}  // namespace pexadu

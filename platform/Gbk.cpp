@@ -1,0 +1,169 @@
+#include "platform/Gbk.h"
+
+#include <iconv.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace pexadu {
+
+namespace {
+
+constexpr const char* kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
+constexpr char32_t kReplacement = U'?';
+
+iconv_t handle(void* p) { return static_cast<iconv_t>(p); }
+
+iconv_t openOrThrow(const char* to, const char* from)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    return cd;
+}
+
+// Converts exactly one character's bytes; false when iconv refuses it or yields more than
+// one code point.
+bool convertOne(iconv_t cd, const char* in, std::size_t inLength, char* out, std::size_t outCapacity,
+                std::size_t& outLength)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // no state left over from a refused input
+    char* src = const_cast<char*>(in);
+    std::size_t srcLeft = inLength;
+    char* dst = out;
+    std::size_t dstLeft = outCapacity;
+    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    if (r == static_cast<std::size_t>(-1) || srcLeft != 0) return false;
+    // A converter may count an approximated character as "irreversible"; that is not a GBK code.
+    if (r != 0) return false;
+    outLength = outCapacity - dstLeft;
+    return true;
+}
+
+void appendCodePoint(QString& s, char32_t cp)
+{
+    if (cp < 0x10000) {
+        s.append(QChar(static_cast<char16_t>(cp)));
+    } else {
+        s.append(QChar(QChar::highSurrogate(cp)));
+        s.append(QChar(QChar::lowSurrogate(cp)));
+    }
+}
+
+}  // namespace
+
+GbkCodec::GbkCodec()
+{
+    toGbk_ = openOrThrow("GBK", kUtf32);
+    try {
+        fromGbk_ = openOrThrow(kUtf32, "GBK");
+    } catch (...) {
+        iconv_close(handle(toGbk_));
+        throw;
+    }
+}
+
+GbkCodec::~GbkCodec()
+{
+    iconv_close(handle(toGbk_));
+    iconv_close(handle(fromGbk_));
+}
+
+int GbkCodec::encodeChar(char32_t cp, char out[2])
+{
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        out[0] = '?';
+        return 1;
+    }
+    char buf[8];
+    std::size_t n = 0;
+    if (!convertOne(handle(toGbk_), reinterpret_cast<const char*>(&cp), sizeof cp, buf, sizeof buf, n) || n == 0 ||
+        n > 2) {
+        out[0] = '?';
+        return 1;
+    }
+    std::memcpy(out, buf, n);
+    return static_cast<int>(n);
+}
+
+QByteArray GbkCodec::encode(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = text[i].unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        char code[2];
+        int len = encodeChar(cp, code);
+        out.append(code, len);
+    }
+    return out;
+}
+
+QString GbkCodec::decode(const char* bytes, std::size_t length)
+{
+    QString out;
+    if (bytes == nullptr) return out;
+    const void* nul = std::memchr(bytes, 0, length);
+    if (nul != nullptr) length = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+    out.reserve(static_cast<qsizetype>(length));
+
+    std::size_t i = 0;
+    while (i < length) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out.append(QChar(char16_t(b)));
+            ++i;
+            continue;
+        }
+        // A lead byte takes its trail only when that byte can be a trail at all, so a stray lead
+        // byte never eats the letter after it.
+        const std::size_t take = gbkCharLength(bytes, length, i);
+        char32_t cp = 0;
+        std::size_t n = 0;
+        if (convertOne(handle(fromGbk_), bytes + i, take, reinterpret_cast<char*>(&cp), sizeof cp, n) &&
+            n == sizeof cp)
+            appendCodePoint(out, cp);
+        else
+            appendCodePoint(out, kReplacement);
+        i += take;
+    }
+    return out;
+}
+
+int GbkCodec::width(char32_t cp)
+{
+    char code[2];
+    return encodeChar(cp, code);
+}
+
+QByteArray toGbk(const QString& text)
+{
+    GbkCodec codec;
+    return codec.encode(text);
+}
+
+QString fromGbk(const char* bytes, std::size_t length)
+{
+    GbkCodec codec;
+    return codec.decode(bytes, length);
+}
+
+int gbkWidth(char32_t codePoint)
+{
+    if (codePoint < 0x80) return 1;
+    GbkCodec codec;
+    return codec.width(codePoint);
+}
+
+}  // namespace pexadu

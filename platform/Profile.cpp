@@ -1,0 +1,407 @@
+#include "platform/Profile.h"
+
+#include "platform/Gbk.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace pexadu {
+
+namespace {
+
+// ---- reading the file -------------------------------------------------------------------
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult readWholeFile(const QByteArray& path, QByteArray& out)
+{
+    out.clear();
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<unsigned long long>(st.st_size) > kMaxProfileFileBytes) {
+        ::close(fd);
+        return ReadResult::Failed;
+    }
+    // Read to the cap, not to the size fstat gave: the file may grow meanwhile.
+    char buf[16384];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        if (n == 0) break;
+        if (static_cast<std::size_t>(out.size()) + static_cast<std::size_t>(n) > kMaxProfileFileBytes) {
+            ::close(fd);
+            return ReadResult::Failed;
+        }
+        out.append(buf, n);
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+// ---- lines and what they hold -----------------------------------------------------------
+
+struct Line {
+    QByteArray text;  // without its terminator
+    QByteArray eol;   // "\r\n", "\n" or "" for a last line without one
+};
+
+std::vector<Line> splitLines(const QByteArray& content)
+{
+    std::vector<Line> lines;
+    qsizetype pos = 0;
+    const qsizetype size = content.size();
+    while (pos < size) {  // every turn consumes at least one byte
+        qsizetype nl = content.indexOf('\n', pos);
+        Line line;
+        if (nl < 0) {
+            line.text = content.mid(pos);
+            pos = size;
+        } else {
+            line.text = content.mid(pos, nl - pos);
+            line.eol = "\n";
+            pos = nl + 1;
+        }
+        if (line.text.endsWith('\r')) {
+            line.text.chop(1);
+            line.eol.prepend('\r');
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+QByteArray joinLines(const std::vector<Line>& lines)
+{
+    QByteArray out;
+    for (const Line& l : lines) out += l.text + l.eol;
+    return out;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+QByteArray trimBlanks(const QByteArray& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
+
+// Finds c outside double-byte characters: "[", "]" and "=" bytes can be GBK trail bytes.
+qsizetype findOutsideCharacters(const QByteArray& s, char c, qsizetype from)
+{
+    const auto n = static_cast<std::size_t>(s.size());
+    std::size_t i = static_cast<std::size_t>(from);
+    while (i < n) {
+        const std::size_t len = gbkCharLength(s.constData(), n, i);
+        if (len == 1 && s[qsizetype(i)] == c) return qsizetype(i);
+        i += len;
+    }
+    return -1;
+}
+
+enum class LineKind { Other, Section, Entry };
+
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    QByteArray name;   // trimmed
+    QByteArray value;  // trimmed, entries only
+};
+
+ParsedLine parseLine(const QByteArray& text)
+{
+    ParsedLine p;
+    const QByteArray t = trimBlanks(text);
+    if (t.isEmpty() || t[0] == ';') return p;
+    if (t[0] == '[') {
+        const qsizetype close = findOutsideCharacters(t, ']', 1);
+        if (close < 0) return p;
+        p.kind = LineKind::Section;
+        p.name = trimBlanks(t.mid(1, close - 1));
+        return p;
+    }
+    const qsizetype eq = findOutsideCharacters(t, '=', 0);
+    if (eq < 0) return p;
+    p.kind = LineKind::Entry;
+    p.name = trimBlanks(t.left(eq));
+    p.value = trimBlanks(t.mid(eq + 1));
+    return p;
+}
+
+bool sameName(GbkCodec& codec, const QByteArray& stored, const QString& wanted)
+{
+    return codec.decode(stored).compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+QString trimmedName(const QString& name)
+{
+    qsizetype b = 0;
+    qsizetype e = name.size();
+    while (b < e && (name[b] == u' ' || name[b] == u'\t')) ++b;
+    while (e > b && (name[e - 1] == u' ' || name[e - 1] == u'\t')) --e;
+    return name.mid(b, e - b);
+}
+
+// The first section of that name: [header, end) spans its header and its lines.
+struct SectionSpan {
+    std::size_t header = 0;
+    std::size_t end = 0;
+};
+
+std::optional<SectionSpan> findSection(GbkCodec& codec, const std::vector<Line>& lines, const QString& section)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine p = parseLine(lines[i].text);
+        if (p.kind != LineKind::Section || !sameName(codec, p.name, section)) continue;
+        std::size_t end = i + 1;
+        while (end < lines.size() && parseLine(lines[end].text).kind != LineKind::Section) ++end;
+        return SectionSpan{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> findEntry(GbkCodec& codec, const std::vector<Line>& lines, SectionSpan span,
+                                     const QString& key, ParsedLine* found)
+{
+    for (std::size_t i = span.header + 1; i < span.end; ++i) {
+        ParsedLine p = parseLine(lines[i].text);
+        if (p.kind == LineKind::Entry && sameName(codec, p.name, key)) {
+            if (found) *found = std::move(p);
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The longest prefix of bytes that holds at most limit bytes and ends between characters.
+QByteArray cutBetweenCharacters(const QByteArray& bytes, std::size_t limit)
+{
+    const auto n = static_cast<std::size_t>(bytes.size());
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t len = gbkCharLength(bytes.constData(), n, i);
+        if (i + len > limit) break;
+        i += len;
+    }
+    return bytes.left(qsizetype(i));
+}
+
+QByteArray stripQuotes(const QByteArray& v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+
+// ---- names and values on the way in -----------------------------------------------------
+
+bool isSafeName(const QString& name)
+{
+    for (QChar c : name) {
+        switch (c.unicode()) {
+        case u'\r':
+        case u'\n':
+        case u'\0':
+        case u'[':
+        case u']':
+        case u'=':
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+QString blankLineBreaks(QString value)
+{
+    for (QChar& c : value)
+        if (c == u'\r' || c == u'\n' || c == u'\0') c = u' ';
+    return value;
+}
+
+// ---- the atomic replace -----------------------------------------------------------------
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    std::size_t left = static_cast<std::size_t>(data.size());
+    while (left > 0) {  // every successful turn writes at least one byte
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // the rename is done either way; this only makes it last through a power cut
+    ::close(fd);
+}
+
+// Writes content beside path and renames it over path, so a reader (or a crash) sees the old
+// file or the new one, never a part of either.
+bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOps& ops)
+{
+    // Replace what a link points to, not the link itself.
+    struct stat lst {};
+    if (::lstat(path.constData(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.constData(), resolved) == nullptr) return false;
+        path = resolved;
+    }
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : path.left(slash));
+    const QByteArray base = slash < 0 ? path : path.mid(slash + 1);
+
+    struct stat st {};
+    const bool existed = ::stat(path.constData(), &st) == 0;
+
+    std::random_device rd;
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = folder + "/." + base + "." + QByteArray::number(rd(), 16) + ".tmp";
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+
+    bool ok = true;
+    if (existed) ::fchmod(fd, st.st_mode & 07777);  // a failure here only loses the old mode
+    ok = writeAll(fd, content) && ops.fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ops.rename(temp.constData(), path.constData()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+}  // namespace
+
+ProfileFileOps realProfileFileOps() { return ProfileFileOps{&::fsync, &::rename}; }
+
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue, int size,
+                                const QString& fileName)
+{
+    if (size <= 1) return QString();
+    const auto limit = static_cast<std::size_t>(size - 1);
+    GbkCodec codec;
+
+    QByteArray result;
+    bool found = false;
+    QByteArray content;
+    if (!fileName.isEmpty() && readWholeFile(QFile::encodeName(fileName), content) == ReadResult::Ok) {
+        const std::vector<Line> lines = splitLines(content);
+        if (auto span = findSection(codec, lines, trimmedName(section))) {
+            ParsedLine entry;
+            if (findEntry(codec, lines, *span, trimmedName(key), &entry)) {
+                result = stripQuotes(entry.value);
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        result = codec.encode(defaultValue);
+        while (!result.isEmpty() && (result.back() == ' ' || result.back() == '\t')) result.chop(1);
+    }
+    return codec.decode(cutBetweenCharacters(result, limit));
+}
+
+bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
+                               const std::optional<QString>& value, const QString& fileName)
+{
+    return WritePrivateProfileString(section, key, value, fileName, realProfileFileOps());
+}
+
+bool WritePrivateProfileString(const QString& sectionIn, const std::optional<QString>& keyIn,
+                               const std::optional<QString>& valueIn, const QString& fileName,
+                               const ProfileFileOps& ops)
+{
+    if (fileName.isEmpty()) return false;
+    const QString section = trimmedName(sectionIn);
+    if (!isSafeName(section)) return false;
+    const QString key = keyIn ? trimmedName(*keyIn) : QString();
+    // A key starting with ";" would be written and then read back as a comment.
+    if (keyIn && (!isSafeName(key) || key.startsWith(u';'))) return false;
+
+    const QByteArray path = QFile::encodeName(fileName);
+    QByteArray content;
+    const ReadResult read = readWholeFile(path, content);
+    if (read == ReadResult::Failed) return false;  // never overwrite what could not be read
+
+    GbkCodec codec;
+    std::vector<Line> lines = splitLines(content);
+    const std::optional<SectionSpan> span = findSection(codec, lines, section);
+    bool changed = false;
+
+    if (!keyIn) {
+        if (span) {
+            lines.erase(lines.begin() + std::ptrdiff_t(span->header), lines.begin() + std::ptrdiff_t(span->end));
+            changed = true;
+        }
+    } else if (!valueIn) {
+        if (span) {
+            if (auto at = findEntry(codec, lines, *span, key, nullptr)) {
+                lines.erase(lines.begin() + std::ptrdiff_t(*at));
+                changed = true;
+            }
+        }
+    } else {
+        const QByteArray valueBytes = codec.encode(blankLineBreaks(*valueIn));
+        ParsedLine entry;
+        std::optional<std::size_t> at = span ? findEntry(codec, lines, *span, key, &entry) : std::nullopt;
+        if (at) {
+            // Keep the key as the file spells it; only the value changes.
+            lines[*at].text = entry.name + "=" + valueBytes;
+            if (lines[*at].eol.isEmpty()) lines[*at].eol = "\r\n";
+        } else {
+            Line newEntry{codec.encode(key) + "=" + valueBytes, "\r\n"};
+            std::size_t insertAt;
+            if (span) {
+                // After the section's last non-blank line, so blank lines stay between sections.
+                insertAt = span->header + 1;
+                for (std::size_t i = span->header + 1; i < span->end; ++i)
+                    if (!trimBlanks(lines[i].text).isEmpty()) insertAt = i + 1;
+                if (insertAt > 0 && lines[insertAt - 1].eol.isEmpty()) lines[insertAt - 1].eol = "\r\n";
+                lines.insert(lines.begin() + std::ptrdiff_t(insertAt), std::move(newEntry));
+            } else {
+                if (!lines.empty() && lines.back().eol.isEmpty()) lines.back().eol = "\r\n";
+                lines.push_back(Line{"[" + codec.encode(section) + "]", "\r\n"});
+                lines.push_back(std::move(newEntry));
+            }
+        }
+        changed = true;
+    }
+
+    if (!changed) return true;
+    const QByteArray out = joinLines(lines);
+    if (static_cast<std::size_t>(out.size()) > kMaxProfileFileBytes) return false;
+    return replaceFile(path, out, ops);
+}
+
+}  // namespace pexadu

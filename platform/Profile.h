@@ -1,0 +1,44 @@
+// INI files in GBK, read and written by section and key as the desktop's profile functions do:
+// names compared without letter case, values trimmed of blanks and of one pair of enclosing
+// quotes, every line the write does not touch kept byte for byte, a missing file, section or
+// key created by the write.
+//
+// Hardened where the desktop's functions were not: a write replaces the file atomically (a
+// crash leaves the old file or the new one), CR, LF and NUL in a value are stored as blanks, a
+// name that could break the file's structure is refused, and a value cut at the length limit
+// is cut between characters.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+
+namespace pexadu {
+
+// Files larger than this are not read and not rewritten; no INI file of the game comes near.
+inline constexpr std::size_t kMaxProfileFileBytes = 4 * 1024 * 1024;
+
+// The value of key in section, or defaultValue (trailing blanks removed) when the file, the
+// section or the key is missing. size counts the caller's buffer with its closing NUL, so at
+// most size - 1 GBK bytes come back, never half a double-byte character; size <= 1 gives "".
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                                int size, const QString& fileName);
+
+// The steps of the atomic replace that can fail; a test swaps one for a failing stand-in.
+struct ProfileFileOps {
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+ProfileFileOps realProfileFileOps();
+
+// Sets key in section to value, creating what is missing. No key deletes the whole section, no
+// value deletes the key. Returns false, leaving the file as it was, when a name holds CR, LF,
+// NUL, "[", "]" or "=" (or a key starts with ";"), or the file cannot be read or replaced.
+bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
+                               const std::optional<QString>& value, const QString& fileName);
+bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
+                               const std::optional<QString>& value, const QString& fileName,
+                               const ProfileFileOps& ops);
+
+}  // namespace pexadu
