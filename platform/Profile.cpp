@@ -238,12 +238,12 @@ QString blankLineBreaks(QString value)
 
 // ---- the atomic replace -----------------------------------------------------------------
 
-bool writeAll(int fd, const QByteArray& data)
+bool writeAll(int fd, const QByteArray& data, const ProfileFileOps& ops)
 {
     const char* p = data.constData();
     std::size_t left = static_cast<std::size_t>(data.size());
     while (left > 0) {  // every successful turn writes at least one byte
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ops.write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -290,7 +290,7 @@ bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOp
 
     bool ok = true;
     if (existed) ::fchmod(fd, st.st_mode & 07777);  // a failure here only loses the old mode
-    ok = writeAll(fd, content) && ops.fsync(fd) == 0;
+    ok = writeAll(fd, content, ops) && ops.fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && ops.rename(temp.constData(), path.constData()) != 0) ok = false;
     if (!ok) {
@@ -303,7 +303,7 @@ bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOp
 
 }  // namespace
 
-ProfileFileOps realProfileFileOps() { return ProfileFileOps{&::fsync, &::rename}; }
+ProfileFileOps realProfileFileOps() { return ProfileFileOps{&::write, &::fsync, &::rename}; }
 
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue, int size,
                                 const QString& fileName)

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <optional>
 
+#include <sys/types.h>
+
 namespace pexadu {
 
 // Files larger than this are not read and not rewritten; no INI file of the game comes near.
@@ -25,8 +27,10 @@ inline constexpr std::size_t kMaxProfileFileBytes = 4 * 1024 * 1024;
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 int size, const QString& fileName);
 
-// The steps of the atomic replace that can fail; a test swaps one for a failing stand-in.
+// The steps of the atomic replace that can fail or be cut short; a test swaps one for a
+// stand-in that fails, or that ends the process as a crash would.
 struct ProfileFileOps {
+    ssize_t (*write)(int fd, const void* data, std::size_t length);
     int (*fsync)(int fd);
     int (*rename)(const char* from, const char* to);
 };
