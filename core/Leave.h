@@ -1,0 +1,18 @@
+// Taking the client out of its table: the leave frame, the return to idle, and the drop after a
+// gold-out.
+#pragma once
+
+namespace pexadu {
+
+struct Client;
+
+// Stops the main loop, writes the leave frame straight to a connected socket and pauses
+// (pumping events) so that it can go out.
+void SendLeave(Client& client);
+// Every job and timer stops, the socket closes, seats, boards and chat are cleared, the table
+// window is minimised.
+void ResetToIdle(Client& client);
+// Closes the connection after a gold-out and shows the message dialog whose text is set.
+void DropConnection(Client& client);
+
+}  // namespace pexadu

@@ -1,0 +1,40 @@
+// The send and receive rings that carry 272-byte frames between the main loop and the socket.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/GameFrame.h"
+
+namespace pexadu {
+
+struct Client;
+
+// Both rings read as empty afterwards; their contents and the flags are left as they are.
+void ResetRings(Client& client);
+
+// The one way to queue a frame for the server. A chat frame (message 19 that is no item record)
+// takes its text from PendingChat, and is not queued when that is empty. Every queued frame is
+// stamped with SessionToken. A frame that would overwrite unsent frames is refused and logged;
+// the return value says whether it was queued.
+bool SendFrame(Client& client, GameFrame& frame);
+
+std::int32_t SendBytesWaiting(const Client& client);
+std::int32_t RecvBytesWaiting(const Client& client);
+
+// The frame at the head of SendRing, taken out. Only when a whole frame waits.
+bool TakeSendFrame(Client& client, GameFrame& out);
+// The frame at the head of RecvRing into `message`; returns where it stood so it can be put back.
+bool TakeRecvFrame(Client& client, std::int32_t& headWas);
+void PutBackRecvFrame(Client& client, std::int32_t headWas);
+
+// Socket events.
+void OnDataArrival(Client& client);
+void OnSocketClose(Client& client);
+
+// Keep-alive.
+void KeepAliveTick(Client& client);
+void StartKeepAlive(Client& client);
+void StopKeepAlive(Client& client);
+
+}  // namespace pexadu

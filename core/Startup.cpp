@@ -1,0 +1,213 @@
+#include "core/Startup.h"
+
+#include <QDebug>
+#include <stdexcept>
+
+#include "core/Client.h"
+#include "core/Lobby.h"
+#include "core/LoginFrame.h"
+#include "core/MainLoop.h"
+#include "core/Rings.h"
+
+namespace pexadu {
+namespace {
+
+constexpr int DesignWidth = 1024;
+constexpr int DesignHeight = 768;
+constexpr int FramedWidth = 1040;
+constexpr int FramedHeight = 796;
+constexpr int FrameLeft = 8;
+constexpr int FrameTop = 20;
+constexpr float ReducedScaleX = 800.0f / 1024.0f;
+constexpr float ReducedScaleY = 600.0f / 768.0f;
+constexpr std::int16_t CountdownPresetNormal = 10;
+constexpr std::int16_t CountdownPresetWithCaptions = 1;
+
+struct StartupFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void ClearStartFlags(Client& client)
+{
+    auto& core = client.core;
+    auto& game = client.game;
+    core.jobs = MainLoopJobs{};
+    game.SettlementPending = false;
+    game.SeatChangeArmed = false;
+    game.AwayMode = false;
+    game.CountdownPreset = CountdownPresetNormal;
+    game.AwayQuickPlay = false;
+    game.ChatAllowed = true;
+    game.MyTurn = false;
+    game.LoginPending = false;
+    game.AwayNoTimeouts = false;
+    game.MusicOn = game.SystemSoundOn = game.FunctionSoundOn = true;
+    game.BlueTable = false;
+    game.FirstHand = true;
+    core.DeadLinkTicks = 0;
+    game.TablePrepared = false;
+    core.ChatBlinkCount = 0;
+    game.UserInfoCount = 0;
+    game.HandDealt = false;
+    game.ReconnectAllowed = false;
+    game.DealtAccounts = {};
+    game.HandNumber = 0;
+}
+
+void Connect(Client& client)
+{
+    auto& core = client.core;
+    const auto& launch = core.launch;
+    core.TimerBong->setEnabled(false);
+    core.ProxyHandshakeDone = true;
+    core.LoginFrame = BuildLoginFrame(launch.LoginAccount, launch.LoginTicket);
+    if (launch.ProxyType == PROXY_DIRECT) {
+        core.LoginWrittenOnConnection = false;
+        client.sys.socket.connectTo(launch.ServerAddr.Host, launch.ServerAddr.Port);
+        core.TimerBong->setEnabled(true);
+        core.jobs.connectWait.start();
+    } else if (launch.ProxyType == PROXY_SOCKS5) {
+        core.jobs.connectWait.stop();
+        core.table.connectToSock5Server();
+    }
+}
+
+void RunStartUp(Client& client, const QString& commandLine)
+{
+    auto& core = client.core;
+    auto& table = core.table;
+    ResetRings(client);
+
+    if (!client.sys.instance.acquire()) {
+        client.sys.dialogs.messageBox("Pexadu已经运行！", "警告");
+        RestoreLobby(client);
+        client.sys.programEnd.endProgram(EndReason::SecondInstance, "another client is running");
+    }
+
+    ClearStartFlags(client);
+    const WindowFit fit = FitWindowToScreen(client.sys.screen.widthPixels(), client.sys.screen.heightPixels());
+    core.ScaleX = fit.scaleX;
+    core.ScaleY = fit.scaleY;
+    table.placeWindow(fit.windowLeft, fit.windowTop, fit.windowWidth, fit.windowHeight, fit.tableLeft,
+                      fit.tableTop, fit.tableWidth, fit.tableHeight, fit.framed);
+    if (core.ScaleX < 1.0f) table.useReducedLayout(core.ScaleY);
+
+    table.initResourceTables();
+    table.layOutSeatsAndButtons();
+
+    const ParsedLaunchLine parsed = ParseLaunchLine(commandLine);
+    if (parsed.isEmpty) {
+        client.sys.dialogs.messageBox("本游戏需从游戏大厅中启动！", "警告");
+        client.sys.programEnd.endProgram(EndReason::NotFromLobby, "started without a launch line");
+    }
+    // Fields before a bad one are in effect, as they were read in turn: the lobby caption among
+    // them decides whether the failure can restore the lobby window.
+    core.launch = *parsed.line;
+    if (parsed.error) throw StartupFailure(parsed.error->reason);
+    table.setOwnAccount(core.launch.LoginAccount);
+    table.showPlaceName(core.launch.PlaceName, core.ScaleX < 1.0f);
+
+    table.clearSysmsg(0);
+    table.addSysmsg(0, QStringLiteral("正在连接服务器..."));
+
+    try {
+        Connect(client);
+    } catch (const LoginFrameError& error) {
+        throw StartupFailure(error.what());
+    }
+
+    RestoreLobby(client);
+    table.showMinimised();
+    if (core.launch.UseCaptions) {
+        table.setCaption(core.launch.WindowCaption);
+        client.game.CountdownPreset = CountdownPresetWithCaptions;
+        client.game.AwayMode = false;
+    } else {
+        core.launch.LobbyCaption = QString::fromUtf8(kDefaultLobbyCaption);
+    }
+    table.layOutCardsAndTable();
+    client.game.Reconnected = false;
+
+    const std::string caption = core.launch.UseCaptions ? core.launch.WindowCaption.toStdString() : kDesignCaption;
+    if (!client.sys.lobby.registerWindow(caption, [&client](const WindowMessage& m) {
+            if (client.core.LobbyMessagesRouted) LobbyWindowProc(client, m);
+        })) {
+        qWarning("the table window cannot receive the lobby's messages");
+    }
+    core.LobbyMessagesRouted = true;
+}
+
+}  // namespace
+
+WindowFit FitWindowToScreen(int screenWidth, int screenHeight)
+{
+    WindowFit fit;
+    if (screenHeight > DesignHeight) {
+        fit.windowHeight = FramedHeight;
+        fit.tableHeight = DesignHeight;
+        fit.tableTop = FrameTop;
+        fit.framed = true;
+    } else {
+        fit.windowHeight = fit.tableHeight = screenHeight;
+    }
+    if (screenWidth > DesignWidth) {
+        fit.windowWidth = FramedWidth;
+        fit.tableWidth = DesignWidth;
+        fit.tableLeft = FrameLeft;
+        fit.framed = true;
+    } else {
+        fit.windowWidth = fit.tableWidth = screenWidth;
+    }
+    if (screenHeight < DesignHeight || screenWidth < DesignWidth) {
+        fit.scaleX = ReducedScaleX;
+        fit.scaleY = ReducedScaleY;
+    }
+    return fit;
+}
+
+void StartUp(Client& client, const QString& commandLine)
+{
+    InstallMainLoop(client);
+    try {
+        RunStartUp(client, commandLine);
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (const std::exception& failure) {
+        qWarning("start-up failed: %s", failure.what());
+        RestoreLobby(client);
+        client.sys.programEnd.endProgram(EndReason::StartupError, "start-up failed");
+    }
+}
+
+void OnTableMinimised(Client& client)
+{
+    client.core.table.hideBubblesAndDetails();
+}
+
+void OnTableRestored(Client& client)
+{
+    auto& game = client.game;
+    client.core.table.restore();
+    MinimizeLobby(client);
+    game.AwayMode = false;
+    game.CountdownPreset = CountdownPresetNormal;
+    game.AwayQuickPlay = false;
+    game.AwayNoTimeouts = false;
+    if (client.items.loaded() && client.items.FixBuffPos) client.items.FixBuffPos();
+    game.TimeoutCount = 0;
+    if (game.HandNumber > 0) client.core.table.reshowBubbles();
+}
+
+void ShutDown(Client& client)
+{
+    client.core.LobbyMessagesRouted = false;
+    client.sys.lobby.unregisterWindow();
+    client.core.table.stopSound();
+    if (client.items.loaded() && client.items.ExitGameDll) client.items.ExitGameDll(1);
+    client.core.table.closeAllWindows();
+    client.core.TimerBong->setEnabled(false);
+    client.core.TimerKeepAlive->setEnabled(false);
+    client.sys.programEnd.endProgram(EndReason::Normal, "the table window was closed");
+}
+
+}  // namespace pexadu

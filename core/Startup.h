@@ -1,0 +1,31 @@
+// The client's start from the lobby's command line, the table window's resize, and the orderly
+// shutdown when the window is closed.
+#pragma once
+
+#include <QString>
+
+namespace pexadu {
+
+struct Client;
+
+// The window rectangle and the table area inside it, in pixels, for a screen size.
+struct WindowFit {
+    int windowLeft = 0, windowTop = 0, windowWidth = 0, windowHeight = 0;
+    int tableLeft = 0, tableTop = 0, tableWidth = 0, tableHeight = 0;
+    bool framed = false;  // a painted skin around the table
+    float scaleX = 1.0f, scaleY = 1.0f;
+};
+WindowFit FitWindowToScreen(int screenWidth, int screenHeight);
+
+// The whole start-up. Ends the program on a second instance, an empty line, and (after
+// restoring the lobby window) on any failure along the way.
+void StartUp(Client& client, const QString& commandLine);
+
+// The table window was minimised, or restored to its normal state.
+void OnTableMinimised(Client& client);
+void OnTableRestored(Client& client);
+
+// Closing the table window.
+void ShutDown(Client& client);
+
+}  // namespace pexadu

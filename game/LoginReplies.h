@@ -1,0 +1,15 @@
+// The server's answers to the login and to the reconnect request.
+#pragma once
+
+#include "core/GameFrame.h"
+
+namespace pexadu {
+
+struct Client;
+
+inline constexpr std::uint8_t MsgLoginReply = 18;
+
+void OnLoginReply(Client& client, const GameFrame& frame);
+void OnReconnectReply(Client& client, const GameFrame& frame);
+
+}  // namespace pexadu

@@ -1,0 +1,122 @@
+#include "platform/fake/FakeServices.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace pexadu {
+
+void FakeTcpSocket::connectTo(const std::string& host, std::uint16_t port)
+{
+    ++connects;
+    lastHost = host;
+    lastPort = port;
+    state_ = Connecting;
+}
+
+void FakeTcpSocket::close()
+{
+    state_ = Closed;
+    received_.clear();
+}
+
+void FakeTcpSocket::send(std::span<const std::uint8_t> bytes)
+{
+    if (state_ != Connected) return;
+    sent.insert(sent.end(), bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> FakeTcpSocket::takeReceived()
+{
+    return std::exchange(received_, {});
+}
+
+void FakeTcpSocket::deliver(std::span<const std::uint8_t> bytes)
+{
+    received_.insert(received_.end(), bytes.begin(), bytes.end());
+    if (onDataArrival) onDataArrival(received_.size());
+}
+
+void FakeTcpSocket::deliverAt(std::int64_t atMs, std::vector<std::uint8_t> bytes)
+{
+    loop_.schedule(atMs, [this, bytes = std::move(bytes)] { deliver(bytes); });
+}
+
+void FakeTcpSocket::peerCloses()
+{
+    if (state_ != Connected) return;
+    state_ = Closing;
+    if (onClose) onClose();
+}
+
+std::string MemoryLobbyLink::Key(const std::string& caption)
+{
+    std::string key = caption;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return key;
+}
+
+bool MemoryLobbyLink::registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler)
+{
+    ourCaption_ = caption;
+    handler_ = std::move(handler);
+    return true;
+}
+
+void MemoryLobbyLink::unregisterWindow()
+{
+    handler_ = nullptr;
+}
+
+bool MemoryLobbyLink::windowExists(const std::string& caption)
+{
+    return windows_.count(Key(caption)) > 0;
+}
+
+bool MemoryLobbyLink::post(const std::string& caption, const WindowMessage& message)
+{
+    auto window = windows_.find(Key(caption));
+    if (window == windows_.end()) return false;
+    window->second.push_back(message);
+    return true;
+}
+
+bool MemoryLobbyLink::send(const std::string& caption, const WindowMessage& message)
+{
+    return post(caption, message);
+}
+
+void MemoryLobbyLink::addWindow(const std::string& caption)
+{
+    windows_[Key(caption)];
+}
+
+void MemoryLobbyLink::removeWindow(const std::string& caption)
+{
+    windows_.erase(Key(caption));
+}
+
+std::vector<WindowMessage> MemoryLobbyLink::received(const std::string& caption) const
+{
+    auto window = windows_.find(Key(caption));
+    return window == windows_.end() ? std::vector<WindowMessage>{} : window->second;
+}
+
+std::vector<std::uint32_t> MemoryLobbyLink::receivedNumbers(const std::string& caption) const
+{
+    std::vector<std::uint32_t> numbers;
+    for (const auto& m : received(caption)) numbers.push_back(m.msg);
+    return numbers;
+}
+
+void MemoryLobbyLink::clearReceived()
+{
+    for (auto& [caption, messages] : windows_) messages.clear();
+}
+
+void MemoryLobbyLink::deliverToOurWindow(const WindowMessage& message)
+{
+    if (handler_) handler_(message);
+}
+
+}  // namespace pexadu

@@ -1,0 +1,115 @@
+// The test implementations of the desktop services, and a bundle of them for a test's Client.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Services.h"
+#include "platform/fake/FakeEventLoop.h"
+
+namespace pexadu {
+
+// A socket whose peer is the test: it makes a connection come up or fail, delivers bytes and
+// closes; everything the client sends is kept.
+class FakeTcpSocket : public TcpSocket {
+public:
+    explicit FakeTcpSocket(FakeEventLoop& loop) : loop_(loop) {}
+
+    int state() const override { return state_; }
+    void connectTo(const std::string& host, std::uint16_t port) override;
+    void close() override;
+    void send(std::span<const std::uint8_t> bytes) override;
+    std::vector<std::uint8_t> takeReceived() override;
+
+    // The test's side.
+    void acceptConnection() { state_ = Connected; }
+    void failConnection() { state_ = Error; }
+    // Bytes arrive and the data-arrival event runs on the loop now.
+    void deliver(std::span<const std::uint8_t> bytes);
+    void deliverAt(std::int64_t atMs, std::vector<std::uint8_t> bytes);
+    // The peer closes: the state leaves Connected and the close event runs on the loop.
+    void peerCloses();
+
+    std::vector<std::uint8_t> sent;
+    int connects = 0;
+    std::string lastHost;
+    std::uint16_t lastPort = 0;
+
+private:
+    FakeEventLoop& loop_;
+    int state_ = Closed;
+    std::vector<std::uint8_t> received_;
+};
+
+class RecordingDialogs : public Dialogs {
+public:
+    struct Shown {
+        std::string text;
+        std::string title;
+    };
+    void messageBox(const std::string& text, const std::string& title) override { shown.push_back({text, title}); }
+    std::vector<Shown> shown;
+};
+
+class ThrowingProgramEnd : public ProgramEnd {
+public:
+    [[noreturn]] void endProgram(EndReason reason, const std::string& why) override { throw ProgramEnded(reason, why); }
+};
+
+// Windows by caption, in memory. Captions compare without letter case, as the desktop's do.
+class MemoryLobbyLink : public LobbyLink {
+public:
+    bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
+    void unregisterWindow() override;
+    bool windowExists(const std::string& caption) override;
+    bool post(const std::string& caption, const WindowMessage& message) override;
+    bool send(const std::string& caption, const WindowMessage& message) override;
+
+    // The test's side: another window (the lobby) that records what reaches it.
+    void addWindow(const std::string& caption);
+    void removeWindow(const std::string& caption);
+    std::vector<WindowMessage> received(const std::string& caption) const;
+    std::vector<std::uint32_t> receivedNumbers(const std::string& caption) const;
+    void clearReceived();
+    // A message from the lobby to our registered window.
+    void deliverToOurWindow(const WindowMessage& message);
+    const std::string& ourCaption() const { return ourCaption_; }
+
+private:
+    static std::string Key(const std::string& caption);
+    std::map<std::string, std::vector<WindowMessage>> windows_;
+    std::string ourCaption_;
+    std::function<void(const WindowMessage&)> handler_;
+};
+
+class MemorySingleInstance : public SingleInstance {
+public:
+    bool acquire() override { return !anotherRunning; }
+    bool anotherRunning = false;
+};
+
+class FakeScreen : public Screen {
+public:
+    int widthPixels() const override { return width; }
+    int heightPixels() const override { return height; }
+    SystemVersion systemVersion() const override { return version; }
+    int width = 1280;
+    int height = 1024;
+    SystemVersion version;
+};
+
+// Everything a test's Client runs on.
+struct FakeServices {
+    FakeEventLoop loop;
+    FakeTcpSocket socket{loop};
+    RecordingDialogs dialogs;
+    ThrowingProgramEnd programEnd;
+    MemoryLobbyLink lobby;
+    MemorySingleInstance instance;
+    FakeScreen screen;
+    Services services{loop, socket, dialogs, programEnd, lobby, instance, screen, std::filesystem::temp_directory_path()};
+};
+
+}  // namespace pexadu

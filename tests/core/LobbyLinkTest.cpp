@@ -1,0 +1,111 @@
+#include "ClientFixture.h"
+#include "core/Lobby.h"
+#include "core/Rings.h"
+
+namespace pexadu::testing {
+namespace {
+
+using LobbyRequests = ClientFixture;
+
+TEST_F(LobbyRequests, InHandQueryIsAnsweredFromTheFlag)
+{
+    client.game.InHand = true;
+    LobbyWindowProc(client, {LOBBY_MSG_IN_HAND});
+    client.game.InHand = false;
+    LobbyWindowProc(client, {LOBBY_MSG_IN_HAND});
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_IN_HAND, LOBBY_MSG_IDLE}));
+}
+
+TEST_F(LobbyRequests, NothingIsPostedWithoutALobbyWindow)
+{
+    fakes.lobby.removeWindow(kLobby);
+    client.game.InHand = true;
+    EXPECT_TRUE(LobbyWindowProc(client, {LOBBY_MSG_IN_HAND}));
+    EXPECT_TRUE(LobbyWindowProc(client, {LOBBY_MSG_CONNECTED}));
+    EXPECT_TRUE(client.game.InHand);
+}
+
+TEST_F(LobbyRequests, ReleaseWhileTheLoginIsAwaitedKeepsTheConnection)
+{
+    connectAndLogIn();
+    client.game.LoginPending = true;
+    LobbyWindowProc(client, {LOBBY_MSG_CONNECTED});
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_LOGIN_PENDING}));
+    EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);
+}
+
+TEST_F(LobbyRequests, ReleaseWhileIdleAndConnectedLeavesTheTable)
+{
+    connectAndLogIn();
+    LobbyWindowProc(client, {LOBBY_MSG_CONNECTED});
+    ASSERT_EQ(sentFrames().size(), 1u);
+    EXPECT_EQ(sentFrames()[0][frame::MsgNo], MsgReady);
+    EXPECT_EQ(sentFrames()[0][frame::Result], 0);
+    EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
+    EXPECT_EQ(lobbyReceived().back(), LOBBY_MSG_IDLE);
+}
+
+TEST_F(LobbyRequests, LeaveNowLeavesEvenWithoutALobbyWindow)
+{
+    connectAndLogIn();
+    fakes.lobby.removeWindow(kLobby);
+    LobbyWindowProc(client, {LOBBY_MSG_IDLE});
+    EXPECT_EQ(sentFrames().size(), 1u);
+    EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
+    EXPECT_TRUE(called("clearSeatsForIdle"));
+}
+
+TEST_F(LobbyRequests, ALeaveRequestInsideTheLeavePauseSendsNoSecondLeaveFrame)
+{
+    connectAndLogIn();
+    // The lobby asks again while the first leave pauses.
+    fakes.loop.schedule(fakes.loop.nowMs() + 100, [&] { fakes.lobby.deliverToOurWindow({LOBBY_MSG_IDLE}); });
+    fakes.lobby.registerWindow("pexdu", [&](const WindowMessage& m) { LobbyWindowProc(client, m); });
+    LobbyWindowProc(client, {LOBBY_MSG_IDLE});
+    EXPECT_EQ(sentFrames().size(), 1u);
+}
+
+TEST_F(LobbyRequests, ConnectAgainInDirectModeClosesAndConnectsAnew)
+{
+    connectAndLogIn();
+    client.core.RecvWrite = 500;
+    LobbyWindowProc(client, {LOBBY_MSG_CONNECTING});
+    EXPECT_EQ(fakes.socket.connects, 2);
+    EXPECT_EQ(fakes.socket.state(), TcpSocket::Connecting);
+    EXPECT_EQ(client.core.RecvWrite, 0);
+    EXPECT_TRUE(client.core.TimerBong->enabled());
+    EXPECT_TRUE(client.core.jobs.connectWait.flag);
+    EXPECT_TRUE(called("resetReadyButton"));
+    EXPECT_TRUE(called("hideTurnClock"));
+}
+
+TEST_F(LobbyRequests, OtherMessagesAreLeftToTheWindow)
+{
+    for (std::uint32_t msg : {0x0Fu, 0x200u, 0x100u, 0x466u}) {
+        EXPECT_FALSE(LobbyWindowProc(client, {msg, 1, 2})) << msg;
+    }
+    EXPECT_TRUE(lobbyReceived().empty());
+}
+
+TEST_F(LobbyRequests, RestoreAndMinimiseSendTheSystemCommand)
+{
+    RestoreLobby(client);
+    MinimizeLobby(client);
+    const auto got = fakes.lobby.received(kLobby);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].msg, kWmSysCommand);
+    EXPECT_EQ(got[0].wParam, kScRestore);
+    EXPECT_EQ(got[1].wParam, kScMinimize);
+}
+
+TEST_F(LobbyRequests, ABlankCaptionRestoresNothingAndAMissingWindowEnds)
+{
+    client.core.launch.LobbyCaption = QStringLiteral("   ");
+    EXPECT_NO_THROW(RestoreLobby(client));
+    EXPECT_NO_THROW(MinimizeLobby(client));
+    client.core.launch.LobbyCaption = QStringLiteral("no such window");
+    EXPECT_THROW(RestoreLobby(client), ProgramEnded);
+}
+
+}  // namespace
+}  // namespace pexadu::testing

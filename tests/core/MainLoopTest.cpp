@@ -1,0 +1,236 @@
+#include "ClientFixture.h"
+#include "core/Lobby.h"
+#include "core/Rings.h"
+
+namespace pexadu::testing {
+namespace {
+
+struct MainLoop : ClientFixture {
+    std::vector<std::int64_t> dispatchedAt;
+    std::vector<std::uint8_t> dispatchedNo;
+    MainLoop()
+    {
+        client.core.table.gameBranch = [this](GameFrame& f) {
+            dispatchedAt.push_back(fakes.loop.nowMs());
+            dispatchedNo.push_back(f[frame::MsgNo]);
+        };
+    }
+    std::int64_t tickTime(int n) const { return std::int64_t{n} * TICK_MS; }
+};
+
+TEST_F(MainLoop, TwoFramesQueuedInOneTickGoOutOnSuccessiveTicks)
+{
+    connectAndLogIn();
+    GameFrame a = Frame(MsgKeepAlive, {{9, 1}});
+    GameFrame b = Frame(MsgKeepAlive, {{9, 2}});
+    SendFrame(client, a);
+    SendFrame(client, b);
+    ticks(1);
+    ASSERT_EQ(sentFrames().size(), 1u);
+    ticks(1);
+    ASSERT_EQ(sentFrames().size(), 2u);
+    EXPECT_EQ(sentFrames()[1][9], 2);
+    ticks(1);
+    EXPECT_FALSE(client.core.jobs.send.flag);
+}
+
+TEST_F(MainLoop, NothingIsSentBeforeTheLoginOnAConnection)
+{
+    client.core.LoginFrame = Frame(MsgLogin);
+    fakes.socket.connectTo("127.0.0.1", 5000);
+    client.core.jobs.connectWait.start();
+    client.core.TimerBong->setEnabled(true);
+    GameFrame keepAlive = Frame(MsgKeepAlive);
+    SendFrame(client, keepAlive);
+    fakes.socket.acceptConnection();
+    ticks(1);
+    EXPECT_TRUE(fakes.socket.sent.empty());
+    ticks(3);  // the connect wait's fourth tick writes the login, then the queue follows
+    ASSERT_GE(sentFrames().size(), 1u);
+    EXPECT_EQ(sentFrames()[0][frame::MsgNo], MsgLogin);
+    ticks(1);
+    ASSERT_EQ(sentFrames().size(), 2u);
+    EXPECT_EQ(sentFrames()[1][frame::MsgNo], MsgKeepAlive);
+}
+
+TEST_F(MainLoop, ConnectWaitPostsEveryFourthTickThenLogsIn)
+{
+    client.core.LoginFrame = Frame(MsgLogin, {{16, 'a'}});
+    fakes.socket.connectTo("127.0.0.1", 5000);
+    client.core.jobs.connectWait.start();
+    client.core.TimerBong->setEnabled(true);
+    ticks(8);
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_CONNECTING, LOBBY_MSG_CONNECTING}));
+    fakes.socket.acceptConnection();
+    ticks(4);
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_CONNECTING, LOBBY_MSG_CONNECTING,
+                                                          LOBBY_MSG_CONNECTING, LOBBY_MSG_CONNECTED}));
+    EXPECT_TRUE(client.game.LoginPending);
+    EXPECT_TRUE(client.core.jobs.linkCheck.flag);
+    EXPECT_FALSE(client.core.jobs.connectWait.flag);
+    ASSERT_EQ(sentFrames().size(), 1u);
+    EXPECT_EQ(sentFrames()[0], client.core.LoginFrame);
+}
+
+TEST_F(MainLoop, ThreeFramesOfOneArrivalReachTheDispatcherOnSuccessiveTicks)
+{
+    connectAndLogIn();
+    std::vector<std::uint8_t> three;
+    for (int i = 0; i < 3; ++i) {
+        const auto f = Bytes(Frame(20));
+        three.insert(three.end(), f.begin(), f.end());
+    }
+    // Arrives between ticks 0 and 1.
+    fakes.socket.deliverAt(10, three);
+    ticks(6);
+    EXPECT_EQ(dispatchedAt, (std::vector<std::int64_t>{tickTime(2), tickTime(3), tickTime(4)}));
+}
+
+TEST_F(MainLoop, PlayerLeftWaitsAtTheHeadWhileASettlementIsCollected)
+{
+    connectAndLogIn();
+    client.game.SettlementPending = true;
+    client.game.InHand = true;
+    client.core.DeadLinkTicks = 0;
+    std::vector<std::uint8_t> both = Bytes(Frame(21));
+    const auto next = Bytes(Frame(20));
+    both.insert(both.end(), next.begin(), next.end());
+    fakes.socket.deliver(both);
+    ticks(20);
+    EXPECT_TRUE(dispatchedNo.empty());
+    EXPECT_EQ(client.core.DeadLinkTicks, 0);
+    client.game.SettlementPending = false;
+    ticks(4);
+    EXPECT_EQ(dispatchedNo, (std::vector<std::uint8_t>{21, 20}));
+}
+
+TEST_F(MainLoop, DeadLinkCountsOnlyDuringAHand)
+{
+    connectAndLogIn();
+    fakes.socket.deliver(Bytes(Frame(20)));
+    ticks(2);
+    ASSERT_EQ(dispatchedNo.size(), 1u);
+    client.core.DeadLinkTicks = 17;
+    ticks(100);
+    EXPECT_EQ(client.core.DeadLinkTicks, 17);
+    client.game.InHand = true;
+    client.core.DeadLinkTicks = 0;
+    ticks(100);
+    EXPECT_EQ(client.core.DeadLinkTicks, 50);
+}
+
+TEST_F(MainLoop, ASilentLinkDuringAHandReturnsToIdleAfterFiveThousandPasses)
+{
+    connectAndLogIn();
+    fakes.socket.deliver(Bytes(Frame(20)));
+    ticks(2);
+    client.game.InHand = true;
+    client.core.DeadLinkTicks = DEAD_LINK_LIMIT - 2;
+    ticks(2);
+    EXPECT_FALSE(called("resetTable"));
+    std::vector<QString> shown;
+    client.core.table.addSysmsg = [&](int, const QString& t) { shown.push_back(t); };
+    ticks(2);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], QStringLiteral("已经与服务器断开连接，请重新入座！"));
+    EXPECT_TRUE(called("minimise"));
+    EXPECT_TRUE(called("resetHandStateFull"));
+    EXPECT_TRUE(called("resetTable"));
+    EXPECT_FALSE(client.game.InHand);
+    EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
+    EXPECT_EQ(client.core.DeadLinkTicks, 0);
+}
+
+TEST_F(MainLoop, ALostLinkLoadsTheReconnectDriverOnlyWhenAllowed)
+{
+    connectAndLogIn();
+    fakes.socket.peerCloses();
+    ticks(10);
+    EXPECT_FALSE(called("loadReconnectDriver"));
+    EXPECT_TRUE(client.core.jobs.linkCheck.flag);
+    client.game.ReconnectAllowed = true;
+    ticks(2);
+    EXPECT_TRUE(called("loadReconnectDriver"));
+    EXPECT_FALSE(client.game.LoggedIn);
+    EXPECT_FALSE(client.core.jobs.linkCheck.flag);
+}
+
+TEST_F(MainLoop, ALostLinkWithTheLobbyGoneEndsTheProgram)
+{
+    connectAndLogIn();
+    fakes.lobby.removeWindow(kLobby);
+    fakes.socket.peerCloses();
+    EXPECT_THROW(ticks(2), ProgramEnded);
+}
+
+TEST_F(MainLoop, AQueuedLeaveFrameHandsTheDesktopToTheLobby)
+{
+    connectAndLogIn();
+    GameFrame leave = Frame(MsgReady, {{frame::Result, 0}});
+    SendFrame(client, leave);
+    ticks(1);
+    EXPECT_TRUE(called("minimise"));
+    ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
+    EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, kScRestore);
+}
+
+TEST_F(MainLoop, ParkedItemCommandsAreHeldOnceEach)
+{
+    connectAndLogIn();
+    client.core.HoldCigarette = true;
+    // Kind 129: byte 8 = 4, byte 9 = 8 gives (4 * 256 + 8) / 8 = 129.
+    GameFrame first = Frame(MsgItemCommand, {{8, 4}, {9, 8}, {20, 1}});
+    GameFrame second = Frame(MsgItemCommand, {{8, 4}, {9, 8}, {20, 2}});
+    SendFrame(client, first);
+    SendFrame(client, second);
+    ticks(3);
+    EXPECT_FALSE(client.core.HoldCigarette);
+    EXPECT_EQ(client.core.HeldCigaretteFrame[20], 1);
+    ASSERT_EQ(sentFrames().size(), 1u);
+    EXPECT_EQ(sentFrames()[0][20], 2);
+}
+
+TEST_F(MainLoop, ChatButtonBlinksEightStepsAndEndsNormal)
+{
+    std::vector<bool> pictures;
+    client.core.table.setChatButtonHover = [&](bool hover) { pictures.push_back(hover); };
+    client.core.TimerBong->setEnabled(true);
+    client.core.ChatBlinkCount = 8;
+    client.core.jobs.chatBlink.start();
+    ticks(8 * 10);
+    EXPECT_EQ(pictures, (std::vector<bool>{true, false, true, false, true, false, true, false, false}));
+    EXPECT_FALSE(client.core.jobs.chatBlink.flag);
+}
+
+TEST_F(MainLoop, CountdownsRunEveryTwentyTicksWhileLoggedIn)
+{
+    int turnTicks = 0;
+    int continueTicks = 0;
+    client.core.table.turnCountdownTick = [&] { ++turnTicks; };
+    client.core.table.continueCountdownTick = [&] { ++continueTicks; };
+    client.core.TimerBong->setEnabled(true);
+    client.core.jobs.turnTimer.start();
+    client.core.jobs.continueTimer.start();
+    ticks(40);
+    EXPECT_EQ(turnTicks, 0);  // not logged in
+    client.game.LoggedIn = true;
+    // The turn counter kept counting while its job could not run, so it fires at once.
+    ticks(1);
+    EXPECT_EQ(turnTicks, 1);
+    EXPECT_EQ(continueTicks, 0);
+    ticks(39);
+    EXPECT_EQ(turnTicks, 2);
+    EXPECT_EQ(continueTicks, 2);
+}
+
+TEST_F(MainLoop, TheTickSwitchesTheTimerBackOnEvenWhenAJobStopsIt)
+{
+    connectAndLogIn();
+    client.core.table.gameBranch = [this](GameFrame&) { client.core.TimerBong->setEnabled(false); };
+    fakes.socket.deliver(Bytes(Frame(20)));
+    ticks(2);
+    EXPECT_TRUE(client.core.TimerBong->enabled());
+}
+
+}  // namespace
+}  // namespace pexadu::testing

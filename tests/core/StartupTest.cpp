@@ -1,0 +1,143 @@
+#include "ClientFixture.h"
+#include "core/Lobby.h"
+#include "core/Startup.h"
+
+namespace pexadu::testing {
+namespace {
+
+TEST(WindowFit, FollowsTheScreen)
+{
+    struct Case {
+        int screenW, screenH;
+        int winW, winH, tableL, tableT, tableW, tableH;
+        bool framed;
+        float scale;
+    };
+    const Case cases[] = {
+        {1024, 768, 1024, 768, 0, 0, 1024, 768, false, 1.0f},
+        {1280, 1024, 1040, 796, 8, 20, 1024, 768, true, 1.0f},
+        {1280, 720, 1040, 720, 8, 0, 1024, 720, true, 0.78125f},
+        {800, 600, 800, 600, 0, 0, 800, 600, false, 0.78125f},
+    };
+    for (const Case& c : cases) {
+        const WindowFit fit = FitWindowToScreen(c.screenW, c.screenH);
+        const std::string at = std::to_string(c.screenW) + "x" + std::to_string(c.screenH);
+        EXPECT_EQ(fit.windowWidth, c.winW) << at;
+        EXPECT_EQ(fit.windowHeight, c.winH) << at;
+        EXPECT_EQ(fit.tableLeft, c.tableL) << at;
+        EXPECT_EQ(fit.tableTop, c.tableT) << at;
+        EXPECT_EQ(fit.tableWidth, c.tableW) << at;
+        EXPECT_EQ(fit.tableHeight, c.tableH) << at;
+        EXPECT_EQ(fit.framed, c.framed) << at;
+        EXPECT_EQ(fit.scaleX, c.scale) << at;
+        EXPECT_EQ(fit.scaleY, c.scale) << at;
+    }
+}
+
+struct StartUpTest : ClientFixture {
+    QString line(const char* port = "5000", const char* captions = "0")
+    {
+        return QStringLiteral("alice$T$127.0.0.1$%1$厅$0$$0$$$%2$大厅$我的桌$0$0$").arg(port, captions);
+    }
+};
+
+TEST_F(StartUpTest, DirectLineConnectsAndHandsTheDesktopToTheLobby)
+{
+    StartUp(client, line());
+    EXPECT_EQ(fakes.socket.connects, 1);
+    EXPECT_EQ(fakes.socket.lastPort, 5000);
+    EXPECT_TRUE(client.core.TimerBong->enabled());
+    EXPECT_TRUE(client.core.jobs.connectWait.flag);
+    EXPECT_EQ(sysmsg[0], QStringList{QStringLiteral("正在连接服务器...")});
+    ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
+    EXPECT_EQ(fakes.lobby.received(kLobby)[0].wParam, kScRestore);
+    // Without captions from the line, every later lobby operation uses the house caption.
+    EXPECT_EQ(client.core.launch.LobbyCaption, QString::fromUtf8(kDefaultLobbyCaption));
+    EXPECT_EQ(fakes.lobby.ourCaption(), kDesignCaption);
+    EXPECT_EQ(client.core.LoginFrame[frame::MsgNo], MsgLogin);
+}
+
+TEST_F(StartUpTest, CaptionsFromTheLineNameTheWindow)
+{
+    QString caption;
+    client.core.table.setCaption = [&](const QString& c) { caption = c; };
+    StartUp(client, line("5000", "1"));
+    EXPECT_EQ(caption, QStringLiteral("我的桌"));
+    EXPECT_EQ(client.game.CountdownPreset, 1);
+    EXPECT_EQ(client.core.launch.LobbyCaption, QStringLiteral("大厅"));
+    EXPECT_EQ(fakes.lobby.ourCaption(), "我的桌");
+}
+
+TEST_F(StartUpTest, SecondInstanceIsRefused)
+{
+    fakes.instance.anotherRunning = true;
+    try {
+        StartUp(client, line());
+        FAIL();
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.reason, EndReason::SecondInstance);
+    }
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_EQ(fakes.dialogs.shown[0].text, "Pexadu已经运行！");
+    EXPECT_EQ(fakes.dialogs.shown[0].title, "警告");
+    EXPECT_EQ(fakes.socket.connects, 0);
+}
+
+TEST_F(StartUpTest, EmptyLineIsRefusedWithoutRestoringTheLobby)
+{
+    EXPECT_THROW(StartUp(client, QStringLiteral("  ")), ProgramEnded);
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_EQ(fakes.dialogs.shown[0].text, "本游戏需从游戏大厅中启动！");
+    EXPECT_TRUE(lobbyReceived().empty());
+}
+
+TEST_F(StartUpTest, BadFieldsRestoreTheLobbyAndEnd)
+{
+    struct Case {
+        QString line;
+        bool lobbyCaptionRead;
+    };
+    const Case cases[] = {
+        {line("40000x"), false},
+        {QStringLiteral("%1$T$127.0.0.1$5000$厅$0$$0$$$0$大厅$$0$0$").arg(QString(17, u'a')), true},
+        {QStringLiteral("张三$T$127.0.0.1$5000$厅$0$$0$$$0$大厅$$0$0$"), true},
+        {QStringLiteral("a$T$127.0.0.1$5000$厅$0$$0$$$0$大厅$$0$x$"), true},
+    };
+    for (const auto& [bad, lobbyCaptionRead] : cases) {
+        FakeServices services;
+        services.lobby.addWindow(kLobby);
+        Client other{services.services};
+        try {
+            StartUp(other, bad);
+            FAIL() << bad.toStdString();
+        } catch (const ProgramEnded& end) {
+            EXPECT_EQ(end.reason, EndReason::StartupError) << bad.toStdString();
+        }
+        EXPECT_EQ(services.socket.connects, 0) << bad.toStdString();
+        const auto got = services.lobby.received(kLobby);
+        if (!lobbyCaptionRead) {
+            EXPECT_TRUE(got.empty()) << bad.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(got.empty()) << bad.toStdString();
+        EXPECT_EQ(got.back().wParam, kScRestore);
+    }
+}
+
+TEST_F(StartUpTest, RestoringTheWindowLeavesAwayModeAndMinimisesTheLobby)
+{
+    client.game.AwayMode = true;
+    client.game.AwayQuickPlay = true;
+    client.game.CountdownPreset = 1;
+    client.game.TimeoutCount = 4;
+    OnTableRestored(client);
+    EXPECT_FALSE(client.game.AwayMode);
+    EXPECT_FALSE(client.game.AwayQuickPlay);
+    EXPECT_EQ(client.game.CountdownPreset, 10);
+    EXPECT_EQ(client.game.TimeoutCount, 0);
+    ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
+    EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, kScMinimize);
+}
+
+}  // namespace
+}  // namespace pexadu::testing
