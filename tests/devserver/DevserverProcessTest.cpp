@@ -123,7 +123,7 @@ TEST_F(DevserverProcess, AnswersALoginSplitAcrossWritesAndLogsItWithoutTheTicket
     EXPECT_GT(reply[11], 0);  // a countdown preset the client can use
     EXPECT_EQ(reply[frame::Body], 0);
     EXPECT_FALSE(reply[frame::Token] == 0 && reply[frame::Token + 1] == 0);
-    EXPECT_EQ(readLine(), QByteArray("frame 18 seat 0 sub 0"));
+    EXPECT_EQ(readLine(), QByteArray("frame 18 seat 0 sub 0 result 0"));
 
     // A keep-alive and a frame with a sub-type, both in one write.
     GameFrame keepAlive{};
@@ -137,8 +137,8 @@ TEST_F(DevserverProcess, AnswersALoginSplitAcrossWritesAndLogsItWithoutTheTicket
     both.append(reinterpret_cast<const char*>(action.data()), qsizetype(FRAME_SIZE));
     client.write(both);
     ASSERT_TRUE(client.waitForBytesWritten(kWaitMs));
-    EXPECT_EQ(readLine(), QByteArray("frame 24 seat 1 sub 0"));
-    EXPECT_EQ(readLine(), QByteArray("frame 3 seat 1 sub 2"));
+    EXPECT_EQ(readLine(), QByteArray("frame 24 seat 1 sub 0 result 0"));
+    EXPECT_EQ(readLine(), QByteArray("frame 3 seat 1 sub 2 result 0"));
 
     finish();
     EXPECT_FALSE(seen_.contains(kTicket)) << seen_.toStdString();
@@ -153,7 +153,7 @@ TEST_F(DevserverProcess, AReconnectAfterALostLinkIsAcceptedOnTheSameSeat)
         connectClient(first);
         sendBytes(first, loginFrame(), 0, FRAME_SIZE);
         reply = readFrame(first);
-        EXPECT_EQ(readLine(), QByteArray("frame 18 seat 0 sub 0"));
+        EXPECT_EQ(readLine(), QByteArray("frame 18 seat 0 sub 0 result 0"));
         first.abort();
     }
     GameFrame reconnect = loginFrame();
@@ -167,7 +167,7 @@ TEST_F(DevserverProcess, AReconnectAfterALostLinkIsAcceptedOnTheSameSeat)
     EXPECT_EQ(back[frame::MsgNo], MsgReconnectReply);
     EXPECT_EQ(back[frame::Result], 1);
     EXPECT_EQ(back[frame::SeatBit], reply[frame::SeatBit]);
-    EXPECT_EQ(readLine(), QByteArray("frame 28 seat 0 sub 0"));
+    EXPECT_EQ(readLine(), QByteArray("frame 28 seat 0 sub 0 result 0"));
     finish();
     EXPECT_FALSE(seen_.contains(kTicket));
 }

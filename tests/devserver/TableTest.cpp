@@ -100,7 +100,7 @@ TEST(DevserverTable, TheLoginReplyCarriesTheSettingsAndAnAsciiAddressOfAtMostAHu
     EXPECT_EQ(f[frame::Body + 99], 'x');
     EXPECT_EQ(f[frame::Body + 100], 0);
     EXPECT_EQ(frame::readLittleEndian32(f, frame::GameId), 0x01020304u);
-    EXPECT_EQ(describeFrame(f), "frame 18 seat 4 sub 0");
+    EXPECT_EQ(describeFrame(f), "frame 18 seat 4 sub 0 result 1");
 }
 
 }  // namespace

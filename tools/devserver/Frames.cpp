@@ -51,7 +51,7 @@ Token tokenOf(const GameFrame& f) { return Token{f[frame::Token], f[frame::Token
 std::string describeFrame(const GameFrame& f)
 {
     return "frame " + std::to_string(f[frame::MsgNo]) + " seat " + std::to_string(f[frame::SeatBit]) + " sub " +
-           std::to_string(f[frame::SubType]);
+           std::to_string(f[frame::SubType]) + " result " + std::to_string(f[frame::Result]);
 }
 
 }  // namespace pexadu::devserver

@@ -1,0 +1,38 @@
+// The real desktop services, built once in main() and handed to the Client.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/ExitProgramEnd.h"
+#include "platform/FlockSingleInstance.h"
+#include "platform/QtDialogs.h"
+#include "platform/QtEventLoop.h"
+#include "platform/QtScreen.h"
+#include "platform/QtTcpSocket.h"
+#include "platform/Services.h"
+#include "platform/UnixLobbyLink.h"
+
+namespace pexadu {
+
+class RealServices {
+public:
+    explicit RealServices(std::filesystem::path programDir)
+        : instance_(UnixLobbyLink::PrivateFolder(UnixLobbyLink::DefaultFolder()).value_or(std::filesystem::path{})),
+          services_{loop_, socket_, dialogs_, programEnd_, lobby_, instance_, screen_, std::move(programDir)}
+    {
+    }
+    Services& bundle() { return services_; }
+    EventLoop& loop() { return loop_; }
+
+private:
+    QtEventLoop loop_;
+    QtTcpSocket socket_;
+    QtDialogs dialogs_;
+    ExitProgramEnd programEnd_;
+    UnixLobbyLink lobby_;
+    FlockSingleInstance instance_;
+    QtScreen screen_;
+    Services services_;
+};
+
+}  // namespace pexadu

@@ -1,0 +1,13 @@
+// Ending the process at once, with an exit code per reason.
+#pragma once
+
+#include "platform/ProgramEnd.h"
+
+namespace pexadu {
+
+class ExitProgramEnd : public ProgramEnd {
+public:
+    [[noreturn]] void endProgram(EndReason reason, const std::string& why) override;
+};
+
+}  // namespace pexadu

@@ -1,0 +1,208 @@
+#include "platform/UnixLobbyLink.h"
+
+#include <QString>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace pexadu {
+namespace {
+
+enum Kind : std::uint32_t { KindPost = 1, KindSend = 2, KindAnswer = 3 };
+constexpr int kAnswerLimitMs = 5000;
+// Messages handled for our own window while a send waits; bounds the wait's work.
+constexpr int kMessagesPerPoll = 64;
+
+struct Datagram {
+    std::uint32_t kind, msg, wParam, lParam;
+};
+
+bool FillAddress(const std::filesystem::path& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+int NewSocket()
+{
+    return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+int BindTo(const std::filesystem::path& path)
+{
+    sockaddr_un address;
+    if (!FillAddress(path, address)) return -1;
+    const int fd = NewSocket();
+    if (fd < 0) return -1;
+    ::unlink(address.sun_path);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::chmod(address.sun_path, 0600);
+    return fd;
+}
+
+}  // namespace
+
+std::filesystem::path UnixLobbyLink::DefaultFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return std::filesystem::path(runtime) / "pexadu";
+    return std::filesystem::path("/tmp") / ("pexadu-" + std::to_string(::getuid()));
+}
+
+std::optional<std::filesystem::path> UnixLobbyLink::PrivateFolder(const std::filesystem::path& folder)
+{
+    const std::string path = folder.string();
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    // Another user's folder, a link, or one others can enter would let them send us requests.
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) return std::nullopt;
+    return folder;
+}
+
+std::string UnixLobbyLink::EndpointName(const std::string& caption)
+{
+    const QByteArray lower = QString::fromStdString(caption).toLower().toUtf8();
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (char c : lower) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "w-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+UnixLobbyLink::UnixLobbyLink(std::filesystem::path folder) : folder_(std::move(folder))
+{
+    folderUsable_ = PrivateFolder(folder_).has_value();
+    if (!folderUsable_) std::fprintf(stderr, "lobby link: the folder %s is not private; refused\n", folder_.c_str());
+}
+
+UnixLobbyLink::~UnixLobbyLink()
+{
+    unregisterWindow();
+}
+
+bool UnixLobbyLink::registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler)
+{
+    unregisterWindow();
+    if (!folderUsable_) return false;
+    endpoint_ = folder_ / EndpointName(caption);
+    fd_ = BindTo(endpoint_);
+    if (fd_ < 0) return false;
+    handler_ = std::move(handler);
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { receiveAll(); });
+    return true;
+}
+
+void UnixLobbyLink::unregisterWindow()
+{
+    notifier_.reset();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(endpoint_.c_str());
+    }
+    handler_ = nullptr;
+}
+
+void UnixLobbyLink::receiveAll()
+{
+    for (int i = 0; i < kMessagesPerPoll && fd_ >= 0; ++i) {
+        Datagram d;
+        sockaddr_un from;
+        socklen_t fromLength = sizeof from;
+        const ssize_t got = ::recvfrom(fd_, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (got < 0) return;
+        if (got != static_cast<ssize_t>(sizeof d) || (d.kind != KindPost && d.kind != KindSend)) continue;
+        auto handler = handler_;
+        if (handler) handler(WindowMessage{d.msg, d.wParam, d.lParam});
+        if (d.kind == KindSend && fd_ >= 0 && fromLength > sizeof(sa_family_t)) {
+            const Datagram answer{KindAnswer, d.msg, 0, 0};
+            ::sendto(fd_, &answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+        }
+    }
+}
+
+bool UnixLobbyLink::windowExists(const std::string& caption)
+{
+    if (!folderUsable_) return false;
+    sockaddr_un address;
+    if (!FillAddress(folder_ / EndpointName(caption), address)) return false;
+    const int fd = NewSocket();
+    if (fd < 0) return false;
+    const bool there = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return there;
+}
+
+bool UnixLobbyLink::post(const std::string& caption, const WindowMessage& message)
+{
+    return deliver(caption, message, false);
+}
+
+bool UnixLobbyLink::send(const std::string& caption, const WindowMessage& message)
+{
+    return deliver(caption, message, true);
+}
+
+bool UnixLobbyLink::deliver(const std::string& caption, const WindowMessage& message, bool waitForAnswer)
+{
+    if (!folderUsable_) return false;
+    sockaddr_un target;
+    if (!FillAddress(folder_ / EndpointName(caption), target)) return false;
+    const Datagram d{waitForAnswer ? KindSend : KindPost, message.msg, message.wParam, message.lParam};
+
+    if (!waitForAnswer) {
+        const int fd = NewSocket();
+        if (fd < 0) return false;
+        const bool sent = ::sendto(fd, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) ==
+                          static_cast<ssize_t>(sizeof d);
+        ::close(fd);
+        return sent;
+    }
+
+    const auto replyPath = folder_ / ("r-" + std::to_string(::getpid()) + "-" + std::to_string(++replyCounter_));
+    const int fd = BindTo(replyPath);
+    if (fd < 0) return false;
+    bool answered = false;
+    if (::sendto(fd, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) ==
+        static_cast<ssize_t>(sizeof d)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerLimitMs);
+        while (!answered) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd fds[2] = {{fd, POLLIN, 0}, {fd_, POLLIN, 0}};
+            const int ready = ::poll(fds, fd_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno != EINTR) break;
+            if (fd_ >= 0 && (fds[1].revents & POLLIN)) receiveAll();  // sent to us meanwhile
+            if (fds[0].revents & POLLIN) {
+                Datagram answer;
+                answered = ::recv(fd, &answer, sizeof answer, 0) == static_cast<ssize_t>(sizeof answer) &&
+                           answer.kind == KindAnswer;
+            }
+        }
+    }
+    ::close(fd);
+    ::unlink(replyPath.c_str());
+    return answered;
+}
+
+}  // namespace pexadu

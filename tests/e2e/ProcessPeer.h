@@ -1,0 +1,45 @@
+// A program of ours started for an end-to-end test: its output read line by line, with a
+// deadline on every wait so that a test never hangs.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+namespace pexadu::e2e {
+
+QString BuildPath(const QString& relative);
+
+class ProcessPeer {
+public:
+    ProcessPeer(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    ~ProcessPeer();
+
+    bool started() const { return started_; }
+    // The next line of stdout that contains `needle` (lines before it are kept in seen()).
+    std::optional<QString> waitForLine(const QString& needle, std::chrono::milliseconds limit);
+    // Same, on stderr.
+    std::optional<QString> waitForErrorLine(const QString& needle, std::chrono::milliseconds limit);
+    void write(const QString& line);
+    void closeInput();
+    // The exit code, or nothing when the program did not end in time.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit);
+    const QStringList& seen() const { return out_; }
+    const QStringList& seenErrors() const { return err_; }
+
+private:
+    std::optional<QString> waitIn(QStringList& lines, qsizetype& next, QProcess::ProcessChannel channel,
+                                  const QString& needle, std::chrono::milliseconds limit);
+    void drain();
+
+    QProcess process_;
+    bool started_ = false;
+    QStringList out_, err_;
+    QByteArray outPartial_, errPartial_;
+    qsizetype outNext_ = 0, errNext_ = 0;
+};
+
+}  // namespace pexadu::e2e
