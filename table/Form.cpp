@@ -1,0 +1,25 @@
+#include "table/Form.h"
+
+#include "core/Client.h"
+#include "table/Input.h"
+#include "table/MainFormWindow.h"
+
+namespace pexadu {
+
+MainFormModel& Form(Client& client)
+{
+    if (!client.table.MainForm) {
+        client.table.MainForm = std::make_shared<MainFormModel>();
+        InstallTableInput(client);
+    }
+    return *client.table.MainForm;
+}
+
+void MinimiseMainForm(Client& client)
+{
+    MainFormModel& form = Form(client);
+    form.State = WindowState::Minimised;
+    if (form.window) form.window->applyWindowState();
+}
+
+}  // namespace pexadu

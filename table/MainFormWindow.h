@@ -1,0 +1,63 @@
+// The real table window: one borderless top-level widget holding the table surface Pic1, and the
+// real list boxes and the chat box placed at the model's rounded positions. It follows the model:
+// a light fingerprint of the model is taken every frame and the window is redrawn when it moved.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+class QLineEdit;
+class QListWidget;
+class QTimer;
+
+namespace pexadu {
+
+struct Client;
+struct MainFormModel;
+class TableSurface;
+
+class MainFormWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainFormWindow(MainFormModel& model);
+    ~MainFormWindow() override;
+
+    // Brings the window, its children and their contents in line with the model now.
+    void syncNow();
+    void applyWindowState();
+
+    TableSurface* surface() const { return surface_; }
+    QListWidget* sysmsg(int index) const { return sysmsg_.at(static_cast<std::size_t>(index)); }
+    QLineEdit* chat() const { return chat_; }
+
+private:
+    std::uint64_t fingerprint() const;
+    void syncChildren();
+
+    MainFormModel& model_;
+    TableSurface* surface_;
+    std::array<QListWidget*, 2> sysmsg_{};
+    QLineEdit* chat_;
+    QTimer* refresh_;
+    std::uint64_t lastFingerprint_ = 0;
+};
+
+// The window of the client's table, made when first asked for.
+MainFormWindow& CreateMainFormWindow(Client& client);
+
+// Start-up's fitting of the window to the screen (pixels): the window's and Pic1's rectangles.
+void PlaceMainForm(Client& client, float left, float top, float width, float height, float picLeft, float picTop,
+                   float picWidth, float picHeight);
+// The reduced scale's own look: the small background drawn into Pic1, 8-point system messages,
+// and the two bars at 800 pixels wide.
+void UseReducedLayout(Client& client);
+// The top bar at the top of Pic1 and the bottom bar on its bottom edge.
+void PlaceBars(Client& client);
+
+// The two one-line system-message lists.
+void ClearSysmsg(Client& client, int index);
+void AddSysmsg(Client& client, int index, const QString& line);
+
+}  // namespace pexadu

@@ -1,0 +1,121 @@
+#include "table/Pictures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <cstdio>
+
+#include "core/Client.h"
+#include "table/CardCode.h"
+#include "table/Form.h"
+#include "table/TempGifFolder.h"
+
+namespace pexadu {
+namespace {
+
+constexpr std::int16_t kTempGifNumberMax = 1000;
+
+TempGifFolder* Folder(Client& client)
+{
+    if (!client.table.tempGifFolder) client.table.tempGifFolder = TempGifFolder::create();
+    return client.table.tempGifFolder.get();
+}
+
+std::optional<QByteArray> ReadResource(Client& client, std::int16_t number, const QString& type)
+{
+    if (client.table.readResource) return client.table.readResource(number, type);
+    if (type.compare(QLatin1String("GIF"), Qt::CaseInsensitive) != 0 || number <= 0) return std::nullopt;
+    QFile file(QStringLiteral(":/gif/%1.gif").arg(number));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+}  // namespace
+
+void InitResourceTables(Client& client)
+{
+    GifIdTables& t = client.table.gif;
+    t = GifIdTables{};
+    if (client.core.ScaleX == 1.0f) {
+        for (int s = 0; s <= 3; ++s)
+            for (int r = 3; r <= (s == 0 ? 18 : 15); ++r) t.CardGifIds[static_cast<std::size_t>(16 * s + r)] = static_cast<std::int16_t>(r + 16 * s);
+    } else {
+        for (int s = 0; s <= 3; ++s)
+            for (int r = 3; r <= 15; ++r)
+                t.CardGifIds[static_cast<std::size_t>(16 * s + r)] = static_cast<std::int16_t>(r <= 13 ? r + 13 * s + 300 : r + 13 * s + 287);
+        t.CardGifIds[16] = 353;
+        t.CardGifIds[17] = 354;
+        t.CardGifIds[18] = 18;
+    }
+    for (int n = 0; n <= 12; ++n) {
+        const auto id = static_cast<std::int16_t>(260 + n);
+        t.FanGifIds1[static_cast<std::size_t>(n)] = id;
+        t.FanGifIds2[static_cast<std::size_t>(n)] = id;
+        t.FanGifIds3[static_cast<std::size_t>(n)] = id;
+    }
+    const bool full = client.core.ScaleX == 1.0f;
+    for (int n = 0; n <= 19; ++n) t.AnNiuGifIds[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(full || n < 2 ? 150 + n : 281 + n);
+    for (int n = 0; n <= 7; ++n) t.DialogGifIds[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(170 + n);
+    for (int n = 0; n <= 14; ++n) t.OperationGifIds[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(178 + n);
+    for (int n = 0; n <= 19; ++n) t.AvatarGifIds[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(240 + n);
+    for (int n = 0; n <= 3; ++n) t.OkMarkGifIds[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(280 + n);
+    t.OkMarkGifIds[3] = 280;
+}
+
+QString TempGifFile(Client& client)
+{
+    TempGifFolder* folder = Folder(client);
+    if (!folder) return {};
+    return QString::fromStdString(folder->path()) + QStringLiteral("/%1.gif").arg(client.table.TempGifNumber);
+}
+
+bool ExtractResourceToFile(Client& client, std::int16_t number, const QString& type, const QString& path)
+{
+    TempGifFolder* folder = Folder(client);
+    if (!folder || path.isEmpty()) return false;
+    const QFileInfo info(path);
+    if (info.absolutePath() != QString::fromStdString(folder->path())) return false;
+    const std::optional<QByteArray> bytes = ReadResource(client, number, type);
+    if (!bytes) return false;
+    return folder->writeFile(info.fileName().toStdString(), *bytes);
+}
+
+bool LoadGifIntoImage(Client& client, Control& image, std::int16_t number)
+{
+    const QString path = TempGifFile(client);
+    if (!ExtractResourceToFile(client, number, QStringLiteral("GIF"), path)) return false;
+    TempGifFolder& folder = *client.table.tempGifFolder;
+    const std::string name = QFileInfo(path).fileName().toStdString();
+    const std::optional<QByteArray> bytes = folder.readFile(name);
+    QImage picture;
+    if (bytes) picture = QImage::fromData(*bytes, "GIF");
+    folder.removeFile(name);
+    if (picture.isNull()) {
+        // A resource that does not decode is a fault of the build, not of the game: the control
+        // keeps its picture and the table goes on.
+        std::fprintf(stderr, "pexadu: picture %d does not decode\n", static_cast<int>(number));
+        return false;
+    }
+    image.setPicture(std::move(picture));
+    auto& counter = client.table.TempGifNumber;
+    counter = counter >= kTempGifNumberMax ? 0 : static_cast<std::int16_t>(counter + 1);
+    return true;
+}
+
+void ShowCardImage(Client& client, std::int16_t seat, std::int16_t imageIndex, std::int16_t picCode)
+{
+    if (!HasCardPicture(picCode)) {
+        MinimiseMainForm(client);
+        client.table.seams.restoreLobby();
+        return;
+    }
+    ControlArray* cards = Form(client).cardImages(seat);
+    Control* image = cards ? cards->get(imageIndex) : nullptr;
+    if (!image) {
+        std::fprintf(stderr, "pexadu: no card picture %d of seat %d\n", static_cast<int>(imageIndex), static_cast<int>(seat));
+        return;
+    }
+    LoadGifIntoImage(client, *image, client.table.gif.CardGifIds[static_cast<std::size_t>(picCode)]);
+}
+
+}  // namespace pexadu

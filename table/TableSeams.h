@@ -1,0 +1,76 @@
+// What the table window calls of the subsystems around it, and the state of theirs that it reads
+// or resets. The core, the game flow, the social windows and the item bridge fill these in at the
+// composition root; a seam left empty does nothing (a query answers false or 0), so the table runs
+// and is tested on its own.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace pexadu {
+
+template <typename Signature>
+struct Seam;
+
+template <typename R, typename... Args>
+struct Seam<R(Args...)> {
+    std::function<R(Args...)> fn;
+
+    R operator()(Args... args) const
+    {
+        if (fn) return fn(std::forward<Args>(args)...);
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
+    Seam& operator=(std::function<R(Args...)> f)
+    {
+        fn = std::move(f);
+        return *this;
+    }
+    explicit operator bool() const { return static_cast<bool>(fn); }
+};
+
+struct TableSeams {
+    // Core: hands the desktop back to the lobby window (ends the program when it is gone).
+    Seam<void()> restoreLobby;
+
+    // Game flow: judges and plays or gives the raised card; every caller passes 0.
+    Seam<void(std::int16_t)> judgechupai;
+
+    // Give confirmation frmGive: closed when open, created anew, shown and in front.
+    Seam<void()> openGiveConfirmation;
+
+    // Side windows of the social subsystem.
+    Seam<void()> closeSpeechBubbles;  // every bubble window tagged "0speak" .. "3speak"
+    Seam<void()> hideTalk;
+    Seam<void()> hideHuifu;
+    Seam<void()> hideMingXi;
+    Seam<void()> hideScore;
+    Seam<void()> hideHero;
+    Seam<bool()> chuPaiVisible;
+    Seam<void()> hideChuPai;
+    // PlaySoundFile(path, 0) then SetSoundVolume(3000); the path is also kept as SoundPath.
+    Seam<void(const QString&)> playSound;
+
+    // Game-flow state read by the card input.
+    Seam<bool()> loggedIn;
+    Seam<bool()> myTurn;
+    Seam<bool()> rightClickPlay;
+    Seam<bool()> giveMode;
+    Seam<bool()> inHand;
+    Seam<bool()> systemSoundOn;
+    Seam<void()> clearTimeoutCount;  // TimeoutCount := 0
+
+    // Per-hand state of others that the resets put back.
+    Seam<void()> resetReconnectCounters;  // ReconnectAttempts and ReconnectCountdown := 0
+    Seam<void()> resetLayoutEnds;         // LayoutEnds(0..7) := 7, PlayableCards(0..7) := 0
+    Seam<void()> setNothingPlayable;      // NothingPlayable := true
+    Seam<std::int32_t()> isWealthMutiple;
+    Seam<void()> clearEndShow;            // PluginExitDeferred := false, EndShowState := 0
+    Seam<void()> resetVoiceDrawCount;     // VoiceDrawCount := 0
+    Seam<void()> clearInHand;             // InHand := false
+};
+
+}  // namespace pexadu

@@ -1,0 +1,145 @@
+#include "table/TableSurface.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "table/Control.h"
+#include "table/Rounding.h"
+
+namespace pexadu {
+namespace {
+
+QRect PixelRect(const Control& c)
+{
+    const int left = RoundToPixel(c.Left);
+    const int top = RoundToPixel(c.Top);
+    return QRect(left, top, RoundToPixel(c.Left + c.Width) - left, RoundToPixel(c.Top + c.Height) - top);
+}
+
+QFont ControlFont(const Control& c)
+{
+    QFont font(c.FontName);
+    font.setFamilies({c.FontName, QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(FontPixelSize(c.FontSize));
+    font.setBold(c.FontBold);
+    return font;
+}
+
+void PaintImage(QPainter& painter, const Control& c)
+{
+    if (c.Picture.isNull()) return;
+    const QRect rect = PixelRect(c);
+    if (c.Stretch) {
+        painter.drawImage(rect, c.Picture);
+    } else {
+        // A control smaller than its picture shows only the part of it that fits.
+        painter.save();
+        painter.setClipRect(rect);
+        painter.drawImage(rect.topLeft(), c.Picture);
+        painter.restore();
+    }
+}
+
+void PaintLabel(QPainter& painter, const Control& c)
+{
+    const QRect rect = PixelRect(c);
+    if (!c.BackTransparent) painter.fillRect(rect, c.BackColor);
+    if (c.Caption.isEmpty()) return;
+    painter.setFont(ControlFont(c));
+    painter.setPen(c.ForeColor);
+    int flags = Qt::TextWordWrap | Qt::AlignTop;
+    flags |= c.Alignment == TextAlign::Center ? Qt::AlignHCenter : c.Alignment == TextAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+    painter.drawText(rect, flags, c.Caption);
+}
+
+}  // namespace
+
+std::int16_t ButtonNumber(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return kLeftButton;
+    case Qt::RightButton: return kRightButton;
+    case Qt::MiddleButton: return kMiddleButton;
+    default: return 0;
+    }
+}
+
+std::int16_t ButtonsNumber(Qt::MouseButtons buttons)
+{
+    std::int16_t n = 0;
+    if (buttons & Qt::LeftButton) n |= kLeftButton;
+    if (buttons & Qt::RightButton) n |= kRightButton;
+    if (buttons & Qt::MiddleButton) n |= kMiddleButton;
+    return n;
+}
+
+std::int16_t ShiftNumber(Qt::KeyboardModifiers modifiers)
+{
+    std::int16_t n = 0;
+    if (modifiers & Qt::ShiftModifier) n |= 1;
+    if (modifiers & Qt::ControlModifier) n |= 2;
+    if (modifiers & Qt::AltModifier) n |= 4;
+    return n;
+}
+
+TableSurface::TableSurface(Surface& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TableSurface::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 96, 48));
+    if (!model_.Picture.isNull()) painter.drawImage(QPoint(0, 0), model_.Picture);
+    for (const Control* c : model_.stacking()) {
+        if (!c->Visible) continue;
+        if (c->kind == ControlKind::Image) PaintImage(painter, *c);
+        if (c->kind == ControlKind::Label) PaintLabel(painter, *c);
+    }
+}
+
+void TableSurface::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    model_.mouseDown(static_cast<float>(p.x()), static_cast<float>(p.y()), ButtonNumber(event->button()),
+                     ShiftNumber(event->modifiers()));
+    update();
+}
+
+void TableSurface::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    const auto x = static_cast<float>(p.x());
+    const auto y = static_cast<float>(p.y());
+    const Control* under = model_.hitTest(x, y);
+    setCursor(under && under->HandPointer && under->Enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    model_.mouseMove(x, y, ButtonsNumber(event->buttons()), ShiftNumber(event->modifiers()));
+}
+
+void TableSurface::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position();
+    model_.mouseUp(static_cast<float>(p.x()), static_cast<float>(p.y()), ButtonNumber(event->button()),
+                   ShiftNumber(event->modifiers()));
+    update();
+}
+
+bool TableSurface::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Control* under = model_.hitTest(static_cast<float>(help->pos().x()), static_cast<float>(help->pos().y()));
+        if (under && !under->ToolTip.isEmpty())
+            QToolTip::showText(help->globalPos(), under->ToolTip, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace pexadu

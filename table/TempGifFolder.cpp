@@ -1,0 +1,141 @@
+#include "table/TempGifFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pexadu {
+namespace {
+
+bool UsableBase(const char* dir)
+{
+    if (!dir || dir[0] != '/') return false;
+    struct stat st {};
+    if (lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return access(dir, W_OK | X_OK) == 0;
+}
+
+std::string BaseFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (UsableBase(runtime)) return runtime;
+    const char* tmp = std::getenv("TMPDIR");
+    if (UsableBase(tmp)) return tmp;
+    return "/tmp";
+}
+
+// A name of the folder's own making: digits and ".gif", nothing that could leave the folder.
+bool PlainName(const std::string& name)
+{
+    if (name.empty() || name.size() > 32) return false;
+    for (char ch : name)
+        if (ch == '/' || ch == '\0') return false;
+    return name != "." && name != "..";
+}
+
+}  // namespace
+
+std::shared_ptr<TempGifFolder> TempGifFolder::create()
+{
+    std::string pattern = BaseFolder();
+    if (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+    pattern += "/pexadu-gif-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkdtemp makes a new folder of mode 0700 under a name nobody else can have taken.
+    if (!mkdtemp(buffer.data())) {
+        std::fprintf(stderr, "pexadu: no private folder for pictures: %s\n", std::strerror(errno));
+        return nullptr;
+    }
+    std::string path(buffer.data());
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+        if (fd >= 0) close(fd);
+        rmdir(path.c_str());
+        std::fprintf(stderr, "pexadu: the picture folder is not private\n");
+        return nullptr;
+    }
+    return std::shared_ptr<TempGifFolder>(new TempGifFolder(fd, std::move(path)));
+}
+
+TempGifFolder::~TempGifFolder()
+{
+    // Only leftovers of failed writes can be here; each load deletes its own file at once.
+    const int fd = dup(dirFd_);
+    if (fd >= 0) {
+        if (DIR* dir = fdopendir(fd)) {
+            std::vector<std::string> names;
+            while (dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") names.push_back(name);
+            }
+            for (const auto& name : names) unlinkat(dirFd_, name.c_str(), 0);
+            closedir(dir);
+        } else {
+            close(fd);
+        }
+    }
+    close(dirFd_);
+    rmdir(path_.c_str());
+}
+
+bool TempGifFolder::writeFile(const std::string& name, const QByteArray& bytes)
+{
+    if (!PlainName(name)) return false;
+    if (unlinkat(dirFd_, name.c_str(), 0) != 0 && errno != ENOENT) return false;
+    const int fd = openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = write(fd, data, static_cast<std::size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    if (close(fd) != 0) ok = false;
+    return ok;
+}
+
+std::optional<QByteArray> TempGifFolder::readFile(const std::string& name)
+{
+    if (!PlainName(name)) return std::nullopt;
+    const int fd = openat(dirFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
+        close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(st.st_size));
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    close(fd);
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool TempGifFolder::removeFile(const std::string& name)
+{
+    return PlainName(name) && unlinkat(dirFd_, name.c_str(), 0) == 0;
+}
+
+}  // namespace pexadu

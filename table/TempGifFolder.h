@@ -1,0 +1,39 @@
+// The folder where a picture passes through its temporary file: private to this process (mode
+// 0700, made fresh under $XDG_RUNTIME_DIR or else the temp folder), so that no other user can
+// read, swap or pre-plant a file there. Files are created exclusively, relative to the folder's
+// own descriptor, and never through a link. The folder goes when the table's state does.
+#pragma once
+
+#include <QByteArray>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pexadu {
+
+class TempGifFolder {
+public:
+    // nullptr when no private folder can be made; then no picture can be shown.
+    static std::shared_ptr<TempGifFolder> create();
+    ~TempGifFolder();
+    TempGifFolder(const TempGifFolder&) = delete;
+    TempGifFolder& operator=(const TempGifFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Writes bytes as a new file of that name, replacing a leftover of a failed earlier use.
+    bool writeFile(const std::string& name, const QByteArray& bytes);
+    // The file's bytes; nothing for a missing file, a link, or one that is not a plain file.
+    std::optional<QByteArray> readFile(const std::string& name);
+    bool removeFile(const std::string& name);
+
+    // The largest picture file it reads back; the table's pictures are a few kilobytes.
+    static constexpr long long kMaxFileBytes = 8 * 1024 * 1024;
+
+private:
+    TempGifFolder(int dirFd, std::string path) : dirFd_(dirFd), path_(std::move(path)) {}
+    int dirFd_;
+    std::string path_;
+};
+
+}  // namespace pexadu

@@ -1,0 +1,281 @@
+// Card codes to picture codes and resource numbers, the refusal of codes without a picture, the
+// id tables, and the temporary picture file's number and privacy.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TableTestSupport.h"
+#include "table/CardCode.h"
+#include "table/Form.h"
+#include "table/Pictures.h"
+#include "table/TempGifFolder.h"
+
+namespace pexadu {
+namespace {
+
+using test::TableClient;
+
+struct CardCase {
+    const char* name;
+    std::uint8_t suitBit, face, cardId;
+    std::int16_t picCode;
+    std::int16_t fullResource, reducedResource;
+};
+
+const CardCase kCards[] = {
+    {"ace of spades", 8, 1, 5, 62, 62, 340},
+    {"two of diamonds", 1, 2, 9, 15, 15, 302},
+    {"three of diamonds", 1, 3, 1, 3, 3, 303},
+    {"king of hearts", 4, 13, 40, 45, 45, 339},
+    {"seven of spades", 8, 7, 0, 55, 55, 346},
+    {"ace of clubs", 2, 1, 17, 30, 30, 314},
+    {"king of clubs", 2, 13, 100, 29, 29, 326},
+    {"queen of diamonds", 1, 12, 127, 12, 12, 312},
+    // Card ids of 128 and more are the same cards (their codes are negative as signed numbers).
+    {"ace of spades, id 128", 8, 1, 128, 62, 62, 340},
+    {"king of hearts, id 200", 4, 13, 200, 45, 45, 339},
+    {"two of diamonds, id 255", 1, 2, 255, 15, 15, 302},
+};
+
+class CardPictures : public ::testing::TestWithParam<CardCase> {};
+
+TEST_P(CardPictures, CodeGivesPictureAndResourceAtBothScales)
+{
+    const CardCase& c = GetParam();
+    const CardCode code = MakeCardCode(c.suitBit, c.face, c.cardId);
+    EXPECT_EQ(CardIdOf(code), c.cardId);
+    EXPECT_EQ(CardPicCode(code), c.picCode);
+    ASSERT_TRUE(HasCardPicture(c.picCode));
+    for (const float scale : {1.0f, test::kReduced}) {
+        TableClient t(scale);
+        InitResourceTables(t.client);
+        ShowCardImage(t.client, 0, 0, c.picCode);
+        ASSERT_EQ(t.picked->numbers.size(), 1u);
+        EXPECT_EQ(t.picked->numbers[0], scale == 1.0f ? c.fullResource : c.reducedResource);
+        EXPECT_FALSE(Form(t.client).cardImage0[0].Picture.isNull());
+        EXPECT_EQ(t.client.table.TempGifNumber, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardPictures, ::testing::ValuesIn(kCards),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+TEST(CardPictures, JokersAndBackAtTheReducedScale)
+{
+    TableClient t(test::kReduced);
+    InitResourceTables(t.client);
+    for (std::int16_t code : {kSmallJokerPic, kBigJokerPic, kCardBackPic}) ShowCardImage(t.client, 1, 0, code);
+    EXPECT_EQ(t.picked->numbers, (std::vector<int>{353, 354, 18}));
+}
+
+TEST(CardPictures, CodesWithoutPictureAreRefused)
+{
+    for (std::int16_t code : {0, 1, 2, 32, 33, 34, 48, 49, 50, 64, 67, 80, 127, 128, -20}) {
+        TableClient t;
+        InitResourceTables(t.client);
+        int restored = 0;
+        t.client.table.seams.restoreLobby = [&] { ++restored; };
+        MainFormModel& f = Form(t.client);
+        f.State = WindowState::Normal;
+        ShowCardImage(t.client, 0, 0, code);
+        EXPECT_EQ(restored, 1) << code;
+        EXPECT_EQ(f.State, WindowState::Minimised) << code;
+        EXPECT_TRUE(t.picked->numbers.empty()) << code;
+        EXPECT_EQ(t.client.table.TempGifNumber, 0) << code;
+        EXPECT_TRUE(f.cardImage0[0].Picture.isNull()) << code;
+    }
+}
+
+TEST(CardPictures, EveryPictureCodeHasAFilledEntryAtBothScales)
+{
+    for (const float scale : {1.0f, test::kReduced}) {
+        TableClient t(scale);
+        InitResourceTables(t.client);
+        int withPicture = 0;
+        for (int code = -5; code < 80; ++code) {
+            if (!HasCardPicture(static_cast<std::int16_t>(code))) continue;
+            ++withPicture;
+            EXPECT_GT(t.client.table.gif.CardGifIds[static_cast<std::size_t>(code)], 0) << code;
+        }
+        EXPECT_EQ(withPicture, 55);
+        for (int empty : {0, 1, 2, 32, 33, 34, 48, 49, 50}) EXPECT_EQ(t.client.table.gif.CardGifIds[static_cast<std::size_t>(empty)], 0);
+    }
+}
+
+TEST(CardPictures, IdTablesOfButtonsMarksAndFans)
+{
+    TableClient reduced(test::kReduced);
+    InitResourceTables(reduced.client);
+    const GifIdTables& r = reduced.client.table.gif;
+    EXPECT_EQ(r.AnNiuGifIds[0], 150);
+    EXPECT_EQ(r.AnNiuGifIds[1], 151);
+    EXPECT_EQ(r.AnNiuGifIds[2], 283);
+    EXPECT_EQ(r.AnNiuGifIds[19], 300);
+    EXPECT_EQ(r.OkMarkGifIds, (std::array<std::int16_t, 4>{280, 281, 282, 280}));
+    EXPECT_EQ(r.FanGifIds1, r.FanGifIds2);
+    EXPECT_EQ(r.FanGifIds2, r.FanGifIds3);
+    EXPECT_EQ(r.FanGifIds1[12], 272);
+    EXPECT_EQ(r.OperationGifIds[14], 192);
+    EXPECT_EQ(r.DialogGifIds[7], 177);
+    EXPECT_EQ(r.AvatarGifIds[19], 259);
+
+    TableClient full;
+    InitResourceTables(full.client);
+    EXPECT_EQ(full.client.table.gif.AnNiuGifIds[2], 152);
+    EXPECT_EQ(full.client.table.gif.AnNiuGifIds[19], 169);
+    EXPECT_EQ(full.client.table.gif.FanGifIds1, r.FanGifIds1);
+}
+
+TEST(CardPictures, OutOfRangeSeatOrPictureIndexShowsNothing)
+{
+    TableClient t;
+    InitResourceTables(t.client);
+    int restored = 0;
+    t.client.table.seams.restoreLobby = [&] { ++restored; };
+    for (auto [seat, index] : {std::pair<int, int>{4, 0}, {-1, 0}, {0, 35}, {1, -1}, {2, 32767}}) {
+        ShowCardImage(t.client, static_cast<std::int16_t>(seat), static_cast<std::int16_t>(index), 62);
+    }
+    EXPECT_TRUE(t.picked->numbers.empty());
+    EXPECT_EQ(t.client.table.TempGifNumber, 0);
+    EXPECT_EQ(restored, 0);
+}
+
+TEST(TempGifNumber, CyclesThroughAThousandAndOneNames)
+{
+    TableClient t;
+    Control image;
+    std::set<QString> names;
+    for (int i = 0; i < 1001; ++i) {
+        names.insert(TempGifFile(t.client));
+        ASSERT_TRUE(LoadGifIntoImage(t.client, image, 280));
+    }
+    EXPECT_EQ(t.client.table.TempGifNumber, 0);
+    EXPECT_EQ(names.size(), 1001u);
+    EXPECT_TRUE(names.count(QString::fromStdString(t.client.table.tempGifFolder->path()) + "/1000.gif"));
+    EXPECT_TRUE(QDir(QString::fromStdString(t.client.table.tempGifFolder->path())).isEmpty());
+}
+
+TEST(TempGifNumber, FailedExtractionKeepsNumberAndPicture)
+{
+    TableClient t;
+    Control image;
+    ASSERT_TRUE(LoadGifIntoImage(t.client, image, 280));
+    const qint64 before = image.Picture.cacheKey();
+    t.picked->missing.insert(281);
+    EXPECT_FALSE(LoadGifIntoImage(t.client, image, 281));
+    EXPECT_FALSE(LoadGifIntoImage(t.client, image, 9999));
+    EXPECT_EQ(t.client.table.TempGifNumber, 1);
+    EXPECT_EQ(image.Picture.cacheKey(), before);
+}
+
+TEST(TempGifNumber, BytesThatDoNotDecodeLeaveTheControlAlone)
+{
+    TableClient t;
+    t.client.table.readResource = [](std::int16_t, const QString&) { return std::optional<QByteArray>("GIF89a-not-a-picture"); };
+    Control image;
+    image.Width = 7;
+    EXPECT_FALSE(LoadGifIntoImage(t.client, image, 280));
+    EXPECT_TRUE(image.Picture.isNull());
+    EXPECT_EQ(image.Width, 7);
+    EXPECT_EQ(t.client.table.TempGifNumber, 0);
+    EXPECT_TRUE(QDir(QString::fromStdString(t.client.table.tempGifFolder->path())).isEmpty());
+}
+
+TEST(TempGifNumber, AControlThatDoesNotStretchTakesThePictureSize)
+{
+    TableClient t;
+    Control fixed;
+    fixed.Width = 10;
+    Control stretched;
+    stretched.Stretch = true;
+    stretched.Width = 10;
+    stretched.Height = 11;
+    ASSERT_TRUE(LoadGifIntoImage(t.client, fixed, 280));
+    ASSERT_TRUE(LoadGifIntoImage(t.client, stretched, 280));
+    EXPECT_EQ(fixed.Width, 70);
+    EXPECT_EQ(fixed.Height, 29);
+    EXPECT_EQ(stretched.Width, 10);
+    EXPECT_EQ(stretched.Height, 11);
+}
+
+// The temporary files live in a folder of this process alone, under the runtime folder.
+class PrivateFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime_.isValid());
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        if (old) oldRuntime_ = old;
+        hadRuntime_ = old != nullptr;
+        setenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override
+    {
+        if (hadRuntime_)
+            setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+    QTemporaryDir runtime_;
+    std::string oldRuntime_;
+    bool hadRuntime_ = false;
+};
+
+TEST_F(PrivateFolder, IsMadeWithMode0700UnderTheRuntimeFolderAndGoesWithTheState)
+{
+    std::string folder;
+    {
+        TableClient t;
+        const QString file = TempGifFile(t.client);
+        folder = t.client.table.tempGifFolder->path();
+        EXPECT_TRUE(file.startsWith(runtime_.path() + "/pexadu-gif-")) << file.toStdString();
+        struct stat st {};
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, getuid());
+    }
+    struct stat gone {};
+    EXPECT_NE(lstat(folder.c_str(), &gone), 0);
+}
+
+TEST_F(PrivateFolder, APlantedLinkIsNeverFollowed)
+{
+    TableClient t;
+    const QString file = TempGifFile(t.client);
+    const QString victim = runtime_.path() + "/victim";
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("keep");
+    }
+    ASSERT_EQ(symlink(victim.toLocal8Bit().constData(), file.toLocal8Bit().constData()), 0);
+    Control image;
+    EXPECT_TRUE(LoadGifIntoImage(t.client, image, 280));
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+}
+
+TEST_F(PrivateFolder, APathOutsideTheFolderIsRefused)
+{
+    TableClient t;
+    const QString outside = runtime_.path() + "/0.gif";
+    EXPECT_FALSE(ExtractResourceToFile(t.client, 280, "GIF", outside));
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_TRUE(ExtractResourceToFile(t.client, 280, "GIF", TempGifFile(t.client)));
+    EXPECT_FALSE(ExtractResourceToFile(t.client, 280, "WAVE", TempGifFile(t.client)));
+}
+
+}  // namespace
+}  // namespace pexadu
