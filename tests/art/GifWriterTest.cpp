@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <random>
 
 namespace pexadu::art {
@@ -16,6 +17,7 @@ struct Case {
     int width;
     int height;
     std::function<QRgb(int x, int y)> pixel;
+    friend void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 };
 
 QImage make(const Case &c)

@@ -79,10 +79,12 @@ TEST(ArtResources, FansStartAtOneBackAndGrowToTheLargestFan)
             const QImage image = imageOf(gifResourcePath(n));
             ASSERT_FALSE(image.isNull()) << n;
             EXPECT_TRUE(bytesOf(gifResourcePath(n)).startsWith("GIF89a")) << n;
-            if (n == fan.first)
+            if (n == fan.first) {
                 EXPECT_EQ(image.size(), fan.smallest) << n;
-            if (n == fan.last)
+            }
+            if (n == fan.last) {
                 EXPECT_EQ(image.size(), fan.largest) << n;
+            }
             if (previous.isValid()) {
                 EXPECT_GT(image.width(), previous.width()) << n;
                 EXPECT_GE(image.height(), previous.height()) << n;

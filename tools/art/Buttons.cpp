@@ -118,7 +118,7 @@ QImage drawReadyMark()
 QImage drawPlaceMark(int place)
 {
     static const QString texts[3] = {QStringLiteral("第一名"), QStringLiteral("第二名"), QStringLiteral("第三名")};
-    const QColor faces[3] = {QColor(0xF2, 0xB8, 0x2E), QColor(0xB8, 0xC2, 0xCC), QColor(0xC8, 0x7A, 0x3C)};
+    const QColor faces[3] = {QColor(0xE8, 0xA8, 0x1E), QColor(0x8C, 0x9A, 0xAA), QColor(0xC8, 0x7A, 0x3C)};
     const int i = std::clamp(place, 1, 3) - 1;
     const QSize size(70, 29);
     QImage image = blankPicture(size.width(), size.height());

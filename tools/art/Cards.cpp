@@ -147,25 +147,25 @@ QPainterPath headwear(int face)
 {
     QPainterPath path;
     if (face == 13) {
-        path.moveTo(-14, 0);
-        path.lineTo(-15, -14);
-        path.lineTo(-7.5, -6);
-        path.lineTo(0, -17);
-        path.lineTo(7.5, -6);
-        path.lineTo(15, -14);
-        path.lineTo(14, 0);
+        path.moveTo(-10, 0);
+        path.lineTo(-12, -11.5);
+        path.lineTo(-6, -5);
+        path.lineTo(0, -14);
+        path.lineTo(6, -5);
+        path.lineTo(12, -11.5);
+        path.lineTo(10, 0);
         path.closeSubpath();
     } else if (face == 12) {
-        path.moveTo(-14, 0);
-        path.quadTo(-14, -7, -10, -9);
-        path.quadTo(-5, -4, 0, -14);
-        path.quadTo(5, -4, 10, -9);
-        path.quadTo(14, -7, 14, 0);
+        path.moveTo(-10, 0);
+        path.quadTo(-10, -6, -8, -7);
+        path.quadTo(-4, -3, 0, -11);
+        path.quadTo(4, -3, 8, -7);
+        path.quadTo(10, -6, 10, 0);
         path.closeSubpath();
     } else {
-        path.moveTo(-13, 0);
-        path.quadTo(-13, -12, 0, -12);
-        path.quadTo(13, -12, 13, 0);
+        path.moveTo(-10.5, 1);
+        path.quadTo(-10.5, -10, 0, -10);
+        path.quadTo(10.5, -10, 10.5, 1);
         path.closeSubpath();
     }
     return path;
@@ -173,40 +173,80 @@ QPainterPath headwear(int face)
 
 void paintCourtHalf(QPainter &p, Suit suit, int face)
 {
+    // A half-length figure: robe in the suit's colour, face, and the headwear that
+    // tells king, queen and jack apart. The other half is the same figure turned over.
     const QColor ink = inkOf(suit);
     const QColor trim(0x8A, 0x5A, 0x12);
+    const QColor skin(0xFF, 0xE0, 0xC4);
+    const QColor hair = face == 12 ? QColor(0x8A, 0x4A, 0x1E) : QColor(0x3A, 0x2A, 0x20);
     p.save();
-    p.translate(kW / 2, 33);
-    p.setPen(QPen(trim, 1.1));
+    p.translate(kW / 2, 0);
+
+    // Robe with a gold collar band, cut off by the card's middle line.
+    QPainterPath robe;
+    robe.moveTo(-21, 61);
+    robe.cubicTo(-21, 50, -14, 45, 0, 45);
+    robe.cubicTo(14, 45, 21, 50, 21, 61);
+    robe.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(isRed(suit) ? ink : QColor(0x34, 0x46, 0x5E));
+    p.drawPath(robe);
+    p.setBrush(kGold);
+    QPainterPath collar;
+    collar.moveTo(-9, 46);
+    collar.lineTo(0, 55);
+    collar.lineTo(9, 46);
+    collar.quadTo(0, 49, -9, 46);
+    p.drawPath(collar);
+    p.setBrush(QColor(255, 255, 255, 90));
+    p.drawRect(QRectF(-2, 55, 4, 6));
+
+    // Hair behind the face: long for the queen, short for the others.
+    p.setBrush(hair);
+    if (face == 12)
+        p.drawPath(roundedRect(QRectF(-11, 30, 22, 18), 6));
+    p.setBrush(skin);
+    p.setPen(QPen(trim.darker(120), 0.8));
+    p.drawEllipse(QPointF(0, 37), 8.5, 9);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlack);
+    p.drawEllipse(QPointF(-3.2, 36.5), 1.1, 1.3);
+    p.drawEllipse(QPointF(3.2, 36.5), 1.1, 1.3);
+    p.setPen(QPen(QColor(0xB0, 0x40, 0x3A), 1, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(-3, 38, 6, 4), 200 * 16, 140 * 16);
+    if (face == 13) {
+        // The king's beard.
+        QPainterPath beard;
+        beard.moveTo(-7.5, 39);
+        beard.quadTo(0, 53, 7.5, 39);
+        beard.quadTo(0, 44, -7.5, 39);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE8, 0xE2, 0xD6));
+        p.drawPath(beard);
+    }
+
+    // Headwear sits on the head's crown line.
+    p.translate(0, 30);
+    p.setPen(QPen(trim, 1));
     p.setBrush(kGold);
     p.drawPath(headwear(face));
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     if (face == 13) {
         for (const qreal x : {-15.0, 0.0, 15.0})
-            p.drawEllipse(QPointF(x, x == 0 ? -17 : -14), 2, 2);
+            p.drawEllipse(QPointF(x * 0.8, x == 0 ? -14 : -11.5), 1.8, 1.8);
     } else if (face == 12) {
-        p.drawEllipse(QPointF(0, -5), 2.6, 2.6);
+        p.drawEllipse(QPointF(0, -5), 2.3, 2.3);
     } else {
-        // The jack's feather sweeps back from the cap.
         QPainterPath feather;
-        feather.moveTo(6, -10);
-        feather.cubicTo(14, -20, 22, -18, 24, -14);
-        feather.cubicTo(18, -14, 12, -10, 9, -6);
+        feather.moveTo(5, -9);
+        feather.cubicTo(12, -18, 19, -16, 21, -12);
+        feather.cubicTo(16, -12, 11, -9, 8, -5);
         feather.closeSubpath();
         p.drawPath(feather);
     }
-    p.setPen(QPen(trim, 1));
-    p.setBrush(kGold.darker(110));
-    p.drawRect(QRectF(-14.5, -1, 29, 3));
     p.restore();
-
-    QFont letterFont(QStringLiteral("DejaVu Serif"));
-    letterFont.setBold(true);
-    letterFont.setPixelSize(25);
-    p.setFont(letterFont);
-    p.setPen(ink);
-    p.drawText(QRectF(22, 35, 48, 26), Qt::AlignHCenter | Qt::AlignTop, rankText(face));
 }
 
 void paintCourt(QPainter &p, Suit suit, int face)
@@ -216,14 +256,16 @@ void paintCourt(QPainter &p, Suit suit, int face)
     p.setPen(QPen(ink, 1.2));
     p.setBrush(isRed(suit) ? QColor(0xFC, 0xEB, 0xE8) : QColor(0xE9, 0xEE, 0xF5));
     p.drawPath(roundedRect(panel, 4));
-    p.setPen(QPen(QColor(ink.red(), ink.green(), ink.blue(), 70), 0.8));
-    p.drawLine(QPointF(panel.left() + 4, kH / 2), QPointF(panel.right() - 4, kH / 2));
     paintCourtHalf(p, suit, face);
     p.save();
     p.translate(kW, kH);
     p.rotate(180);
     paintCourtHalf(p, suit, face);
     p.restore();
+    // A gold band between the two halves keeps the robes from running together.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGold);
+    p.drawRect(QRectF(panel.left() + 1, kH / 2 - 1.2, panel.width() - 2, 2.4));
     // Small suit signs in the panel's free corners tie the figure to its suit.
     p.setPen(Qt::NoPen);
     p.setBrush(ink);

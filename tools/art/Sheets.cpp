@@ -49,7 +49,7 @@ private:
 
 bool writeContactSheet(const QString &folder, const QString &pngPath)
 {
-    QImage sheet(1500, 1700, QImage::Format_ARGB32);
+    QImage sheet(1500, 2400, QImage::Format_ARGB32);
     QPainter p(&sheet);
     const QImage felt = loadNamed(folder, "table-green");
     p.drawImage(sheet.rect(), felt);
@@ -83,7 +83,10 @@ bool writeContactSheet(const QString &folder, const QString &pngPath)
                              "minimise-normal", "minimise-hover", "minimise-pressed", "skin"})
         row.add(loadNamed(folder, name));
     row.newLine();
-    for (int i = 240; i <= 259; ++i) row.add(load(folder, i), 4);
+    for (int i = 240; i <= 259; ++i) {
+        row.add(load(folder, i).scaled(170, 180, Qt::IgnoreAspectRatio, Qt::FastTransformation), 6);
+        if (i == 249) row.newLine();
+    }
     row.newLine();
     p.end();
     return sheet.copy(0, 0, sheet.width(), std::min(sheet.height(), row.bottom() + 8)).save(pngPath);

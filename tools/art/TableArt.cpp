@@ -63,7 +63,7 @@ QImage drawTable(Felt felt, QSize size)
             // Brighter under the lamp, falling off softly to the rails.
             const qreal light = 1.16 - 0.55 * d * d;
             // Felt fibre: fine noise on a 4-pixel-tall stripe pattern.
-            const int grain = int(hashNoise(quint32(x), quint32(y), 11) % 9) - 4;
+            const int grain = int(hashNoise(quint32(x), quint32(y), 11) % 7) - 3;
             const int weave = ((x + y) & 3) == 0 ? -2 : 0;
             auto channel = [&](int c) { return std::clamp(int(c * light) + grain + weave, 0, 255); };
             row[x] = qRgb(channel(base.red()), channel(base.green()), channel(base.blue()));
