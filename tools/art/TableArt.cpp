@@ -503,7 +503,7 @@ QImage drawSpeechBox(int seat, QSize size)
     pointer.closeSubpath();
     const QPainterPath bubble = roundedRect(body, 14).united(pointer);
     p.setPen(QPen(QColor(0xE0, 0x8A, 0x24), 2));
-    p.setBrush(QColor(0xFF, 0xFB, 0xEA));
+    p.setBrush(QColor(0xFF, 0xFF, 0xFF));
     p.drawPath(bubble);
     p.end();
     return image;
