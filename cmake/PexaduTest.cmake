@@ -3,8 +3,7 @@ function(pexadu_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PEXADU_BUILD_DIR=${CMAKE_BINARY_DIR};PEXADU_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-               TIMEOUT 300)
+  # Paths are compiled in: a list of variables in ENVIRONMENT would be split into properties.
+  target_compile_definitions(${name} PRIVATE PEXADU_BUILD_DIR="${CMAKE_BINARY_DIR}" PEXADU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
 endfunction()

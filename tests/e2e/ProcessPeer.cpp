@@ -20,8 +20,7 @@ void SplitLines(QByteArray& partial, const QByteArray& incoming, QStringList& li
 
 QString BuildPath(const QString& relative)
 {
-    const char* build = std::getenv("PEXADU_BUILD_DIR");
-    return QString::fromUtf8(build ? build : ".") + u'/' + relative;
+    return QStringLiteral(PEXADU_BUILD_DIR "/") + relative;
 }
 
 ProcessPeer::ProcessPeer(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)

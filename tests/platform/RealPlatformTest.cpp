@@ -109,7 +109,7 @@ TEST_F(RealLoop, TwoProcessesReachEachOtherOverTheLobbyLink)
 
     // The lobby's stand-in is the other process; its "client" just waits.
     QProcess lobby;
-    lobby.start(QString::fromUtf8(std::getenv("PEXADU_BUILD_DIR")) + "/tools/lobby/lobby",
+    lobby.start(QStringLiteral(PEXADU_BUILD_DIR "/tools/lobby/lobby"),
                 {"--caption", "大厅", "--client", "/bin/sleep", "--", "20"});
     ASSERT_TRUE(lobby.waitForStarted(5000));
     ASSERT_TRUE(pumpUntil([&] { return link.windowExists("大厅"); }));
