@@ -109,7 +109,7 @@ MainFormModel::MainFormModel()
       cardImage1(Pic1, Image("cardImage1", 0, 0, 80, 108, true)),
       cardImage2(Pic1, Image("cardImage2", 0, 0, 80, 108, true)),
       cardImage3(Pic1, Image("cardImage3", 0, 0, 80, 108, true)),
-      imgVarlokuang(Pic1, Hidden(WithPicture(Image("imgVarlokuang", 0, 0, 5, 5, true), DesignPicture("frame_mark")))),
+      imgVarlokuang(Pic1, Hidden(WithPicture(Image("imgVarlokuang", 0, 0, 5, 5, true), DesignPicture("playable-mark")))),
       Speak(Pic1, Hidden(Image("Speak", 0, 0, 81, 81, true))),
       Operation(Pic1, Hidden(WithPointer(Image("Operation", 0, 0, 66, 38, true)))),
       Time_Img(Hidden(WithPicture(Image("Time_Img", 0, 0, 81, 38, true), DesignPicture("clock")))),
@@ -119,23 +119,23 @@ MainFormModel::MainFormModel()
       Label4(Hidden(WithCaption(Label("Label4", 0, 0, 120, 25, kYellow, "宋体", 15.0f, true), "张数：0"))),
       lbfont(Pic1, Hidden(WithCaption(Label("lbfont", 424, 280, 179, 27, kYellow, "楷体_GB2312", 14.25f, true),
                                       "骰子点数加倍", TextAlign::Center))),
-      Imgwealth(Hidden(WithPicture(Image("Imgwealth", 4, 517, 80, 29, false), DesignPicture("wealth")))),
+      Imgwealth(Hidden(WithPicture(Image("Imgwealth", 4, 517, 80, 29, false), DesignPicture("wealth-mark")))),
       lbwealth(Hidden(WithCaption(Label("lbwealth", 56, 517, 60, 28, kGreen, "宋体", 18.0f), "10"))),
       Bird(WithPicture(Image("Bird", 936, 680, 82, 80, true), DesignPicture("bird"))),
       WebBrowser1(Make("WebBrowser1", ControlKind::Placeholder, 938, 682, 82, 80)),
       Lbchat(WithPointer(Label("Lbchat", 594, 695, 25, 33, Qt::black))),
-      imgJishu(Hidden(WithPicture(Image("imgJishu", 0, 618, 91, 35, false), DesignPicture("jishu")))),
+      imgJishu(Hidden(WithPicture(Image("imgJishu", 0, 618, 91, 35, false), DesignPicture("details-icon")))),
       Proponeself(Label("Proponeself", 0, 658, 100, 118, Qt::black)),
       Sysmsg(Pic1, Hidden(Make("Sysmsg", ControlKind::ListBox, 312, 696, 281, 13))),
       Chat(Hidden(Make("Chat", ControlKind::TextBox, 312, 732, 250, 33)))
 {
-    Pic1.Picture = DesignPicture("table_green");
+    Pic1.Picture = DesignPicture("table-green");
     GreenTable = Pic1.Picture;
-    BlueTable = DesignPicture("table_blue");
-    Pic2 = DesignPicture("table_small");
-    imgDinglan.setPicture(DesignPicture("bar_top"));
-    imgDilan.setPicture(DesignPicture("bar_bottom"));
-    imgLocation.setPicture(DesignPicture("location_strip"));
+    BlueTable = DesignPicture("table-blue");
+    Pic2 = DesignPicture("table-small");
+    imgDinglan.setPicture(DesignPicture("top-bar"));
+    imgDilan.setPicture(DesignPicture("bottom-bar"));
+    imgLocation.setPicture(DesignPicture("location-strip"));
     // The design sizes hold whatever the pictures measure.
     imgDinglan.Width = 1024;
     imgDinglan.Height = 90;

@@ -169,6 +169,14 @@ MainFormWindow& CreateMainFormWindow(Client& client)
     return *form.window;
 }
 
+void ShowMainForm(Client& client)
+{
+    MainFormWindow& window = CreateMainFormWindow(client);
+    Form(client).Shown = true;
+    window.syncNow();
+    window.applyWindowState();
+}
+
 void PlaceMainForm(Client& client, float left, float top, float width, float height, float picLeft, float picTop,
                    float picWidth, float picHeight)
 {

@@ -47,6 +47,9 @@ private:
 // The window of the client's table, made when first asked for.
 MainFormWindow& CreateMainFormWindow(Client& client);
 
+// Shows the table window in the model's state (the design starts it minimised).
+void ShowMainForm(Client& client);
+
 // Start-up's fitting of the window to the screen (pixels): the window's and Pic1's rectangles.
 void PlaceMainForm(Client& client, float left, float top, float width, float height, float picLeft, float picTop,
                    float picWidth, float picHeight);

@@ -29,8 +29,12 @@ void ExpectPlaces(float scale, const std::vector<Place>& places, int screenWidth
         const Control& c = p.control(f);
         EXPECT_FLOAT_EQ(c.Left, p.left) << p.what;
         EXPECT_FLOAT_EQ(c.Top, p.top) << p.what;
-        if (p.width >= 0) EXPECT_FLOAT_EQ(c.Width, p.width) << p.what;
-        if (p.height >= 0) EXPECT_FLOAT_EQ(c.Height, p.height) << p.what;
+        if (p.width >= 0) {
+            EXPECT_FLOAT_EQ(c.Width, p.width) << p.what;
+        }
+        if (p.height >= 0) {
+            EXPECT_FLOAT_EQ(c.Height, p.height) << p.what;
+        }
     }
 }
 

@@ -1,0 +1,141 @@
+// Pictures of a dealt table at full and reduced scale, for a person to look at: written as PNG
+// files into the build folder's screenshots/, never compared.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "TableTestSupport.h"
+#include "table/CardCode.h"
+#include "table/Form.h"
+#include "table/Hand.h"
+#include "table/Layout.h"
+#include "table/MainFormWindow.h"
+#include "table/Pictures.h"
+#include "table/Resets.h"
+
+namespace pexadu {
+namespace {
+
+struct Shot {
+    const char* file;
+    float scale;
+    int width, height;
+};
+
+void DealATable(Client& c)
+{
+    MainFormModel& f = Form(c);
+    TableState& t = c.table;
+    const double sx = c.core.ScaleX;
+    const double sy = c.core.ScaleY;
+
+    static const char* const kNames[] = {"小明", "山庄来客", "红桃七", "老张"};
+    static const char* const kLevels[] = {"称号：书童", "称号：秀才", "称号：举人", "称号：进士"};
+    for (int n = 0; n <= 3; ++n) {
+        f.Nid[n].setCaption(QString::fromUtf8(kNames[n]));
+        f.Cash[n].setCaption(QStringLiteral("金币：%1").arg(12000 + 3517 * n));
+        f.Level[n].setCaption(QString::fromUtf8(kLevels[n]));
+        LoadGifIntoImage(c, f.Tou[n], t.gif.AvatarGifIds[static_cast<std::size_t>(n * 5 + 1)]);
+    }
+    f.Location.setCaption(QStringLiteral("新手一区"));
+
+    // The own hand of thirteen, one card raised, and the playable one framed.
+    static const std::uint8_t kHand[][2] = {{8, 7}, {8, 12}, {8, 1}, {4, 9}, {4, 3}, {4, 13}, {2, 6},
+                                            {2, 2}, {2, 10}, {1, 7}, {1, 11}, {1, 4}, {8, 5}};
+    PlayerState& own = t.custom[0];
+    own.CardCount = 13;
+    own.Index = 13;
+    for (int k = 0; k < 13; ++k) {
+        own.Cards[static_cast<std::size_t>(k)] = {MakeCardCode(kHand[k][0], kHand[k][1], static_cast<std::uint8_t>(k)),
+                                                  static_cast<std::int16_t>(k)};
+        Control& card = f.cardImage0[k];
+        card.Left = static_cast<float>((250 + 40 * k) * sx);
+        card.Top = t.HandBaseline;
+    }
+    SortAndShowHand(c, 0, 13);
+    f.cardImage0[3].Top = t.HandBaseline - f.cardImage0[3].Height / 5;
+    Control& frame = f.imgVarlokuang[0];
+    frame.Left = static_cast<float>(f.cardImage0[1].Left + 0.1 * f.cardImage0[0].Width);
+    frame.Width = static_cast<float>(12 * sx);
+    frame.Height = static_cast<float>(12 * sy);
+    frame.Visible = true;
+    f.Pic1.bringToFront(frame);
+
+    // The other seats' fans and counts, and the table after a few plays.
+    const std::array<std::int16_t, 13>* fans[] = {&t.gif.FanGifIds1, &t.gif.FanGifIds2, &t.gif.FanGifIds3};
+    static const int kLeft[] = {12, 11, 12};
+    for (int k = 0; k <= 2; ++k) {
+        LoadGifIntoImage(c, f.shanImage[k], (*fans[k])[static_cast<std::size_t>(kLeft[k] - 1)]);
+        f.shanImage[k].Visible = true;
+        f.Pic1.bringToFront(f.shanImage[k]);
+    }
+    Control* counts[] = {&f.Label2, &f.Label3, &f.Label4};
+    for (int k = 0; k <= 2; ++k) {
+        counts[k]->setCaption(QStringLiteral("张数：%1").arg(kLeft[k]));
+        counts[k]->Visible = true;
+    }
+    for (int face : {7, 6, 8, 5}) {
+        Control& spade = f.Dianpai0[face - 1];
+        spade.Visible = true;
+        face <= 7 ? f.Pic1.bringToFront(spade) : f.Pic1.sendToBack(spade);
+    }
+    f.Dianpai1[6].Visible = true;
+    f.Pic1.bringToFront(f.Dianpai1[6]);
+    f.Dianpai3[6].Visible = true;
+    f.Pic1.bringToFront(f.Dianpai3[6]);
+    // Seat 2's last play on its way to its column.
+    Control& played = f.cardImage2[0];
+    ShowCardImage(c, 2, 0, CardPicCode(MakeCardCode(4, 7, 40)));
+    played.Left = static_cast<float>(470 * sx);
+    played.Top = static_cast<float>(150 * sy);
+    played.Visible = true;
+    f.Pic1.bringToFront(played);
+
+    // The player's turn: clock, play button, and the system messages.
+    f.Time_Img.Left = static_cast<float>(120 * sx);
+    f.Time_Img.Top = static_cast<float>(470 * sy);
+    f.Number.Left = static_cast<float>(f.Time_Img.Left + 48 * sx);
+    f.Number.Top = static_cast<float>(f.Time_Img.Top + 5 * sy);
+    f.Number.setCaption("8");
+    f.Time_Img.Visible = f.Number.Visible = true;
+    f.Pic1.bringToFront(f.Time_Img);
+    f.Pic1.bringToFront(f.Number);
+    f.Operation[0].Visible = f.Operation[0].Enabled = true;
+    f.Pic1.bringToFront(f.Operation[0]);
+    AddSysmsg(c, 0, QStringLiteral("连接服务器成功！"));
+    AddSysmsg(c, 1, QStringLiteral("欢迎来到Varlo山庄"));
+}
+
+TEST(Screenshot, DealtTableAtBothScales)
+{
+    const Shot shots[] = {{"table-full.png", 1.0f, 1024, 768}, {"table-reduced.png", test::kReduced, 800, 600}};
+    const char* buildDir = std::getenv("PEXADU_BUILD_DIR");
+    const QString dir = QString::fromLocal8Bit(buildDir ? buildDir : ".") + "/screenshots";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const bool artwork = QFile::exists(":/gif/3.gif");
+    for (const Shot& s : shots) {
+        test::TableClient t(s.scale, s.width, s.height);
+        if (artwork) t.client.table.readResource = nullptr;
+        Client& c = t.client;
+        InitResourceTables(c);
+        LayOutSeatsAndButtons(c);
+        PlaceMainForm(c, 0, 0, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0,
+                      static_cast<float>(s.width), static_cast<float>(s.height));
+        if (s.scale < 1.0f) UseReducedLayout(c);
+        PlaceBars(c);
+        LayOutCardsAndTable(c);
+        ResetTable(c);
+        ResetHandState(c);
+        DealATable(c);
+        Form(c).State = WindowState::Normal;
+        MainFormWindow& window = CreateMainFormWindow(c);
+        window.syncNow();
+        const QImage shot = window.grab().toImage();
+        EXPECT_EQ(shot.size(), QSize(s.width, s.height));
+        EXPECT_TRUE(shot.save(dir + "/" + s.file)) << s.file;
+    }
+}
+
+}  // namespace
+}  // namespace pexadu
