@@ -110,8 +110,7 @@ void DealATable(Client& c)
 TEST(Screenshot, DealtTableAtBothScales)
 {
     const Shot shots[] = {{"table-full.png", 1.0f, 1024, 768}, {"table-reduced.png", test::kReduced, 800, 600}};
-    const char* buildDir = std::getenv("PEXADU_BUILD_DIR");
-    const QString dir = QString::fromLocal8Bit(buildDir ? buildDir : ".") + "/screenshots";
+    const QString dir = QStringLiteral(PEXADU_BUILD_DIR "/screenshots");
     ASSERT_TRUE(QDir().mkpath(dir));
     const bool artwork = QFile::exists(":/gif/3.gif");
     for (const Shot& s : shots) {
