@@ -49,6 +49,11 @@ void FakeTcpSocket::peerCloses()
     if (onClose) onClose();
 }
 
+void FakeTcpSocket::peerClosesAt(std::int64_t atMs)
+{
+    loop_.schedule(atMs, [this] { peerCloses(); });
+}
+
 std::string MemoryLobbyLink::Key(const std::string& caption)
 {
     std::string key = caption;
@@ -75,15 +80,25 @@ bool MemoryLobbyLink::windowExists(const std::string& caption)
 
 bool MemoryLobbyLink::post(const std::string& caption, const WindowMessage& message)
 {
-    auto window = windows_.find(Key(caption));
-    if (window == windows_.end()) return false;
-    window->second.push_back(message);
-    return true;
+    return deliver(caption, message, false);
 }
 
 bool MemoryLobbyLink::send(const std::string& caption, const WindowMessage& message)
 {
-    return post(caption, message);
+    return deliver(caption, message, true);
+}
+
+bool MemoryLobbyLink::deliver(const std::string& caption, const WindowMessage& message, bool sent)
+{
+    auto window = windows_.find(Key(caption));
+    if (window == windows_.end()) return false;
+    window->second.push_back(message);
+    deliveries.push_back({caption, message, sent});
+    if (onDelivered) {
+        const Delivery delivery = deliveries.back();  // the hook may add further deliveries
+        onDelivered(delivery);
+    }
+    return true;
 }
 
 void MemoryLobbyLink::addWindow(const std::string& caption)
@@ -112,6 +127,7 @@ std::vector<std::uint32_t> MemoryLobbyLink::receivedNumbers(const std::string& c
 void MemoryLobbyLink::clearReceived()
 {
     for (auto& [caption, messages] : windows_) messages.clear();
+    deliveries.clear();
 }
 
 void MemoryLobbyLink::deliverToOurWindow(const WindowMessage& message)

@@ -26,11 +26,16 @@ public:
     // The test's side.
     void acceptConnection() { state_ = Connected; }
     void failConnection() { state_ = Error; }
-    // Bytes arrive and the data-arrival event runs on the loop now.
+    // Bytes arrive and the data-arrival event runs at once, as though the loop dispatched it now.
     void deliver(std::span<const std::uint8_t> bytes);
+    // Bytes arrive at a virtual moment; the event runs from the loop (a pump, advance or runDue).
     void deliverAt(std::int64_t atMs, std::vector<std::uint8_t> bytes);
-    // The peer closes: the state leaves Connected and the close event runs on the loop.
+    // The same at the present moment: the event runs on the loop's next turn.
+    void deliverLater(std::vector<std::uint8_t> bytes) { deliverAt(loop_.nowMs(), std::move(bytes)); }
+    // The peer closes: the state goes to Closing (8) and the close event runs at once.
     void peerCloses();
+    // The peer closes at a virtual moment, the close event running from the loop.
+    void peerClosesAt(std::int64_t atMs);
 
     std::vector<std::uint8_t> sent;
     int connects = 0;
@@ -67,6 +72,17 @@ public:
     bool post(const std::string& caption, const WindowMessage& message) override;
     bool send(const std::string& caption, const WindowMessage& message) override;
 
+    // What reached another window, in order, and whether it was posted or sent.
+    struct Delivery {
+        std::string caption;
+        WindowMessage message;
+        bool sent = false;
+    };
+    std::vector<Delivery> deliveries;
+    // Runs when a message reaches another window, before post or send returns: a test's lobby
+    // can answer from here (for a send, while the sender waits, as the desktop allows).
+    std::function<void(const Delivery&)> onDelivered;
+
     // The test's side: another window (the lobby) that records what reaches it.
     void addWindow(const std::string& caption);
     void removeWindow(const std::string& caption);
@@ -79,6 +95,7 @@ public:
 
 private:
     static std::string Key(const std::string& caption);
+    bool deliver(const std::string& caption, const WindowMessage& message, bool sent);
     std::map<std::string, std::vector<WindowMessage>> windows_;
     std::string ourCaption_;
     std::function<void(const WindowMessage&)> handler_;
