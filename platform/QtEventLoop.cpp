@@ -2,16 +2,22 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace pexadu {
 namespace {
+
+// QTimer's own interval is an int of milliseconds; longer waits are taken in pieces.
+constexpr std::int64_t kLongestWakeMs = 1 << 30;
 
 class QtTimer : public Timer {
 public:
     QtTimer()
     {
+        // Coarse timers may fire 5 % early or late; the main loop's 50 ms tick wants its period.
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (onTick) onTick();
@@ -20,15 +26,14 @@ public:
     void setInterval(int milliseconds) override
     {
         interval_ = milliseconds;
-        timer_.setInterval(milliseconds);
-        if (enabled_) timer_.start();  // a fresh period
+        if (enabled_) arm();  // a fresh period
     }
     int interval() const override { return interval_; }
     void setEnabled(bool on) override
     {
         enabled_ = on;
-        if (on && interval_ > 0) {
-            timer_.start(interval_);
+        if (on) {
+            arm();
         } else {
             timer_.stop();
         }
@@ -36,6 +41,16 @@ public:
     bool enabled() const override { return enabled_; }
 
 private:
+    // QTimer with interval 0 fires on every turn of the loop; ours never fires.
+    void arm()
+    {
+        if (interval_ > 0) {
+            timer_.start(interval_);
+        } else {
+            timer_.stop();
+        }
+    }
+
     QTimer timer_;
     int interval_ = 0;
     bool enabled_ = false;
@@ -45,7 +60,7 @@ private:
 
 QtEventLoop::QtEventLoop()
 {
-    clock_.start();
+    clock_.start();  // QElapsedTimer runs on the monotonic clock
 }
 
 std::unique_ptr<Timer> QtEventLoop::createTimer()
@@ -55,21 +70,30 @@ std::unique_ptr<Timer> QtEventLoop::createTimer()
 
 std::int64_t QtEventLoop::nowMs() const
 {
-    return clock_.elapsed();  // monotonic
+    return clock_.elapsed();
 }
 
 void QtEventLoop::pumpOnce(std::int64_t deadlineMs)
 {
     const std::int64_t remaining = deadlineMs - nowMs();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        // No loop on this thread (no application object): nothing can arrive, so sleep it out
+        // rather than return at once and make the caller spin.
+        sleepMs(remaining);
+        return;
+    }
+    if (remaining <= 0) {
+        dispatcher->processEvents(QEventLoop::AllEvents);
+        return;
+    }
     // The wake-up timer makes the dispatcher return at the deadline when no other event comes.
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
-    if (remaining > 0) wake.start(static_cast<int>(std::min<std::int64_t>(remaining, 1 << 30)));
-    QCoreApplication::sendPostedEvents();
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    const auto flags = remaining > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
-    if (dispatcher) dispatcher->processEvents(flags);
+    wake.start(static_cast<int>(std::min(remaining, kLongestWakeMs)));
+    // Posted tasks count as events: the dispatcher runs them and does not block when there are some.
+    dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void QtEventLoop::sleepMs(std::int64_t milliseconds)
@@ -79,7 +103,7 @@ void QtEventLoop::sleepMs(std::int64_t milliseconds)
 
 void QtEventLoop::postTask(std::function<void()> task)
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
 }
 
 int QtEventLoop::run()

@@ -7,22 +7,34 @@ namespace pexadu {
 QtTcpSocket::QtTcpSocket()
 {
     socket_.setProxy(QNetworkProxy::NoProxy);
+    QObject::connect(&socket_, &QTcpSocket::connected, [this] { up_ = true; });
     QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
+        if (closing_) return;
         if (onDataArrival) onDataArrival(static_cast<std::size_t>(socket_.bytesAvailable()));
     });
     QObject::connect(&socket_, &QTcpSocket::disconnected, [this] {
-        if (onClose) onClose();
+        if (!closing_) ended(Closing);
     });
     QObject::connect(&socket_, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
-        // The peer closing is the close event, not a failure of the socket.
+        if (closing_) return;
+        // The peer closing is the close event (through disconnected), not a failure of the socket.
         if (error == QAbstractSocket::RemoteHostClosedError) return;
-        failed_ = true;
+        ended(Error);
     });
+}
+
+void QtTcpSocket::ended(int state)
+{
+    if (ended_ == Closed || state == Error) ended_ = state;
+    // A failed connect never was a connection: it sets the state and raises nothing.
+    if (!up_) return;
+    up_ = false;
+    if (onClose) onClose();
 }
 
 int QtTcpSocket::state() const
 {
-    if (failed_) return Error;
+    if (ended_ != Closed) return ended_;
     switch (socket_.state()) {
     case QAbstractSocket::UnconnectedState: return Closed;
     case QAbstractSocket::HostLookupState: return ResolvingHost;
@@ -37,20 +49,26 @@ int QtTcpSocket::state() const
 
 void QtTcpSocket::connectTo(const std::string& host, std::uint16_t port)
 {
-    failed_ = false;
+    close();
     socket_.connectToHost(QString::fromStdString(host), port);
 }
 
 void QtTcpSocket::close()
 {
-    failed_ = false;
+    closing_ = true;
+    // What is still queued (the leave frame just sent, say) goes to the kernel before the close.
+    if (socket_.state() == QAbstractSocket::ConnectedState) socket_.flush();
     socket_.abort();
+    closing_ = false;
+    ended_ = Closed;
+    up_ = false;
 }
 
 void QtTcpSocket::send(std::span<const std::uint8_t> bytes)
 {
-    if (socket_.state() != QAbstractSocket::ConnectedState) return;
-    // QTcpSocket buffers whatever the kernel does not take now and writes it from the loop.
+    if (socket_.state() != QAbstractSocket::ConnectedState || ended_ != Closed) return;
+    // QTcpSocket keeps whatever the kernel does not take now and writes it from the loop, so no
+    // byte is dropped however much is sent at once.
     socket_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 

@@ -1,4 +1,7 @@
 // The TCP connection on QTcpSocket, never through a system proxy.
+//
+// States as the desktop socket control numbers them: 6 while connecting, 7 connected, 8 once the
+// peer has closed (until close() is called), 9 after a failed connect or a broken connection.
 #pragma once
 
 #include <QTcpSocket>
@@ -17,8 +20,14 @@ public:
     std::vector<std::uint8_t> takeReceived() override;
 
 private:
+    // The connection has ended from the other side or broke: one close event, and the state stays
+    // at Closing or Error until close().
+    void ended(int state);
+
     QTcpSocket socket_;
-    bool failed_ = false;
+    int ended_ = Closed;  // Closed while the connection has not ended by itself
+    bool up_ = false;     // connected, and the close event not yet raised
+    bool closing_ = false;  // inside close(): Qt's own signals raise nothing
 };
 
 }  // namespace pexadu

@@ -1,5 +1,6 @@
 #include "platform/UnixLobbyLink.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <cerrno>
 #include <chrono>
@@ -17,7 +18,6 @@ namespace pexadu {
 namespace {
 
 enum Kind : std::uint32_t { KindPost = 1, KindSend = 2, KindAnswer = 3 };
-constexpr int kAnswerLimitMs = 5000;
 // Messages handled for our own window while a send waits; bounds the wait's work.
 constexpr int kMessagesPerPoll = 64;
 
@@ -108,7 +108,7 @@ bool UnixLobbyLink::registerWindow(const std::string& caption, std::function<voi
     if (fd_ < 0) return false;
     handler_ = std::move(handler);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { receiveAll(); });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { receiveAll(false); });
     return true;
 }
 
@@ -121,10 +121,12 @@ void UnixLobbyLink::unregisterWindow()
         ::unlink(endpoint_.c_str());
     }
     handler_ = nullptr;
+    held_.clear();
 }
 
-void UnixLobbyLink::receiveAll()
+void UnixLobbyLink::receiveAll(bool insideSend)
 {
+    if (!insideSend) handleHeld();
     for (int i = 0; i < kMessagesPerPoll && fd_ >= 0; ++i) {
         Datagram d;
         sockaddr_un from;
@@ -132,12 +134,27 @@ void UnixLobbyLink::receiveAll()
         const ssize_t got = ::recvfrom(fd_, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got < 0) return;
         if (got != static_cast<ssize_t>(sizeof d) || (d.kind != KindPost && d.kind != KindSend)) continue;
-        auto handler = handler_;
-        if (handler) handler(WindowMessage{d.msg, d.wParam, d.lParam});
+        const WindowMessage message{d.msg, d.wParam, d.lParam};
+        if (d.kind == KindPost && insideSend) {
+            held_.push_back(message);
+            continue;
+        }
+        auto handler = handler_;  // the handler may unregister the window
+        if (handler) handler(message);
         if (d.kind == KindSend && fd_ >= 0 && fromLength > sizeof(sa_family_t)) {
             const Datagram answer{KindAnswer, d.msg, 0, 0};
             ::sendto(fd_, &answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
         }
+    }
+}
+
+void UnixLobbyLink::handleHeld()
+{
+    while (!held_.empty() && handler_) {
+        const WindowMessage message = held_.front();
+        held_.pop_front();
+        auto handler = handler_;
+        handler(message);
     }
 }
 
@@ -192,7 +209,7 @@ bool UnixLobbyLink::deliver(const std::string& caption, const WindowMessage& mes
             pollfd fds[2] = {{fd, POLLIN, 0}, {fd_, POLLIN, 0}};
             const int ready = ::poll(fds, fd_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
             if (ready < 0 && errno != EINTR) break;
-            if (fd_ >= 0 && (fds[1].revents & POLLIN)) receiveAll();  // sent to us meanwhile
+            if (fd_ >= 0 && (fds[1].revents & POLLIN)) receiveAll(true);  // sent to us meanwhile
             if (fds[0].revents & POLLIN) {
                 Datagram answer;
                 answered = ::recv(fd, &answer, sizeof answer, 0) == static_cast<ssize_t>(sizeof answer) &&
@@ -202,6 +219,11 @@ bool UnixLobbyLink::deliver(const std::string& caption, const WindowMessage& mes
     }
     ::close(fd);
     ::unlink(replyPath.c_str());
+    // Posts held during the wait run from the loop, after the caller of send has gone on.
+    // The notifier is the context: when the window goes, the queued call goes with it.
+    if (!held_.empty() && notifier_) {
+        QMetaObject::invokeMethod(notifier_.get(), [this] { handleHeld(); }, Qt::QueuedConnection);
+    }
     return answered;
 }
 

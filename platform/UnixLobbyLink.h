@@ -1,12 +1,15 @@
 // Window messages over Unix datagram sockets, one endpoint per window in a folder private to
-// the user ($XDG_RUNTIME_DIR/pexadu, mode 0700). An endpoint is named by a hash of its window's
-// caption in lower case, so captions compare without letter case as window titles do.
+// the user ($XDG_RUNTIME_DIR/pexadu, else /tmp/pexadu-<uid>, mode 0700). An endpoint is named by a
+// hash of its window's caption in lower case, so captions compare without letter case as window
+// titles do.
 //
 // A datagram is four 32-bit numbers in host order: the kind (post, send, or the answer to a send),
-// then the message's msg, wParam and lParam.
+// then the message's msg, wParam and lParam. A send comes from a socket bound for the purpose,
+// and the receiver answers to it once its handler has returned.
 #pragma once
 
 #include <QSocketNotifier>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,10 +20,15 @@ namespace pexadu {
 
 class UnixLobbyLink : public LobbyLink {
 public:
+    // How long a send waits for the receiver's answer before it gives up and returns false.
+    static constexpr int kAnswerLimitMs = 5000;
+
     // The folder the endpoints live in: $XDG_RUNTIME_DIR/pexadu, else /tmp/pexadu-<uid>.
     static std::filesystem::path DefaultFolder();
-    // Creates the folder when it is missing; nothing when it exists but is not private to the user.
+    // Creates the folder (mode 0700) when it is missing; nothing when it exists but is not a
+    // directory owned by the user that only the user can enter.
     static std::optional<std::filesystem::path> PrivateFolder(const std::filesystem::path& folder);
+    static std::string EndpointName(const std::string& caption);
 
     explicit UnixLobbyLink(std::filesystem::path folder = DefaultFolder());
     ~UnixLobbyLink() override;
@@ -31,11 +39,12 @@ public:
     bool post(const std::string& caption, const WindowMessage& message) override;
     bool send(const std::string& caption, const WindowMessage& message) override;
 
-    static std::string EndpointName(const std::string& caption);
-
 private:
     bool deliver(const std::string& caption, const WindowMessage& message, bool waitForAnswer);
-    void receiveAll();
+    // Reads what has reached our window. Inside a send's wait only sent messages are handled, as
+    // the desktop does; posted ones are kept for the loop.
+    void receiveAll(bool insideSend);
+    void handleHeld();
 
     std::filesystem::path folder_;
     bool folderUsable_ = false;
@@ -43,6 +52,7 @@ private:
     std::filesystem::path endpoint_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(const WindowMessage&)> handler_;
+    std::deque<WindowMessage> held_;  // posted to us while a send waited
     unsigned replyCounter_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sys/stat.h>
 
 #include "core/Waits.h"
@@ -19,18 +20,63 @@ namespace pexadu {
 namespace {
 
 constexpr std::int64_t kLimitMs = 10000;
+const QString kPeer = QStringLiteral(PEXADU_BUILD_DIR "/tests/platform/platform_peer");
+const QString kLobby = QStringLiteral(PEXADU_BUILD_DIR "/tools/lobby/lobby");
+
+constexpr std::int64_t kPollMs = 5;
 
 struct RealLoop : ::testing::Test {
     QtEventLoop loop;
-    // Pumps in short slices: some of the conditions change outside this loop (another process).
+    // Some conditions (a file appearing, another process's lock) raise no event here, so the
+    // pump wakes every few milliseconds to look again.
     bool pumpUntil(const std::function<bool()>& done)
     {
-        const auto deadline = loop.nowMs() + kLimitMs;
+        const std::int64_t end = loop.nowMs() + kLimitMs;
         while (!done()) {
-            if (loop.nowMs() >= deadline) return false;
-            loop.pumpOnce(std::min(deadline, loop.nowMs() + 20));
+            if (loop.nowMs() >= end) return false;
+            loop.pumpOnce(std::min(end, loop.nowMs() + kPollMs));
         }
         return true;
+    }
+};
+
+// A process whose stdout lines the test waits for while the loop keeps running.
+struct Peer {
+    QProcess process;
+    QByteArray printed;
+    Peer(const QString& program, const QStringList& arguments)
+    {
+        process.start(program, arguments);
+        process.waitForStarted(5000);
+    }
+    ~Peer()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(3000)) process.kill();
+        process.waitForFinished(3000);
+    }
+    bool waitFor(RealLoop& test, const QByteArray& text)
+    {
+        return test.pumpUntil([&] {
+            process.waitForReadyRead(kPollMs);
+            printed += process.readAllStandardOutput();
+            return printed.contains(text);
+        });
+    }
+};
+
+// A listener on 127.0.0.1 and the one connection it accepted.
+struct Listener {
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    Listener() { server.listen(QHostAddress::LocalHost, 0); }
+    bool accept(RealLoop& test, QtTcpSocket& socket)
+    {
+        socket.connectTo("127.0.0.1", server.serverPort());
+        if (!test.pumpUntil([&] { return socket.state() == TcpSocket::Connected && server.hasPendingConnections(); }))
+            return false;
+        peer = server.nextPendingConnection();
+        return peer != nullptr;
     }
 };
 
@@ -42,29 +88,66 @@ TEST_F(RealLoop, APumpedWaitRunsTimersWhileABlockingSleepRunsNone)
     timer->setInterval(20);
     timer->setEnabled(true);
     loop.sleepMs(100);
+    WaitMilliseconds(loop, 60, false);
+    SleepSeconds(loop, 0.05f);
     EXPECT_EQ(ticked, 0);
     const auto start = loop.nowMs();
-    WaitSeconds(loop, 0.2f);
-    EXPECT_GT(loop.nowMs() - start, 200);
-    EXPECT_GE(ticked, 5);
+    WaitMilliseconds(loop, 100, true);
+    EXPECT_GE(loop.nowMs() - start, 100);
+    // Five periods fit; a late first tick (the timer fell behind while we slept) fires once.
+    EXPECT_GE(ticked, 3);
+    EXPECT_LE(ticked, 6);
     timer->setEnabled(false);
     const int before = ticked;
     WaitSeconds(loop, 0.1f);
     EXPECT_EQ(ticked, before);
 }
 
+TEST_F(RealLoop, ASwitchedOnOrReSetTimerStartsAFreshPeriod)
+{
+    auto timer = loop.createTimer();
+    std::vector<std::int64_t> ticks;
+    timer->onTick = [&] { ticks.push_back(loop.nowMs()); };
+    timer->setInterval(150);
+    timer->setEnabled(true);
+    WaitMilliseconds(loop, 100, true);
+    timer->setInterval(150);  // would have fired at 150; now not before 250
+    const std::int64_t reset = loop.nowMs();
+    ASSERT_TRUE(pumpUntil([&] { return !ticks.empty(); }));
+    EXPECT_GE(ticks[0], reset + 150 - 1);  // the clock's milliseconds are truncated
+
+    timer->setEnabled(false);
+    WaitMilliseconds(loop, 100, true);
+    timer->setEnabled(true);
+    const std::int64_t on = loop.nowMs();
+    ASSERT_TRUE(pumpUntil([&] { return ticks.size() == 2; }));
+    EXPECT_GE(ticks[1], on + 150 - 1);
+
+    timer->setInterval(0);  // interval 0 never fires, even while switched on
+    const std::size_t count = ticks.size();
+    WaitMilliseconds(loop, 200, true);
+    EXPECT_EQ(ticks.size(), count);
+}
+
+TEST_F(RealLoop, APostedTaskRunsOnALaterTurnOfTheLoop)
+{
+    std::vector<int> order;
+    loop.postTask([&] { order.push_back(2); });
+    order.push_back(1);
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
 TEST_F(RealLoop, SocketReportsConnectedSendsEveryByteAndSeesThePeerClose)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Listener listener;
     QtTcpSocket socket;
-    bool closed = false;
+    int closes = 0;
     std::size_t arrived = 0;
-    socket.onClose = [&] { closed = true; };
+    socket.onClose = [&] { ++closes; };
     socket.onDataArrival = [&](std::size_t) { arrived += socket.takeReceived().size(); };
-    socket.connectTo("127.0.0.1", server.serverPort());
-    ASSERT_TRUE(pumpUntil([&] { return socket.state() == TcpSocket::Connected && server.hasPendingConnections(); }));
-    QTcpSocket* peer = server.nextPendingConnection();
+    ASSERT_TRUE(listener.accept(*this, socket));
+    EXPECT_EQ(socket.state(), TcpSocket::Connected);
 
     // A megabyte in one call, then every byte counted at the peer.
     std::vector<std::uint8_t> block(1 << 20);
@@ -72,30 +155,88 @@ TEST_F(RealLoop, SocketReportsConnectedSendsEveryByteAndSeesThePeerClose)
     socket.send(block);
     QByteArray got;
     ASSERT_TRUE(pumpUntil([&] {
-        got += peer->readAll();
+        got += listener.peer->readAll();
         return got.size() >= static_cast<qsizetype>(block.size());
     }));
     ASSERT_EQ(got.size(), static_cast<qsizetype>(block.size()));
     EXPECT_TRUE(std::equal(block.begin(), block.end(), reinterpret_cast<const std::uint8_t*>(got.constData())));
+    EXPECT_EQ(socket.state(), TcpSocket::Connected);
 
-    peer->write(QByteArray(300, 'x'));
+    listener.peer->write(QByteArray(300, 'x'));
     ASSERT_TRUE(pumpUntil([&] { return arrived == 300; }));
+    EXPECT_EQ(socket.state(), TcpSocket::Connected);
 
-    peer->disconnectFromHost();
-    ASSERT_TRUE(pumpUntil([&] { return closed; }));
+    // What the peer writes just before it closes can still be taken.
+    listener.peer->write(QByteArray(40, 'y'));
+    listener.peer->disconnectFromHost();
+    ASSERT_TRUE(pumpUntil([&] { return closes > 0; }));
+    arrived += socket.takeReceived().size();
+    EXPECT_EQ(arrived, 340u);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(socket.state(), TcpSocket::Closing);  // as the desktop control says until closed
     socket.close();
     EXPECT_EQ(socket.state(), TcpSocket::Closed);
+    WaitMilliseconds(loop, 50, true);
+    EXPECT_EQ(closes, 1);
 }
 
-TEST_F(RealLoop, ARefusedConnectionEndsInErrorOrClosed)
+TEST_F(RealLoop, DataArrivingDuringAPumpedWaitRunsInsideItButWaitsOutASleep)
+{
+    Listener listener;
+    QtTcpSocket socket;
+    std::size_t arrived = 0;
+    socket.onDataArrival = [&](std::size_t) { arrived += socket.takeReceived().size(); };
+    ASSERT_TRUE(listener.accept(*this, socket));
+
+    listener.peer->write(QByteArray(10, 'a'));
+    listener.peer->flush();  // into the kernel now, not on the listener's next turn
+    loop.sleepMs(50);
+    EXPECT_EQ(arrived, 0u);
+    WaitSeconds(loop, 0.05f);
+    EXPECT_EQ(arrived, 10u);
+
+    // Bytes the peer writes in the middle of the wait arrive in the middle of the wait.
+    QTimer::singleShot(30, [&] { listener.peer->write(QByteArray(5, 'b')); });
+    WaitSeconds(loop, 0.2f);
+    EXPECT_EQ(arrived, 15u);
+}
+
+TEST_F(RealLoop, ClosingOurSocketRaisesNoCloseEventAndSendsWhatWasQueued)
+{
+    Listener listener;
+    QtTcpSocket socket;
+    int closes = 0;
+    socket.onClose = [&] { ++closes; };
+    ASSERT_TRUE(listener.accept(*this, socket));
+    const std::vector<std::uint8_t> leave(272, 0x55);
+    socket.send(leave);
+    socket.close();
+    EXPECT_EQ(socket.state(), TcpSocket::Closed);
+    QByteArray got;
+    ASSERT_TRUE(pumpUntil([&] {
+        got += listener.peer->readAll();
+        return got.size() >= 272 || listener.peer->state() != QAbstractSocket::ConnectedState;
+    }));
+    got += listener.peer->readAll();
+    EXPECT_EQ(got.size(), 272);
+    WaitMilliseconds(loop, 50, true);
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(RealLoop, ARefusedConnectionEndsInError)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     const auto port = server.serverPort();
     server.close();
     QtTcpSocket socket;
+    int closes = 0;
+    socket.onClose = [&] { ++closes; };
     socket.connectTo("127.0.0.1", port);
-    ASSERT_TRUE(pumpUntil([&] { return socket.state() == TcpSocket::Error || socket.state() == TcpSocket::Closed; }));
+    ASSERT_TRUE(pumpUntil([&] { return socket.state() == TcpSocket::Error; }));
+    EXPECT_EQ(closes, 0);  // there never was a connection to close
+    socket.close();
+    EXPECT_EQ(socket.state(), TcpSocket::Closed);
 }
 
 TEST_F(RealLoop, TwoProcessesReachEachOtherOverTheLobbyLink)
@@ -108,31 +249,69 @@ TEST_F(RealLoop, TwoProcessesReachEachOtherOverTheLobbyLink)
     ASSERT_TRUE(link.registerWindow("PEXDU", [&](const WindowMessage& m) { ours.push_back(m.msg); }));
 
     // The lobby's stand-in is the other process; its "client" just waits.
-    QProcess lobby;
-    lobby.start(QStringLiteral(PEXADU_BUILD_DIR "/tools/lobby/lobby"),
-                {"--caption", "大厅", "--client", "/bin/sleep", "--", "20"});
-    ASSERT_TRUE(lobby.waitForStarted(5000));
+    Peer lobby(kLobby, {"--caption", "大厅", "--client", "/bin/sleep", "--", "20"});
     ASSERT_TRUE(pumpUntil([&] { return link.windowExists("大厅"); }));
 
     EXPECT_TRUE(link.post("大厅", {0x303, 0, 0}));
     EXPECT_TRUE(link.send("大厅", {kWmSysCommand, kScRestore, 0}));  // returns once handled
-    QByteArray printed;
-    ASSERT_TRUE(pumpUntil([&] {
-        lobby.waitForReadyRead(10);
-        printed += lobby.readAllStandardOutput();
-        return printed.contains("0x112 0xf120");
-    }));
-    EXPECT_TRUE(printed.contains("0x303\n"));
+    ASSERT_TRUE(lobby.waitFor(*this, "0x112 0xf120\n"));
+    EXPECT_TRUE(lobby.printed.startsWith("0x303\n"));
 
     // Captions compare without letter case: the lobby's "pexdu" is our "PEXDU".
-    lobby.write("send 0x400\n");
+    lobby.process.write("send 0x400\n");
     ASSERT_TRUE(pumpUntil([&] { return !ours.empty(); }));
     EXPECT_EQ(ours, std::vector<std::uint32_t>{0x400});
 
     EXPECT_FALSE(link.post("no such window", {1, 0, 0}));
-    lobby.kill();
-    lobby.waitForFinished(3000);
+    EXPECT_FALSE(link.windowExists("no such window"));
+    lobby.process.kill();
+    lobby.process.waitForFinished(3000);
     qunsetenv("XDG_RUNTIME_DIR");
+}
+
+struct LobbyLinkPair : RealLoop {
+    QTemporaryDir runtime;
+    std::filesystem::path folder = runtime.path().toStdString() + "/pexadu";
+    UnixLobbyLink link{folder};
+    std::vector<std::uint32_t> ours;
+    std::unique_ptr<Peer> peer;
+    void SetUp() override
+    {
+        ASSERT_TRUE(link.registerWindow("table", [&](const WindowMessage& m) { ours.push_back(m.msg); }));
+        peer = std::make_unique<Peer>(kPeer, QStringList{"window", QString::fromStdString(folder.string()), "Lobby", "table"});
+        ASSERT_TRUE(peer->waitFor(*this, "ready\n"));
+    }
+};
+
+TEST_F(LobbyLinkPair, SendReturnsOnlyAfterTheReceiversHandlerHasReturned)
+{
+    const auto start = loop.nowMs();
+    EXPECT_TRUE(link.send("LOBBY", {0x500, 0, 0}));
+    EXPECT_GE(loop.nowMs() - start, 300 - 1);
+    const auto before = loop.nowMs();
+    EXPECT_TRUE(link.post("lobby", {0x500, 0, 0}));  // a post never waits
+    EXPECT_LT(loop.nowMs() - before, 100);
+}
+
+TEST_F(LobbyLinkPair, WhileASendWaitsSentMessagesToUsAreHandledAndPostedOnesWaitForTheLoop)
+{
+    // The receiver posts 0x503 to us and then sends 0x502 before its handler returns: our send
+    // would never return unless the 0x502 were handled while it waits.
+    EXPECT_TRUE(link.send("lobby", {0x501, 0, 0}));
+    EXPECT_EQ(ours, std::vector<std::uint32_t>{0x502});
+    ASSERT_TRUE(pumpUntil([&] { return ours.size() == 2; }));
+    EXPECT_EQ(ours, (std::vector<std::uint32_t>{0x502, 0x503}));
+    ASSERT_TRUE(peer->waitFor(*this, "sent back\n"));
+}
+
+TEST_F(LobbyLinkPair, ASendToAWindowThatIsGoneFailsAtOnce)
+{
+    peer.reset();  // the peer ends and takes its endpoint away
+    EXPECT_FALSE(link.windowExists("lobby"));
+    const auto start = loop.nowMs();
+    EXPECT_FALSE(link.send("lobby", {0x500, 0, 0}));
+    EXPECT_FALSE(link.post("lobby", {0x16, 0, 0}));
+    EXPECT_LT(loop.nowMs() - start, UnixLobbyLink::kAnswerLimitMs);
 }
 
 TEST(LobbyLinkFolder, AFolderOthersCanEnterIsRefused)
@@ -145,6 +324,7 @@ TEST(LobbyLinkFolder, AFolderOthersCanEnterIsRefused)
     UnixLobbyLink link(folder);
     EXPECT_FALSE(link.registerWindow("x", [](const WindowMessage&) {}));
     EXPECT_FALSE(link.post("x", {1, 0, 0}));
+    EXPECT_FALSE(link.send("x", {1, 0, 0}));
     ::chmod(folder.c_str(), 0700);
     EXPECT_TRUE(UnixLobbyLink::PrivateFolder(folder).has_value());
     const std::filesystem::path fresh = runtime.path().toStdString() + "/made";
@@ -152,15 +332,48 @@ TEST(LobbyLinkFolder, AFolderOthersCanEnterIsRefused)
     struct stat info;
     ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A link in place of the folder is refused too, even one that points at a private folder.
+    const std::filesystem::path link2 = runtime.path().toStdString() + "/link";
+    std::filesystem::create_directory_symlink(fresh, link2);
+    EXPECT_FALSE(UnixLobbyLink::PrivateFolder(link2).has_value());
 }
 
-TEST(SingleInstanceLock, ASecondHolderIsRefusedUntilTheFirstLetsGo)
+TEST(LobbyLinkFolder, TheDefaultFolderIsTheUsersRuntimeFolderOrOneInTmp)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/1234");
+    EXPECT_EQ(UnixLobbyLink::DefaultFolder(), "/run/user/1234/pexadu");
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(UnixLobbyLink::DefaultFolder(), "/tmp/pexadu-" + std::to_string(::getuid()));
+    if (!saved.isNull()) qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_EQ(UnixLobbyLink::EndpointName("Varlo山庄"), UnixLobbyLink::EndpointName("VARLO山庄"));
+    EXPECT_NE(UnixLobbyLink::EndpointName("pexdu"), UnixLobbyLink::EndpointName("pexdu "));
+}
+
+TEST_F(RealLoop, ASecondProcessIsRefusedTheSingleInstanceUntilTheFirstEnds)
+{
+    QTemporaryDir folder;
+    {
+        FlockSingleInstance ours(folder.path().toStdString());
+        ASSERT_TRUE(ours.acquire());
+        Peer second(kPeer, {"lock", folder.path()});
+        ASSERT_TRUE(second.waitFor(*this, "refused\n"));
+    }
+    Peer holder(kPeer, {"lock", folder.path()});
+    ASSERT_TRUE(holder.waitFor(*this, "held\n"));
+    FlockSingleInstance ours(folder.path().toStdString());
+    EXPECT_FALSE(ours.acquire());
+    holder.process.closeWriteChannel();  // the holder ends
+    ASSERT_TRUE(holder.process.waitForFinished(5000));
+    EXPECT_TRUE(ours.acquire());
+}
+
+TEST(SingleInstanceLock, ASecondHolderInTheSameProcessIsRefusedToo)
 {
     QTemporaryDir folder;
     auto first = std::make_unique<FlockSingleInstance>(folder.path().toStdString());
     EXPECT_TRUE(first->acquire());
-    // flock locks belong to the open file, so a second open in this process stands for a second
-    // client as well as another process would.
+    // flock locks belong to the open file, so a second open stands for a second client.
     FlockSingleInstance second(folder.path().toStdString());
     EXPECT_FALSE(second.acquire());
     first.reset();

@@ -1,10 +1,13 @@
 // The lobby's stand-in: registers the lobby window, starts the client with a launch line, prints
 // every message the client posts or sends to it, and sends the lobby's requests typed on stdin
-// ("post 0x16", "send 0x400") to the table window.
+// ("post 0x16", "send 0x400", optionally followed by wParam and lParam) to the table window.
+// The client gets SIGTERM when the lobby itself goes, so no test leaves a client behind.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "platform/UnixLobbyLink.h"
@@ -15,6 +18,22 @@ void PrintLine(const QString& text)
 {
     std::fprintf(stdout, "%s\n", text.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// "post 0x16" or "send 0x400 [wParam [lParam]]"; numbers in any base QString::toUInt takes (0x..).
+bool ParseRequest(const QString& line, bool& send, pexadu::WindowMessage& message)
+{
+    const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2 || words.size() > 4 || (words[0] != "post" && words[0] != "send")) return false;
+    send = words[0] == "send";
+    std::uint32_t numbers[3] = {0, 0, 0};
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        bool ok = false;
+        numbers[i - 1] = words[i].toUInt(&ok, 0);
+        if (!ok) return false;
+    }
+    message = {numbers[0], numbers[1], numbers[2]};
+    return true;
 }
 
 int Usage()
@@ -29,6 +48,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QString caption, clientPath, tableCaption = QStringLiteral("pexdu"), launchLine;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -63,8 +83,11 @@ int main(int argc, char** argv)
     QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedChannels);
     client.setInputChannelMode(QProcess::ManagedInputChannel);
-    QObject::connect(&client, &QProcess::finished, [&](int code, QProcess::ExitStatus) {
-        PrintLine(QStringLiteral("exit %1").arg(code));
+    client.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    QObject::connect(&client, &QProcess::finished, [&](int code, QProcess::ExitStatus status) {
+        // A client killed by a signal (a sanitizer's abort, say) must not pass for a clean exit.
+        PrintLine(status == QProcess::CrashExit ? QStringLiteral("exit signal %1").arg(code)
+                                                : QStringLiteral("exit %1").arg(code));
         QCoreApplication::exit(0);
     });
     QObject::connect(&client, &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
@@ -86,18 +109,16 @@ int main(int argc, char** argv)
         pending.append(buffer, got);
         qsizetype end;
         while ((end = pending.indexOf('\n')) >= 0) {
-            const QStringList words = QString::fromUtf8(pending.left(end)).simplified().split(u' ');
+            const QString line = QString::fromUtf8(pending.left(end));
             pending.remove(0, end + 1);
-            if (words.size() != 2 || (words[0] != "post" && words[0] != "send")) {
-                std::fprintf(stderr, "lobby: say 'post 0xNN' or 'send 0xNN'\n");
+            bool send = false;
+            pexadu::WindowMessage message;
+            if (!ParseRequest(line, send, message)) {
+                if (!line.trimmed().isEmpty()) std::fprintf(stderr, "lobby: say 'post 0xNN' or 'send 0xNN'\n");
                 continue;
             }
-            bool ok = false;
-            const std::uint32_t number = words[1].toUInt(&ok, 0);
-            if (!ok) continue;
-            const pexadu::WindowMessage message{number, 0, 0};
-            const bool delivered = words[0] == "post" ? link.post(tableCaption.toStdString(), message)
-                                                      : link.send(tableCaption.toStdString(), message);
+            const bool delivered = send ? link.send(tableCaption.toStdString(), message)
+                                        : link.post(tableCaption.toStdString(), message);
             if (!delivered) std::fprintf(stderr, "lobby: no window '%s'\n", tableCaption.toUtf8().constData());
         }
     });

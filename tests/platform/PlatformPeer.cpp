@@ -1,0 +1,78 @@
+// The other process of the real-service tests.
+//
+//   platform_peer lock FOLDER
+//       takes the single-instance lock in FOLDER; prints "held" or "refused"; a holder keeps the
+//       lock until its stdin closes.
+//   platform_peer window FOLDER CAPTION CALLER
+//       registers a window CAPTION on the lobby link in FOLDER, prints "ready", then for each
+//       message prints "got 0xNN" and handles it: 0x500 takes 300 ms before it returns; 0x501
+//       posts 0x503 and then sends 0x502 to CALLER before it returns. Ends when stdin closes.
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/FlockSingleInstance.h"
+#include "platform/UnixLobbyLink.h"
+
+namespace {
+
+constexpr std::uint32_t kSlowMessage = 0x500;
+constexpr std::uint32_t kCallBackMessage = 0x501;
+constexpr unsigned long kSlowHandlerMs = 300;
+
+void Say(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+// Runs the loop until stdin reaches its end (the test closes it, or goes).
+int RunUntilStdinCloses()
+{
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) QCoreApplication::exit(0);
+    });
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "lock") == 0) {
+        pexadu::FlockSingleInstance lock{std::filesystem::path(argv[2])};
+        if (!lock.acquire()) {
+            Say("refused");
+            return 1;
+        }
+        Say("held");
+        return RunUntilStdinCloses();
+    }
+    if (argc == 5 && std::strcmp(argv[1], "window") == 0) {
+        pexadu::UnixLobbyLink link{std::filesystem::path(argv[2])};
+        const std::string caller = argv[4];
+        const bool registered = link.registerWindow(argv[3], [&](const pexadu::WindowMessage& m) {
+            std::printf("got 0x%x\n", m.msg);
+            std::fflush(stdout);
+            if (m.msg == kSlowMessage) QThread::msleep(kSlowHandlerMs);
+            if (m.msg == kCallBackMessage) {
+                link.post(caller, {0x503, 0, 0});
+                Say(link.send(caller, {0x502, 0, 0}) ? "sent back" : "send back failed");
+            }
+        });
+        if (!registered) {
+            Say("cannot register");
+            return 1;
+        }
+        Say("ready");
+        return RunUntilStdinCloses();
+    }
+    std::fprintf(stderr, "usage: platform_peer lock FOLDER | window FOLDER CAPTION CALLER\n");
+    return 2;
+}
