@@ -16,13 +16,13 @@ double ProcessCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// Argument: the interval of a timer ticking meanwhile (the main loop's 50 ms), 0 for none.
 void OneSecondWaitSeconds(benchmark::State& state)
 {
     pexadu::QtEventLoop loop;
-    // The main loop's 50 ms timer ticks meanwhile, as it does in the client.
     auto timer = loop.createTimer();
     timer->onTick = [] {};
-    timer->setInterval(50);
+    timer->setInterval(static_cast<int>(state.range(0)));
     timer->setEnabled(true);
     double cpu = 0;
     for (auto _ : state) {
@@ -32,7 +32,7 @@ void OneSecondWaitSeconds(benchmark::State& state)
     }
     state.counters["cpu_ms_per_wait"] = benchmark::Counter(cpu * 1000.0 / double(state.iterations()));
 }
-BENCHMARK(OneSecondWaitSeconds)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OneSecondWaitSeconds)->Arg(50)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

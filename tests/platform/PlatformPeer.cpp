@@ -5,7 +5,8 @@
 //       lock until its stdin closes.
 //   platform_peer window FOLDER CAPTION CALLER
 //       registers a window CAPTION on the lobby link in FOLDER, prints "ready", then for each
-//       message prints "got 0xNN" and handles it: 0x500 takes 300 ms before it returns; 0x501
+//       message prints "got 0xNN" and handles it: 0x500 takes 300 ms and prints "handled 0x500"
+//       before it returns; 0x501
 //       posts 0x503 and then sends 0x502 to CALLER before it returns. Ends when stdin closes.
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -60,7 +61,10 @@ int main(int argc, char** argv)
         const bool registered = link.registerWindow(argv[3], [&](const pexadu::WindowMessage& m) {
             std::printf("got 0x%x\n", m.msg);
             std::fflush(stdout);
-            if (m.msg == kSlowMessage) QThread::msleep(kSlowHandlerMs);
+            if (m.msg == kSlowMessage) {
+                QThread::msleep(kSlowHandlerMs);
+                Say("handled 0x500");
+            }
             if (m.msg == kCallBackMessage) {
                 link.post(caller, {0x503, 0, 0});
                 Say(link.send(caller, {0x502, 0, 0}) ? "sent back" : "send back failed");
