@@ -1,0 +1,101 @@
+// The control's GIF decoding against giflib's, side by side on the same files: bytes of GIF in,
+// the colour indices of every frame out (no composition, no colours). Throughput is counted in
+// bytes of GIF read per second and in pixels decoded.
+#include "GifAnimation.h"
+#include "GifReader.h"
+
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Memory {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t pos;
+};
+
+int readMemory(GifFileType* gif, GifByteType* out, int n)
+{
+    auto* m = static_cast<Memory*>(gif->UserData);
+    const std::size_t take = std::min<std::size_t>(m->bytes->size() - m->pos, static_cast<std::size_t>(n));
+    std::memcpy(out, m->bytes->data() + m->pos, take);
+    m->pos += take;
+    return static_cast<int>(take);
+}
+
+// giflib's whole-file read: every frame's indices in SavedImages (de-interlaced).
+std::size_t decodeWithGiflib(const std::vector<std::uint8_t>& bytes)
+{
+    Memory memory{&bytes, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&memory, readMemory, &error);
+    if (!gif) return 0;
+    std::size_t pixels = 0;
+    if (DGifSlurp(gif) == GIF_OK) {
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage& s = gif->SavedImages[i];
+            pixels += static_cast<std::size_t>(s.ImageDesc.Width) * s.ImageDesc.Height;
+            benchmark::DoNotOptimize(s.RasterBits[0]);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return pixels;
+}
+
+// The control's read and build: every frame's indices in the frame store.
+std::size_t decodeWithControl(const std::vector<std::uint8_t>& bytes)
+{
+    pexadu::gif::GifAnimation animation;
+    if (!animation.load(std::span<const std::uint8_t>(bytes), {})) return 0;
+    std::size_t pixels = 0;
+    for (int k = 1; k <= animation.frameCount(); ++k) {
+        pixels += static_cast<std::size_t>(animation.frame(k).width) * animation.frame(k).height;
+        benchmark::DoNotOptimize(animation.indices(k)[0]);
+    }
+    return pixels;
+}
+
+template <std::size_t (*Decode)(const std::vector<std::uint8_t>&)>
+void run(benchmark::State& state, const std::string& path)
+{
+    const auto bytes = readFile(path);
+    if (bytes.empty()) {
+        state.SkipWithError(("cannot read " + path).c_str());
+        return;
+    }
+    std::size_t pixels = 0;
+    for (auto _ : state) pixels += Decode(bytes);
+    if (pixels == 0) state.SkipWithError("the file did not decode");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string dir = argc > 1 && argv[argc - 1][0] != '-' ? argv[--argc] : PEXADU_GIF_BENCH_FILES;
+    const char* files[] = {"bench-photo-anim.gif", "bench-noise-256.gif", "bench-interlaced.gif",
+                           "bench-flat-cartoon.gif", "bench-gifsicle-O3.gif"};
+    for (const char* name : files) {
+        const std::string path = dir + "/" + name;
+        benchmark::RegisterBenchmark((std::string("giflib/") + name).c_str(), run<decodeWithGiflib>, path);
+        benchmark::RegisterBenchmark((std::string("control/") + name).c_str(), run<decodeWithControl>, path);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

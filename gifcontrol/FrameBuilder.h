@@ -1,0 +1,71 @@
+// Turns the frames the reader mapped into colour indices, all frames in one buffer,
+// and decides how frames layer over each other (the composition buffer and its mask).
+//
+// The Windows original re-wrapped each frame as a one-frame GIF with an index-ramp palette and let
+// the system picture loader draw it into one 8-bit strip. Here the frame is decoded by our own LZW
+// decoder (our own) straight into its slot: frame i's Width x Height
+// indices, top row first, at offset(i) of one buffer. That keeps the point (every frame as
+// 8-bit indices in one block, colours applied only when drawing) without the strip's wasted rows
+// under short frames.
+#pragma once
+
+#include "GifReader.h"
+#include "LzwDecoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace pexadu::gif {
+
+// First pass, step 2: whether the frames are composed in a canvas buffer and whether that buffer
+// carries a transparency mask.
+struct CompositionPlan {
+    bool compose = false;
+    bool mask = false;
+};
+CompositionPlan planComposition(const GifFile& file, bool userMode);
+
+class FrameStore {
+public:
+    // Sizes the buffer for every frame of `file` (zeroed; nothing decoded yet).
+    void reset(const GifFile& file);
+
+    // Decodes frames [first, last) of `file`, whose bytes are `bytes`; each built frame is then
+    // flipped to `mirror` (bit 0 left-right, bit 1 top-bottom), its record in `frames` adjusted.
+    void build(std::span<const std::uint8_t> bytes, const GifFile& file, std::vector<GifFrame>& frames,
+               std::size_t first, std::size_t last, int mirror, std::int32_t canvasWidth,
+               std::int32_t canvasHeight);
+
+    // Flips every built frame that is not yet in `mirror`.
+    void mirrorBuilt(std::vector<GifFrame>& frames, int mirror, std::int32_t canvasWidth,
+                     std::int32_t canvasHeight);
+
+    std::size_t frameCount() const { return offsets_.size(); }
+    std::size_t builtCount() const { return built_; }
+    bool isBuilt(std::size_t i) const { return i < built_; }
+    DecodeStatus status(std::size_t i) const { return status_[i]; }
+    const std::uint8_t* pixels(std::size_t i) const { return data_.get() + offsets_[i]; }
+    std::uint8_t* pixels(std::size_t i) { return data_.get() + offsets_[i]; }
+    void clear();
+
+private:
+    struct FreeDeleter {
+        void operator()(std::uint8_t* p) const;
+    };
+    // calloc'd, so that untouched pages of a large deferred build cost nothing yet.
+    std::unique_ptr<std::uint8_t[], FreeDeleter> data_;
+    std::vector<std::size_t> offsets_;
+    std::vector<DecodeStatus> status_;
+    std::vector<std::uint8_t> mirror_;  // the flip each built frame is in
+    std::size_t built_ = 0;
+    LzwScratch scratch_;
+};
+
+// Flips a frame's indices in place and moves its rectangle on the canvas
+// (MirrorFrames for one frame); d: bit 0 left-right, bit 1 top-bottom.
+void flipFrame(GifFrame& frame, std::uint8_t* pixels, int d, std::int32_t canvasWidth, std::int32_t canvasHeight);
+
+}  // namespace pexadu::gif

@@ -1,0 +1,158 @@
+#include "LzwDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pexadu::gif {
+
+namespace {
+
+constexpr int kMaxCodes = 4096;
+constexpr int kMaxWidth = 12;
+constexpr std::size_t kPadding = 8;  // a code is read with one 64-bit load
+
+// Joins the data sub-blocks after the code-size byte; a length that runs past the file is cut
+// at the end of the file.
+void gatherSubBlocks(std::span<const std::uint8_t> file, std::size_t pos, std::vector<std::uint8_t>& data)
+{
+    data.clear();
+    const std::size_t end = file.size();
+    while (pos < end) {
+        const std::size_t len = file[pos++];
+        if (len == 0) break;
+        const std::size_t take = std::min(len, end - pos);
+        data.insert(data.end(), file.data() + pos, file.data() + pos + take);
+        pos += take;
+    }
+    data.insert(data.end(), kPadding, 0);
+}
+
+// Decodes into `out` (count pixels, in stream order). Returns the status and the pixels written.
+DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int codeSize, std::uint8_t* out,
+                          std::size_t count, LzwScratch::Table& t)
+{
+    const int clear = 1 << codeSize;
+    const int endCode = clear + 1;
+    for (int i = 0; i < clear; ++i) {
+        t.prefix[i] = 0;
+        t.suffix[i] = static_cast<std::uint8_t>(i);
+        t.first[i] = static_cast<std::uint8_t>(i);
+        t.length[i] = 1;
+    }
+    int width = codeSize + 1;
+    int next = clear + 2;
+    int prev = -1;
+    const std::uint64_t totalBits = std::uint64_t{srcBytes} * 8;
+    std::uint64_t bitPos = 0;
+    std::uint8_t* o = out;
+    std::uint8_t* const end = out + count;
+
+    while (o < end) {
+        if (bitPos + static_cast<std::uint64_t>(width) > totalBits) return DecodeStatus::DataEnded;
+        std::uint64_t word;
+        std::memcpy(&word, src + (bitPos >> 3), sizeof word);  // srcBytes + kPadding are readable
+        const int code = static_cast<int>((word >> (bitPos & 7)) & ((1u << width) - 1));
+        bitPos += static_cast<std::uint64_t>(width);
+
+        if (code == clear) {
+            width = codeSize + 1;
+            next = clear + 2;
+            prev = -1;
+            continue;
+        }
+        if (code == endCode) return DecodeStatus::EndCodeTooSoon;
+        if (prev < 0) {
+            // The first code after a clear must be a root.
+            if (code >= clear) return DecodeStatus::BadCode;
+            *o++ = static_cast<std::uint8_t>(code);
+            prev = code;
+            continue;
+        }
+        std::uint8_t firstByte;
+        if (code < next) {
+            firstByte = t.first[code];
+        } else if (code == next) {
+            firstByte = t.first[prev];
+        } else {
+            return DecodeStatus::BadCode;
+        }
+        if (next < kMaxCodes) {
+            t.prefix[next] = static_cast<std::uint16_t>(prev);
+            t.suffix[next] = firstByte;
+            t.first[next] = t.first[prev];
+            t.length[next] = static_cast<std::uint16_t>(t.length[prev] + 1);
+            ++next;
+            if (next == (1 << width) && width < kMaxWidth) ++width;
+        }
+        // Now the code is in the table (the KwKwK case included); write its string back to front.
+        const std::size_t len = t.length[code];
+        const std::size_t room = static_cast<std::size_t>(end - o);
+        int c = code;
+        if (len == 1) {
+            *o++ = t.suffix[c];
+        } else if (len <= room) {
+            std::uint8_t* p = o + len;
+            while (p > o) {
+                *--p = t.suffix[c];
+                c = t.prefix[c];
+            }
+            o += len;
+        } else {
+            // Only the string's head fits: drop its tail first.
+            for (std::size_t skip = len - room; skip > 0; --skip) c = t.prefix[c];
+            std::uint8_t* p = end;
+            while (p > o) {
+                *--p = t.suffix[c];
+                c = t.prefix[c];
+            }
+            o = end;
+        }
+        prev = code;
+    }
+    return DecodeStatus::Ok;
+}
+
+}  // namespace
+
+const char* describe(DecodeStatus status)
+{
+    switch (status) {
+    case DecodeStatus::Ok: return "decoded";
+    case DecodeStatus::BadCodeSize: return "LZW minimum code size outside 2..8";
+    case DecodeStatus::BadCode: return "an LZW code that is not in the table";
+    case DecodeStatus::EndCodeTooSoon: return "the LZW end code before the last pixel";
+    case DecodeStatus::DataEnded: return "the image data ends before the last pixel";
+    }
+    return "unknown";
+}
+
+DecodeStatus decodeImage(std::span<const std::uint8_t> file, const FrameBlock& block, bool interlaced,
+                         std::uint8_t* out, LzwScratch& scratch)
+{
+    if (block.codeSizeOffset >= file.size()) return DecodeStatus::DataEnded;
+    const int codeSize = file[block.codeSizeOffset];
+    if (codeSize < 2 || codeSize > 8) return DecodeStatus::BadCodeSize;
+    gatherSubBlocks(file, block.codeSizeOffset + 1, scratch.data);
+
+    const std::size_t w = static_cast<std::size_t>(block.fileWidth);
+    const std::size_t h = static_cast<std::size_t>(block.fileHeight);
+    const std::size_t count = w * h;  // both were checked against the caps by the reader
+    const std::size_t srcBytes = scratch.data.size() - kPadding;
+    if (!interlaced) return decodeStream(scratch.data.data(), srcBytes, codeSize, out, count, scratch.table);
+
+    // Interlaced: decode in stream order, then put each row in its place (rows 0, 8, ..; 4, 12,
+    // ..; 2, 6, ..; 1, 3, ..). Rows the stream did not reach become index 0.
+    scratch.rows.resize(count);
+    std::uint8_t* linear = scratch.rows.data();
+    std::memset(linear, 0, count);
+    const DecodeStatus status = decodeStream(scratch.data.data(), srcBytes, codeSize, linear, count, scratch.table);
+    static constexpr std::size_t kStart[4] = {0, 4, 2, 1};
+    static constexpr std::size_t kStep[4] = {8, 8, 4, 2};
+    std::size_t row = 0;
+    for (int pass = 0; pass < 4; ++pass)
+        for (std::size_t y = kStart[pass]; y < h; y += kStep[pass], ++row)
+            std::memcpy(out + y * w, linear + row * w, w);
+    return status;
+}
+
+}  // namespace pexadu::gif

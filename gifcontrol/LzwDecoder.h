@@ -1,0 +1,45 @@
+// The GIF variable-length-code LZW decoder (private to the frame builder).
+//
+// Fixed-size tables, no allocation per code; every code is checked against the table before it is
+// followed, strings are written into the output only as far as the output reaches, and the loop
+// ends when the data or the output is used up, so nothing in a file can make it read or write
+// outside its buffers or run for ever.
+#pragma once
+
+#include "GifReader.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pexadu::gif {
+
+enum class DecodeStatus {
+    Ok,             // every pixel decoded (the end code, or the data, may follow)
+    BadCodeSize,    // a minimum code size outside 2..8: nothing decoded
+    BadCode,        // a code that is not in the table: the pixels before it are kept
+    EndCodeTooSoon, // the end code before the last pixel
+    DataEnded,      // the data sub-blocks ended before the last pixel
+};
+
+const char* describe(DecodeStatus status);
+
+// Reused between frames so that decoding allocates only while a buffer grows.
+struct LzwScratch {
+    std::vector<std::uint8_t> data;  // the frame's sub-blocks joined, plus padding
+    std::vector<std::uint8_t> rows;  // de-interlacing and clipping
+    struct Table {
+        std::uint16_t prefix[4096];
+        std::uint16_t length[4096];
+        std::uint8_t suffix[4096];
+        std::uint8_t first[4096];
+    } table;
+};
+
+// Decodes the frame `block` of `file` into `out`, which holds fileWidth x fileHeight indices in
+// display order (interlaced rows put in place). Pixels past a damage are left as they are (index 0
+// in a fresh frame).
+DecodeStatus decodeImage(std::span<const std::uint8_t> file, const FrameBlock& block, bool interlaced,
+                         std::uint8_t* out, LzwScratch& scratch);
+
+}  // namespace pexadu::gif
