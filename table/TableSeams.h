@@ -6,31 +6,10 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
-#include <type_traits>
-#include <utility>
+
+#include "core/Seam.h"
 
 namespace pexadu {
-
-template <typename Signature>
-struct Seam;
-
-template <typename R, typename... Args>
-struct Seam<R(Args...)> {
-    std::function<R(Args...)> fn;
-
-    R operator()(Args... args) const
-    {
-        if (fn) return fn(std::forward<Args>(args)...);
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-    Seam& operator=(std::function<R(Args...)> f)
-    {
-        fn = std::move(f);
-        return *this;
-    }
-    explicit operator bool() const { return static_cast<bool>(fn); }
-};
 
 struct TableSeams {
     // Core: hands the desktop back to the lobby window (ends the program when it is gone).
