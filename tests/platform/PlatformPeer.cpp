@@ -3,6 +3,9 @@
 //   platform_peer lock FOLDER
 //       takes the single-instance lock in FOLDER; prints "held" or "refused"; a holder keeps the
 //       lock until its stdin closes.
+//   platform_peer end REASON
+//       prints "ending" on stdout without a newline (left in the buffer) and ends the program
+//       with that reason (0..10).
 //   platform_peer window FOLDER CAPTION CALLER
 //       registers a window CAPTION on the lobby link in FOLDER, prints "ready", then for each
 //       message prints "got 0xNN" and handles it: 0x500 takes 300 ms and prints "handled 0x500"
@@ -12,9 +15,11 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/ExitProgramEnd.h"
 #include "platform/FlockSingleInstance.h"
 #include "platform/UnixLobbyLink.h"
 
@@ -55,6 +60,13 @@ int main(int argc, char** argv)
         Say("held");
         return RunUntilStdinCloses();
     }
+    if (argc == 3 && std::strcmp(argv[1], "end") == 0) {
+        const int reason = std::atoi(argv[2]);
+        if (reason < 0 || reason > static_cast<int>(pexadu::EndReason::ForcedExit)) return 2;
+        std::printf("ending");
+        pexadu::ExitProgramEnd end;
+        end.endProgram(static_cast<pexadu::EndReason>(reason), "asked to end");
+    }
     if (argc == 5 && std::strcmp(argv[1], "window") == 0) {
         pexadu::UnixLobbyLink link{std::filesystem::path(argv[2])};
         const std::string caller = argv[4];
@@ -77,6 +89,6 @@ int main(int argc, char** argv)
         Say("ready");
         return RunUntilStdinCloses();
     }
-    std::fprintf(stderr, "usage: platform_peer lock FOLDER | window FOLDER CAPTION CALLER\n");
+    std::fprintf(stderr, "usage: platform_peer lock FOLDER | end REASON | window FOLDER CAPTION CALLER\n");
     return 2;
 }

@@ -12,6 +12,7 @@
 
 #include "core/Waits.h"
 #include "platform/FlockSingleInstance.h"
+#include "platform/ProgramEnd.h"
 #include "platform/QtEventLoop.h"
 #include "platform/QtTcpSocket.h"
 #include "platform/UnixLobbyLink.h"
@@ -260,6 +261,15 @@ TEST_F(RealLoop, TwoProcessesReachEachOtherOverTheLobbyLink)
     lobby.process.write("send 0x400\n");
     ASSERT_TRUE(pumpUntil([&] { return !ours.empty(); }));
     EXPECT_EQ(ours, std::vector<std::uint32_t>{0x400});
+    std::uint32_t wParam = 0;
+    link.registerWindow("pexdu", [&](const WindowMessage& m) {
+        ours.push_back(m.msg);
+        wParam = m.wParam;
+    });
+    lobby.process.write("nonsense\npost 0x112 0xf020\n");
+    ASSERT_TRUE(pumpUntil([&] { return ours.size() == 2; }));
+    EXPECT_EQ(ours[1], kWmSysCommand);
+    EXPECT_EQ(wParam, kScMinimize);
 
     EXPECT_FALSE(link.post("no such window", {1, 0, 0}));
     EXPECT_FALSE(link.windowExists("no such window"));
@@ -281,6 +291,22 @@ struct LobbyLinkPair : RealLoop {
         ASSERT_TRUE(peer->waitFor(*this, "ready\n"));
     }
 };
+
+TEST_F(RealLoop, TheLobbyStandInPrintsTheClientsExitCodeAndEnds)
+{
+    QTemporaryDir runtime;
+    ::chmod(runtime.path().toUtf8().constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    Peer failing(kLobby, {"--caption", "lobby", "--client", "/bin/false", "--", "a$b$"});
+    ASSERT_TRUE(failing.waitFor(*this, "exit 1\n"));
+    EXPECT_TRUE(failing.process.waitForFinished(5000));
+    EXPECT_EQ(failing.process.exitCode(), 0);
+    // The launch line reaches the client as its one argument (echo's output is forwarded).
+    Peer echoing(kLobby, {"--caption", "lobby", "--client", "/bin/echo", "--", "a$b c$"});
+    ASSERT_TRUE(echoing.waitFor(*this, "exit 0\n"));
+    EXPECT_TRUE(echoing.printed.startsWith("a$b c$\n"));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
 
 TEST_F(LobbyLinkPair, SendReturnsOnlyAfterTheReceiversHandlerHasReturned)
 {
@@ -366,6 +392,19 @@ TEST_F(RealLoop, ASecondProcessIsRefusedTheSingleInstanceUntilTheFirstEnds)
     holder.process.closeWriteChannel();  // the holder ends
     ASSERT_TRUE(holder.process.waitForFinished(5000));
     EXPECT_TRUE(ours.acquire());
+}
+
+TEST(ProgramEnd, EndsTheProcessAtOnceWithTheReasonAsExitCodeAndFlushesWhatWasPrinted)
+{
+    for (EndReason reason : {EndReason::Normal, EndReason::SecondInstance, EndReason::LobbyGone, EndReason::ForcedExit}) {
+        QProcess process;
+        process.start(kPeer, {"end", QString::number(static_cast<int>(reason))});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), static_cast<int>(reason));
+        EXPECT_EQ(process.readAllStandardOutput(), "ending");
+        EXPECT_TRUE(process.readAllStandardError().contains("asked to end"));
+    }
 }
 
 TEST(SingleInstanceLock, ASecondHolderInTheSameProcessIsRefusedToo)
