@@ -1,69 +1,66 @@
 #include "app/TableWiring.h"
 
 #include <QEvent>
-#include <QWindow>
-#include <cstdio>
+#include <QObject>
+#include <QWidget>
 
 #include "core/Client.h"
 #include "core/Startup.h"
+#include "table/ConnectTable.h"
+#include "table/Form.h"
+#include "table/MainFormWindow.h"
 
 namespace pexadu {
 namespace {
 
-// The system-message ticker also goes to the log: it is what a person reads of the link's state.
-void LogSysmsg(int line, const QString& text)
-{
-    std::fprintf(stderr, "sysmsg %d: %s\n", line, text.toUtf8().constData());
-    std::fflush(stderr);
-}
-
-// Tells the core when the person minimises or restores the window.
-class StateWatcher : public QObject {
+// The window's resize handler sees every change of state, whoever made it; the handler itself
+// restores the window, hence the guard.
+class WindowEvents : public QObject {
 public:
-    explicit StateWatcher(Client& client) : client_(client) {}
+    explicit WindowEvents(Client& client) : client_(client) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::WindowStateChange) {
-            auto* window = static_cast<QWidget*>(watched);
-            if (window->isMinimized()) {
-                OnTableMinimised(client_);
-            } else if (!restoring_) {
-                restoring_ = true;
-                OnTableRestored(client_);
-                restoring_ = false;
-            }
+        auto* window = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::WindowStateChange:
+            onStateChange(window->isMinimized());
+            break;
+        case QEvent::WindowActivate:
+            client_.core.table.focusChat();
+            break;
+        case QEvent::Close:
+            ShutDown(client_);
+            return true;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    void onStateChange(bool minimised)
+    {
+        Form(client_).State = minimised ? WindowState::Minimised : WindowState::Normal;
+        if (minimised) {
+            OnTableMinimised(client_);
+        } else if (!restoring_) {
+            restoring_ = true;
+            OnTableRestored(client_);
+            restoring_ = false;
+        }
+    }
+
     Client& client_;
     bool restoring_ = false;
 };
 
 }  // namespace
 
-TableWiring::TableWiring(Client& client) : client_(client), window_(std::make_unique<QWidget>())
+TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvents>(client))
 {
-    QWidget* window = window_.get();
-    window->setWindowFlag(Qt::FramelessWindowHint);
-    window->setWindowTitle(QStringLiteral("pexdu"));
-    window->installEventFilter(new StateWatcher(client));
-
-    auto& t = client.core.table;
-    t.clearSysmsg = [](int) {};
-    t.addSysmsg = [](int line, const QString& text) { LogSysmsg(line, text); };
-    t.showMinimised = [window] { window->showMinimized(); };
-    t.minimise = [window] { window->showMinimized(); };
-    t.restore = [window] {
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
-    };
-    t.isMinimised = [window] { return window->isMinimized(); };
-    t.isNormal = [window] { return !window->isMinimized() && !window->isMaximized(); };
-    t.setCaption = [window](const QString& caption) { window->setWindowTitle(caption); };
-    t.placeWindow = [window](int l, int tp, int w, int h, int, int, int, int, bool) { window->setGeometry(l, tp, w, h); };
+    ConnectTable(client);
+    CreateMainFormWindow(client).installEventFilter(watcher_.get());
 }
 
 TableWiring::~TableWiring() = default;

@@ -1,8 +1,10 @@
-// Connects the client core's calls on the table window to the window that shows the table.
+// Builds the real table window of the client and connects its window events (minimise and
+// restore, activation, closing) and the table's procedures to the client core.
 #pragma once
 
-#include <QWidget>
 #include <memory>
+
+class QObject;
 
 namespace pexadu {
 
@@ -14,8 +16,7 @@ public:
     ~TableWiring();
 
 private:
-    Client& client_;
-    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<QObject> watcher_;
 };
 
 }  // namespace pexadu

@@ -1,0 +1,156 @@
+#include "table/ConnectTable.h"
+
+#include <QLineEdit>
+#include <cstdio>
+
+#include "core/Client.h"
+#include "core/Lobby.h"
+#include "table/Form.h"
+#include "table/Layout.h"
+#include "table/MainFormWindow.h"
+#include "table/Pictures.h"
+#include "table/Resets.h"
+
+namespace pexadu {
+namespace {
+
+constexpr int ReadyButton = 2;
+constexpr int ChatButton = 1;
+constexpr float ReducedPlaceNameFont = 10.0f;
+constexpr float LongPlaceNameSmaller = 2.0f;
+constexpr int LongPlaceName = 10;
+
+void ShowButtonPicture(Client& client, int button, int gifEntry)
+{
+    auto& form = Form(client);
+    if (!form.AnNiu.has(button)) return;
+    LoadGifIntoImage(client, form.AnNiu[button], client.table.gif.AnNiuGifIds.at(static_cast<std::size_t>(gifEntry)));
+}
+
+void SetState(Client& client, WindowState state)
+{
+    auto& form = Form(client);
+    form.State = state;
+    if (form.window) {
+        form.window->applyWindowState();
+        if (state == WindowState::Normal) {
+            form.window->raise();
+            form.window->activateWindow();
+        }
+    }
+}
+
+// The return to idle empties the seats on the table: portraits, names, gold and levels, the
+// player records, speech pictures and ready marks.
+void ClearSeatsForIdle(Client& client)
+{
+    auto& form = Form(client);
+    for (int i = 0; i < 4; ++i) {
+        if (form.Tou.has(i)) form.Tou[i].setPicture(QImage());
+        if (form.Nid.has(i)) form.Nid[i].setCaption(QString());
+        if (form.Cash.has(i)) form.Cash[i].setCaption(QString());
+        if (form.Level.has(i)) form.Level[i].setCaption(QString());
+        if (form.Speak.has(i)) form.Speak[i].Visible = false;
+        if (form.OK.has(i)) form.OK[i].Visible = false;
+        auto& seat = client.table.custom.at(static_cast<std::size_t>(i));
+        seat.name.clear();
+        seat.ServerSeat = 0;
+    }
+}
+
+// After a gold-out the other three seats are emptied; the own seat keeps its data.
+void ClearOtherSeatsForDrop(Client& client)
+{
+    auto& form = Form(client);
+    for (int i = 1; i < 4; ++i) {
+        if (form.OK.has(i)) form.OK[i].Visible = false;
+        if (form.Tou.has(i)) form.Tou[i].setPicture(QImage());
+        ClearSysmsg(client, 0);
+        client.game.DealtAccounts.at(static_cast<std::size_t>(i)).clear();
+        client.table.custom.at(static_cast<std::size_t>(i)).name.clear();
+    }
+}
+
+void ClearChatAndWealthMarks(Client& client)
+{
+    auto& form = Form(client);
+    form.Chat.setCaption(QString());
+    form.Imgwealth.Visible = false;
+    form.lbwealth.Visible = false;
+    client.table.SeatWealthMultiple.fill(0);
+}
+
+}  // namespace
+
+void ShowPlaceName(Client& client, const QString& name, bool reducedScale)
+{
+    auto& location = Form(client).Location;
+    if (reducedScale) location.setFontSize(ReducedPlaceNameFont);
+    if (name.size() > LongPlaceName) location.setFontSize(location.FontSize - LongPlaceNameSmaller);
+    location.setCaption(name);
+}
+
+void ConnectTable(Client& client)
+{
+    auto& t = client.core.table;
+    Client* c = &client;
+    t.showMinimised = [c] { ShowMainForm(*c); };
+    t.minimise = [c] { MinimiseMainForm(*c); };
+    t.restore = [c] { SetState(*c, WindowState::Normal); };
+    t.isMinimised = [c] { return Form(*c).State == WindowState::Minimised; };
+    t.isNormal = [c] { return Form(*c).State == WindowState::Normal; };
+    t.setCaption = [c](const QString& caption) {
+        auto& form = Form(*c);
+        form.Caption = caption;
+        if (form.window) form.window->setWindowTitle(caption);
+    };
+    t.focusChat = [c] {
+        auto& form = Form(*c);
+        if (form.window && form.window->chat()->isVisible() && form.window->chat()->isEnabled()) {
+            form.window->chat()->setFocus();
+        }
+    };
+    t.placeWindow = [c](int l, int tp, int w, int h, int pl, int pt, int pw, int ph, bool) {
+        PlaceMainForm(*c, float(l), float(tp), float(w), float(h), float(pl), float(pt), float(pw), float(ph));
+        PlaceBars(*c);
+    };
+    t.useReducedLayout = [c](float) {
+        UseReducedLayout(*c);
+        PlaceBars(*c);
+    };
+    t.clearSysmsg = [c](int line) { ClearSysmsg(*c, line); };
+    t.addSysmsg = [c](int line, const QString& text) {
+        // The ticker also goes to the log: it is what a person reads of the link's state.
+        std::fprintf(stderr, "sysmsg %d: %s\n", line, text.toUtf8().constData());
+        std::fflush(stderr);
+        AddSysmsg(*c, line, text);
+    };
+    t.initResourceTables = [c] { InitResourceTables(*c); };
+    t.layOutSeatsAndButtons = [c] { LayOutSeatsAndButtons(*c); };
+    t.layOutCardsAndTable = [c] { LayOutCardsAndTable(*c); };
+    t.showPlaceName = [c](const QString& name, bool reduced) { ShowPlaceName(*c, name, reduced); };
+    t.setOwnAccount = [c](const QString& account) { c->table.custom[0].name = account; };
+    t.ownServerSeat = [c] { return c->table.custom[0].ServerSeat; };
+
+    t.resetReadyButton = [c] {
+        c->table.AnNiuDisabled[ReadyButton] = false;
+        ShowButtonPicture(*c, ReadyButton, 4);
+    };
+    t.showReadyButtonPicture = [c] { ShowButtonPicture(*c, ReadyButton, 4); };
+    t.disableReadyButton = [c] { c->table.AnNiuDisabled[ReadyButton] = true; };
+    t.enableReadyButton = [c] { c->table.AnNiuDisabled[ReadyButton] = false; };
+    t.setChatButtonHover = [c](bool hover) { ShowButtonPicture(*c, ChatButton, hover ? 3 : 2); };
+    t.hideTurnClock = [c] {
+        Form(*c).Time_Img.Visible = false;
+        Form(*c).Number.Visible = false;
+    };
+    t.clearSeatsForIdle = [c] { ClearSeatsForIdle(*c); };
+    t.clearOtherSeatsForDrop = [c] { ClearOtherSeatsForDrop(*c); };
+    t.clearChatAndWealthMarks = [c] { ClearChatAndWealthMarks(*c); };
+    t.resetHandStateFull = [c] { ResetHandStateFull(*c); };
+    t.resetTable = [c] { ResetTable(*c); };
+
+    client.table.seams.restoreLobby = [c] { RestoreLobby(*c); };
+}
+
+}  // namespace pexadu
