@@ -8,6 +8,16 @@ namespace pexadu {
 
 struct Client;
 
+// A reference-layout value at the table's scale, left fractional.
+struct LayoutScale {
+    double sx = 1.0;
+    double sy = 1.0;
+    float x(double v) const { return static_cast<float>(v * sx); }
+    float y(double v) const { return static_cast<float>(v * sy); }
+    bool reduced() const { return sx < 1.0; }
+};
+LayoutScale ScaleOf(const Client& client);
+
 // Portraits, function buttons, seat labels, the place-name strip, ready marks, the item-store
 // button, and the further elements of the suit columns.
 void LayOutSeatsAndButtons(Client& client);

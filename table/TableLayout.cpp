@@ -9,11 +9,12 @@ void LayOutCardsAndTable(Client& client)
 {
     MainFormModel& f = Form(client);
     TableState& t = client.table;
-    const double sx = client.core.ScaleX;
-    const double sy = client.core.ScaleY;
-    auto X = [sx](double v) { return static_cast<float>(v * sx); };
-    auto Y = [sy](double v) { return static_cast<float>(v * sy); };
-    const bool reduced = client.core.ScaleX < 1.0f;
+    const LayoutScale scale = ScaleOf(client);
+    const double sx = scale.sx;
+    const double sy = scale.sy;
+    auto X = [&scale](double v) { return scale.x(v); };
+    auto Y = [&scale](double v) { return scale.y(v); };
+    const bool reduced = scale.reduced();
     const auto& ops = t.gif.OperationGifIds;
 
     // Turn clock: below the visible table until the game flow moves it to the acting seat.
