@@ -9,6 +9,9 @@
 
 #include "core/GameFrame.h"
 #include "core/LaunchLine.h"
+#include "core/ExitDialogs.h"
+#include "core/Reconnect.h"
+#include "core/Socks5.h"
 #include "core/TableLink.h"
 #include "platform/EventLoop.h"
 
@@ -77,6 +80,15 @@ struct CoreState {
     // LoginFrame has been written on the present connection; until then nothing else is sent,
     // so the server always hears the login (or the reconnect request) first.
     bool LoginWrittenOnConnection = false;
+    // The SOCKS5 negotiation: its step, whether one runs, and the watch on its socket and limit.
+    std::uint8_t ProxyStep = ProxyTcpUp;
+    ProxyNegotiation ProxyPhase = ProxyNegotiation::Idle;
+    std::int64_t ProxyDeadlineMs = 0;
+    std::unique_ptr<Timer> TimerProxyWatch;
+
+    // The reconnect driver and the exit and message dialogs.
+    ReconnectDriver frmReconnect;
+    ExitDialogs dialogs;
 
     // Main loop.
     std::unique_ptr<Timer> TimerBong;

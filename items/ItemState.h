@@ -18,6 +18,7 @@ struct ItemState {
     // The plug-in's calls that the core makes; empty until a plug-in is loaded.
     std::function<void(std::int16_t, bool)> rec_state;
     std::function<void(std::int16_t)> ExitGameDll;
+    std::function<void(bool)> UpdataMyProp;  // told first when the player confirms the exit
     std::function<void()> FixBuffPos;
     std::function<void()> pluginJobs;  // the relay, held-result and treasure-box jobs
 };
