@@ -1,7 +1,12 @@
-// The built devserver as a process, reached over TCP on 127.0.0.1 as the client reaches it.
+// The built devserver as a process, reached over TCP on 127.0.0.1 as the client reaches it:
+// logins and reconnects, a whole hand played by a small client that follows the frames, the
+// faults on command, and the command line.
 #include "core/GameFrame.h"
+#include "tools/devserver/Cards.h"
+#include "tools/devserver/Frames.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -10,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace pexadu {
 namespace {
+
+using devserver::Card;
 
 constexpr int kWaitMs = 10000;  // a deadline for a stalled peer, never a pause
 const char kAccount[] = "alice01";
@@ -28,12 +36,112 @@ GameFrame loginFrame()
     return f;
 }
 
+// Plays a seat as the client would, from nothing but the frames: it keeps its hand and the
+// layout, and acts whenever a turn frame names it.
+struct FollowingClient {
+    QTcpSocket socket;
+    devserver::Token token{};
+    std::uint8_t seat = 0;
+    std::vector<Card> hand;
+    devserver::Layout layout;
+    int finishers = 0, results = 0, actions = 0, deals = 0;
+    std::uint32_t gameId = 0;
+    std::uint8_t giver = 0;
+    bool act = true;
+
+    void send(GameFrame f)
+    {
+        f[frame::SeatBit] = seat;
+        f[frame::Token] = token[0];
+        f[frame::Token + 1] = token[1];
+        socket.write(reinterpret_cast<const char*>(f.data()), qint64(f.size()));
+    }
+
+    void action(std::uint8_t kind, std::uint8_t id)
+    {
+        GameFrame f{};
+        f[frame::MsgNo] = MsgAction;
+        f[frame::SubType] = kind;
+        f[10] = id;
+        send(f);
+        socket.flush();
+        ++actions;
+    }
+
+    void take(const GameFrame& f)
+    {
+        const std::uint8_t no = f[frame::MsgNo];
+        if (no != MsgReconnectReply) token = devserver::tokenOf(f);
+        if (no == MsgLogin) seat = f[frame::SeatBit];
+        if (no == devserver::MsgDeal && f[frame::SeatBit] == seat) {
+            hand.clear();
+            layout = devserver::Layout{};
+            finishers = 0;
+            ++deals;
+            gameId = frame::readLittleEndian32(f, frame::GameId);
+            for (std::size_t i = 0; i < f[15] && i < 14; ++i)
+                hand.push_back(Card{f[16 + 4 * i], f[17 + 4 * i], f[19 + 4 * i]});
+        }
+        if (no == devserver::MsgHandResult) ++results;
+        if (no != devserver::MsgTurn) return;
+        const std::uint8_t sub = f[frame::SubType];
+        const Card c{f[15], f[14], f[12]};
+        // Own cards leave the hand with the server's echo, which also covers a card the server
+        // played for this seat at a time-out.
+        if (sub == devserver::TurnPlaySub || sub == devserver::TurnFinalSub) {
+            layout.lay(c);
+            if (f[9] == seat) drop(c.id);
+        }
+        if (sub == devserver::TurnAskSub) giver = f[frame::SeatBit];
+        if (sub == devserver::TurnGiveSub && giver == seat) drop(c.id);
+        if (sub == devserver::TurnGiveSub && f[9] == seat) hand.push_back(c);
+        if (f[16] != 0) ++finishers;
+        if (sub == devserver::TurnFinalSub || finishers >= 3 || f[frame::SeatBit] != seat || !act) return;
+        if (sub == devserver::TurnAskSub) return give();
+        for (const Card& h : hand)
+            if (layout.allows(h)) return action(devserver::ActionPlay, h.id);
+        action(devserver::ActionAsk, 0);
+    }
+
+    void give()
+    {
+        if (!hand.empty()) action(devserver::ActionGive, hand.back().id);
+    }
+
+    void drop(std::uint8_t id)
+    {
+        std::erase_if(hand, [id](const Card& h) { return h.id == id; });
+    }
+
+    // Reads and takes frames until `done` holds or the deadline passes.
+    template <typename Done>
+    bool until(Done done, int limitMs = kWaitMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray partial;
+        while (!done() && clock.elapsed() < limitMs) {
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(200)) continue;
+            partial += socket.readAll();
+            // Each pass takes what arrived; the byte count bounds the loop.
+            while (partial.size() >= qsizetype(FRAME_SIZE)) {
+                GameFrame f;
+                std::memcpy(f.data(), partial.constData(), FRAME_SIZE);
+                partial.remove(0, qsizetype(FRAME_SIZE));
+                take(f);
+            }
+            socket.flush();
+        }
+        return done();
+    }
+};
+
 class DevserverProcess : public testing::Test {
 protected:
-    void SetUp() override
+    void start(QStringList extra = {})
     {
         server_.setProgram(QStringLiteral(DEVSERVER_PATH));
-        server_.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        server_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), "--seed", "3"} + extra);
         server_.start();
         ASSERT_TRUE(server_.waitForStarted(kWaitMs));
         const QByteArray first = readLine();
@@ -52,13 +160,34 @@ protected:
     }
 
     // The next stdout line without its line break; empty when none came in time.
-    QByteArray readLine()
+    QByteArray readLine(int waitMs = kWaitMs)
     {
-        for (int turns = 0; turns < 100 && !server_.canReadLine(); ++turns)
-            if (!server_.waitForReadyRead(kWaitMs)) break;
+        QElapsedTimer clock;
+        clock.start();
+        while (!server_.canReadLine() && clock.elapsed() < waitMs)
+            if (!server_.waitForReadyRead(200)) QCoreApplication::processEvents();
         QByteArray line = server_.readLine();
         seen_ += line;
         return line.trimmed();
+    }
+
+    // The next line that starts with `prefix`; the lines before it are kept in seen_.
+    QByteArray waitFor(const QByteArray& prefix)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kWaitMs) {
+            const QByteArray line = readLine(200);
+            if (line.startsWith(prefix)) return line;
+        }
+        return {};
+    }
+
+    // A command line on the server's stdin, written before the test goes on.
+    void command(const char* text)
+    {
+        server_.write(text);
+        ASSERT_TRUE(server_.waitForBytesWritten(kWaitMs));
     }
 
     void connectClient(QTcpSocket& socket)
@@ -109,6 +238,7 @@ protected:
 
 TEST_F(DevserverProcess, AnswersALoginSplitAcrossWritesAndLogsItWithoutTheTicket)
 {
+    start();
     QTcpSocket client;
     connectClient(client);
     const GameFrame login = loginFrame();
@@ -124,11 +254,15 @@ TEST_F(DevserverProcess, AnswersALoginSplitAcrossWritesAndLogsItWithoutTheTicket
     EXPECT_EQ(reply[frame::Body], 0);
     EXPECT_FALSE(reply[frame::Token] == 0 && reply[frame::Token + 1] == 0);
     EXPECT_EQ(readLine(), QByteArray("frame 18 seat 0 sub 0 result 0"));
+    EXPECT_EQ(readLine(), QByteArray("seated 0 client"));
+    EXPECT_EQ(waitFor("seated 3"), QByteArray("seated 3 bot"));
 
-    // A keep-alive and a frame with a sub-type, both in one write.
+    // A keep-alive with the token, and an ask out of turn without it, in one write.
     GameFrame keepAlive{};
     keepAlive[frame::MsgNo] = MsgKeepAlive;
     keepAlive[frame::SeatBit] = seat;
+    keepAlive[frame::Token] = reply[frame::Token];
+    keepAlive[frame::Token + 1] = reply[frame::Token + 1];
     GameFrame action{};
     action[frame::MsgNo] = MsgAction;
     action[frame::SeatBit] = seat;
@@ -139,23 +273,142 @@ TEST_F(DevserverProcess, AnswersALoginSplitAcrossWritesAndLogsItWithoutTheTicket
     ASSERT_TRUE(client.waitForBytesWritten(kWaitMs));
     EXPECT_EQ(readLine(), QByteArray("frame 24 seat 1 sub 0 result 0"));
     EXPECT_EQ(readLine(), QByteArray("frame 3 seat 1 sub 2 result 0"));
+    EXPECT_EQ(readLine(), QByteArray("illegal: seat 0: frame 3 without the seat's token"));
 
     finish();
     EXPECT_FALSE(seen_.contains(kTicket)) << seen_.toStdString();
     EXPECT_FALSE(seen_.contains("TICKET"));
+    EXPECT_FALSE(seen_.contains(kAccount));
 }
 
-TEST_F(DevserverProcess, AReconnectAfterALostLinkIsAcceptedOnTheSameSeat)
+TEST_F(DevserverProcess, AWholeHandIsPlayedWithAClientThatFollowsTheFrames)
 {
+    start({"--bot-ms", "0", "--start-seconds", "0", "--hands", "2"});
+    FollowingClient c;
+    connectClient(c.socket);
+    sendBytes(c.socket, loginFrame(), 0, FRAME_SIZE);
+    ASSERT_TRUE(c.until([&] { return c.results == 4; })) << seen_.toStdString();
+    EXPECT_EQ(c.deals, 1);
+    EXPECT_GT(c.actions, 0);
+    ASSERT_FALSE(waitFor("hand-end 1").isEmpty());
+    EXPECT_FALSE(seen_.contains("illegal")) << seen_.toStdString();
+    EXPECT_FALSE(seen_.contains("timeout")) << seen_.toStdString();
+    EXPECT_TRUE(seen_.contains("deal 1 starter "));
+    EXPECT_TRUE(seen_.contains(" open\n"));
+    EXPECT_EQ(seen_.count("\nresult "), 4);
+
+    // The next hand comes when the client is ready too, and the server deals no third.
+    GameFrame ready{};
+    ready[frame::MsgNo] = MsgReady;
+    ready[frame::Result] = 1;
+    c.send(ready);
+    ASSERT_TRUE(c.until([&] { return c.results == 8; })) << seen_.toStdString();
+    EXPECT_EQ(c.deals, 2);
+    ASSERT_FALSE(waitFor("hands-done 2").isEmpty());
+    EXPECT_FALSE(seen_.contains("illegal")) << seen_.toStdString();
+    c.send(ready);
+    c.until([] { return false; }, 1000);  // nothing more comes; the wait runs to its deadline
+    EXPECT_EQ(c.deals, 2);
+    finish();
+    EXPECT_FALSE(seen_.contains("deal 3"));
+}
+
+TEST_F(DevserverProcess, ADroppedClientReconnectsWithItsTokenAndGameIdAndFinishesTheHand)
+{
+    // A short turn, so that an action lost with the link is made up for by the server.
+    start({"--bot-ms", "0", "--start-seconds", "0", "--turn-seconds", "3", "--grace-seconds", "0"});
+    std::optional<devserver::Token> token;
+    std::uint32_t gameId = 0;
+    std::uint8_t giver = 0;
+    std::vector<Card> hand;
+    devserver::Layout layout;
+    int finishers = 0, actions = 0;
+    std::uint8_t seat = 0;
+    {
+        FollowingClient first;
+        connectClient(first.socket);
+        sendBytes(first.socket, loginFrame(), 0, FRAME_SIZE);
+        ASSERT_TRUE(first.until([&] { return first.actions >= 2; })) << seen_.toStdString();
+        command("drop\n");
+        ASSERT_FALSE(waitFor("drop ").isEmpty());
+        ASSERT_TRUE(first.socket.state() == QAbstractSocket::UnconnectedState ||
+                    first.socket.waitForDisconnected(kWaitMs));
+        first.until([&] { return first.socket.bytesAvailable() == 0; });
+        token = first.token;
+        gameId = first.gameId;
+        hand = first.hand;
+        layout = first.layout;
+        finishers = first.finishers;
+        giver = first.giver;
+        actions = first.actions;
+        seat = first.seat;
+    }
+    ASSERT_FALSE(waitFor("lost ").isEmpty());
+
+    FollowingClient back;
+    back.token = *token;
+    back.seat = seat;
+    back.hand = hand;
+    back.layout = layout;
+    back.finishers = finishers;
+    back.giver = giver;
+    back.deals = 1;
+    connectClient(back.socket);
+    GameFrame reconnect = loginFrame();
+    reconnect[frame::MsgNo] = MsgReconnect;
+    reconnect[frame::Token] = (*token)[0];
+    reconnect[frame::Token + 1] = (*token)[1];
+    frame::writeLittleEndian32(reconnect, frame::GameId, gameId);
+    sendBytes(back.socket, reconnect, 0, FRAME_SIZE);
+    ASSERT_TRUE(back.until([&] { return back.results == 4; })) << seen_.toStdString();
+    ASSERT_FALSE(waitFor("hand-end 1").isEmpty());
+    EXPECT_TRUE(seen_.contains("\nreconnect 0\n")) << seen_.toStdString();
+    EXPECT_FALSE(seen_.contains("illegal")) << seen_.toStdString();
+    EXPECT_GT(actions + back.actions, 2);
+    finish();
+}
+
+TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
+{
+    start();
+    QTcpSocket client;
+    connectClient(client);
+    sendBytes(client, loginFrame(), 0, FRAME_SIZE);
+    const GameFrame reply = readFrame(client);
+    for (int i = 0; i < 4; ++i) readFrame(client);  // the four seats
+    command("stall\ngarbage 77\n");
+    ASSERT_FALSE(waitFor("garbage 77").isEmpty());
+    EXPECT_FALSE(client.waitForReadyRead(300)) << "nothing is sent while stalled";
+    command("resume\n");
+    const GameFrame g = readFrame(client);
+    EXPECT_EQ(g[frame::MsgNo], 77);
+    EXPECT_EQ(g[frame::Token], reply[frame::Token]);
+    EXPECT_EQ(g[frame::Token + 1], reply[frame::Token + 1]);
+
+    command("dance\nbot-leave 9\nbot-leave 1\n");
+    ASSERT_EQ(waitFor("left "), QByteArray("left 1"));
+    const GameFrame left = readFrame(client);
+    EXPECT_EQ(left[frame::MsgNo], devserver::MsgPlayerLeft);
+    command("quit\n");
+    ASSERT_TRUE(server_.waitForFinished(kWaitMs));
+    EXPECT_EQ(server_.exitCode(), 0);
+    const QByteArray errors = server_.readAllStandardError();
+    EXPECT_TRUE(errors.contains("unknown command \"dance\"")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("bot-leave wants a seat")) << errors.toStdString();
+}
+
+TEST_F(DevserverProcess, AReconnectAfterALostLinkBetweenHandsIsAcceptedOnTheSameSeat)
+{
+    start();
     GameFrame reply;
     {
         QTcpSocket first;
         connectClient(first);
         sendBytes(first, loginFrame(), 0, FRAME_SIZE);
         reply = readFrame(first);
-        EXPECT_EQ(readLine(), QByteArray("frame 18 seat 0 sub 0 result 0"));
         first.abort();
     }
+    ASSERT_FALSE(waitFor("lost 0").isEmpty());
     GameFrame reconnect = loginFrame();
     reconnect[frame::MsgNo] = MsgReconnect;
     reconnect[frame::Token] = reply[frame::Token];
@@ -167,26 +420,28 @@ TEST_F(DevserverProcess, AReconnectAfterALostLinkIsAcceptedOnTheSameSeat)
     EXPECT_EQ(back[frame::MsgNo], MsgReconnectReply);
     EXPECT_EQ(back[frame::Result], 1);
     EXPECT_EQ(back[frame::SeatBit], reply[frame::SeatBit]);
-    EXPECT_EQ(readLine(), QByteArray("frame 28 seat 0 sub 0 result 0"));
+    EXPECT_EQ(waitFor("reconnect"), QByteArray("reconnect 0"));
     finish();
     EXPECT_FALSE(seen_.contains(kTicket));
 }
 
-TEST_F(DevserverProcess, EndsOnQuit)
-{
-    server_.write("quit\n");
-    ASSERT_TRUE(server_.waitForFinished(kWaitMs));
-    EXPECT_EQ(server_.exitCode(), 0);
-}
-
-TEST(DevserverArguments, RefusesAMissingOrBadPort)
+TEST(DevserverArguments, RefusesAMissingOrBadOption)
 {
     int argc = 1;
     char name[] = "devserver_test";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    const QStringList bad[] = {{}, {"--port"}, {"--port", "70000"}, {"--port", "12a"}, {"--port", "-1"},
-                               {"--port", "0", "--extra"}};
+    const QStringList bad[] = {{},
+                               {"--port"},
+                               {"--port", "70000"},
+                               {"--port", "12a"},
+                               {"--port", "-1"},
+                               {"--port", "0", "--extra"},
+                               {"--port", "0", "--bots", "4"},
+                               {"--port", "0", "--turn-seconds", "256"},
+                               {"--port", "0", "--giver", "left"},
+                               {"--port", "0", "--direction"},
+                               {"--port", "0", "--hands", "99999999999"}};
     for (const QStringList& args : bad) {
         QProcess p;
         p.start(QStringLiteral(DEVSERVER_PATH), args);

@@ -1,7 +1,10 @@
+// The table with a fake timer: seating, whole hands with a client, the checks on what the
+// client sends, departures and arrivals, and the link lost and restored during a hand.
 #include "tools/devserver/Table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace pexadu::devserver {
@@ -9,84 +12,397 @@ namespace {
 
 struct RecordingPeer : Peer {
     std::vector<GameFrame> sent;
+    int drops = 0;
     void send(const GameFrame& f) override { sent.push_back(f); }
+    void drop() override { ++drops; }
     const GameFrame& last() const { return sent.back(); }
+    std::vector<GameFrame> of(std::uint8_t msgNo) const
+    {
+        std::vector<GameFrame> out;
+        for (const GameFrame& f : sent)
+            if (f[frame::MsgNo] == msgNo) out.push_back(f);
+        return out;
+    }
 };
 
-GameFrame frameOf(std::uint8_t msgNo, Token token = {})
+struct RecordingOutput : Output {
+    std::vector<std::string> lines;
+    void line(const std::string& text) override { lines.push_back(text); }
+    bool has(const std::string& prefix) const
+    {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+    int count(const std::string& prefix) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+};
+
+struct FakeScheduler : Scheduler {
+    bool armed = false;
+    int ms = 0;
+    void arm(int m) override
+    {
+        armed = true;
+        ms = m;
+    }
+    void disarm() override { armed = false; }
+};
+
+GameFrame frameOf(std::uint8_t msgNo, Token token = {}, std::uint8_t seat = 0)
 {
     GameFrame f{};
     f[frame::MsgNo] = msgNo;
+    f[frame::SeatBit] = seat;
     f[frame::Token] = token[0];
     f[frame::Token + 1] = token[1];
     return f;
 }
 
-TEST(DevserverTable, SeatsFourLoginsOnDistinctSeatsAndTurnsAwayTheFifth)
+GameFrame loginFrame(const char* account)
 {
-    Table table;
+    GameFrame f = frameOf(MsgLogin);
+    f[14] = 1;
+    for (std::size_t i = 0; account[i] && i < 16; ++i) f[16 + i] = static_cast<std::uint8_t>(account[i]);
+    return f;
+}
+
+class DevserverTable : public testing::Test {
+protected:
+    TableOptions options()
+    {
+        TableOptions o;
+        o.seed = 11;
+        return o;
+    }
+
+    // Fires the timer until `done` holds or the timer is off; a bound keeps a fault from hanging.
+    template <typename Done>
+    bool runUntil(Done done, int limit = 5000)
+    {
+        for (int i = 0; i < limit && !done(); ++i) {
+            if (!scheduler.armed) return done();
+            scheduler.armed = false;
+            table.onTimer();
+        }
+        return done();
+    }
+
+    void logIn()
+    {
+        table.onFrame(client, loginFrame("alice01"));
+        token = tokenOf(client.sent.front());
+        seat = client.sent.front()[frame::SeatBit];
+    }
+
+    GameFrame clientFrame(std::uint8_t msgNo, std::uint8_t sub = 0, std::uint8_t cardId = 0)
+    {
+        GameFrame f = frameOf(msgNo, token, seat);
+        f[frame::SubType] = sub;
+        f[10] = cardId;
+        return f;
+    }
+
+    // Acts for the client as a bot would, through frames.
+    void clientActs()
+    {
+        const int s = seatOfBit(seat);
+        const BotAction a = chooseAction(*table.hand(), s);
+        const std::uint8_t sub = a.kind == TurnKind::Play ? ActionPlay : a.kind == TurnKind::Ask ? ActionAsk : ActionGive;
+        table.onFrame(client, clientFrame(MsgAction, sub, a.cardId));
+    }
+
+    bool clientsTurn() const { return table.hand() && table.hand()->actor() == seatOfBit(seat); }
+
+    RecordingOutput out;
+    FakeScheduler scheduler;
+    Table table{options(), out, scheduler};
+    RecordingPeer client;
+    Token token{};
+    std::uint8_t seat = 0;
+};
+
+TEST_F(DevserverTable, SeatsTheClientWithThreeBotsAndTellsItOfEverySeat)
+{
+    logIn();
+    ASSERT_EQ(client.sent.front()[frame::MsgNo], MsgLoginReply);
+    EXPECT_EQ(client.sent.front()[frame::Result], 1);
+    const auto infos = client.of(MsgUserInfo);
+    ASSERT_EQ(infos.size(), 4u);
+    std::uint8_t described = 0;
+    for (const GameFrame& f : infos) {
+        EXPECT_EQ(f[frame::SeatBit], seat) << "byte 6 is the recipient's own seat";
+        described |= f[226];
+        EXPECT_EQ(tokenOf(f), token);
+        EXPECT_EQ(f[208], f[226] == seat ? 0 : 1) << "bots sit down ready";
+    }
+    EXPECT_EQ(described, 15);
+    EXPECT_EQ(out.count("seated "), 4);
+    // The first hand waits for its start time.
+    EXPECT_TRUE(scheduler.armed);
+    EXPECT_EQ(scheduler.ms, 15000);
+}
+
+TEST_F(DevserverTable, AWholeHandWithTheClientEndsInFourResultsAndTheNextHandWaitsForItsReady)
+{
+    logIn();
+    ASSERT_TRUE(runUntil([&] { return table.hand() != nullptr; }));
+    const auto deals = client.of(MsgDeal);
+    ASSERT_EQ(deals.size(), 1u);
+    const GameFrame& deal = deals.front();
+    EXPECT_EQ(deal[frame::SeatBit], seat);
+    EXPECT_EQ(deal[15], deal[11] == seat ? 14 : 13) << "the client never gets the short hand";
+    EXPECT_EQ(frame::readLittleEndian32(deal, frame::GameId), table.gameId());
+    ASSERT_EQ(client.last()[frame::MsgNo], MsgTurn);
+    EXPECT_EQ(client.last()[frame::SubType], TurnOpenSub);
+    EXPECT_EQ(client.last()[frame::SeatBit], deal[11]);
+
+    int own = 0;
+    ASSERT_TRUE(runUntil([&] {
+        // After a gift the giver keeps the turn, so the client may act twice in a row.
+        for (int i = 0; i < 3 && clientsTurn(); ++i) {
+            clientActs();
+            ++own;
+        }
+        return table.hand() == nullptr;
+    }));
+    EXPECT_GT(own, 0);
+    EXPECT_FALSE(out.has("illegal:"));
+    EXPECT_FALSE(out.has("timeout"));
+    EXPECT_TRUE(out.has("hand-end 1"));
+
+    const auto results = client.of(MsgHandResult);
+    ASSERT_EQ(results.size(), 4u);
+    std::uint8_t seats = 0;
+    std::vector<int> places;
+    for (const GameFrame& r : results) {
+        seats |= r[frame::SeatBit];
+        places.push_back(r[19]);
+    }
+    EXPECT_EQ(seats, 15);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<int>{1, 2, 3, 4}));
+
+    // The turn frames carry every card laid, and the client's actions are echoed with its seat.
+    int laid = 0, ownEcho = 0;
+    for (const GameFrame& f : client.of(MsgTurn)) {
+        if (f[frame::SubType] == TurnPlaySub || f[frame::SubType] == TurnFinalSub) ++laid;
+        if (f[9] == seat && f[frame::SubType] != TurnGiveSub) ++ownEcho;
+    }
+    EXPECT_GT(ownEcho, 0);
+    int held = 0;
+    for (const GameFrame& r : results) held += r[18];
+    EXPECT_EQ(laid + held, 52);
+
+    // The bots get ready one by one; the deal waits for the client.
+    ASSERT_TRUE(runUntil([&] { return out.count("ready ") == 3; }));
+    EXPECT_EQ(client.of(MsgReadyMark).size(), 3u);
+    EXPECT_FALSE(scheduler.armed);
+    GameFrame ready = clientFrame(MsgReady);
+    ready[frame::Result] = 1;
+    table.onFrame(client, ready);
+    EXPECT_TRUE(scheduler.armed);
+    ASSERT_TRUE(runUntil([&] { return table.hand() != nullptr; }));
+    EXPECT_TRUE(out.has("deal 2 "));
+}
+
+TEST_F(DevserverTable, WhatTheClientMayNotSendIsReportedAndChangesNothing)
+{
+    logIn();
+    ASSERT_TRUE(runUntil([&] { return table.hand() != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return clientsTurn(); }));
+    const std::size_t before = client.sent.size();
+
+    struct Case {
+        const char* name;
+        GameFrame frame;
+        const char* expected;
+    };
+    const int s = seatOfBit(seat);
+    const Hand& h = *table.hand();
+    std::uint8_t unplayable = 0;
+    for (const Card& c : h.cards(s))
+        if (!h.layout().allows(c)) unplayable = c.id;
+    GameFrame noToken = clientFrame(MsgAction, ActionPlay, h.cards(s).front().id);
+    noToken[frame::Token] ^= 0xFF;
+    GameFrame otherSeat = clientFrame(MsgAction, ActionAsk);
+    otherSeat[frame::SeatBit] = seat == 1 ? 2 : 1;
+    GameFrame askWithCard = clientFrame(MsgAction, ActionAsk, 5);
+    const Case cases[] = {
+        {"no token", noToken, "without the seat's token"},
+        {"another seat's bit", otherSeat, "names seat bit"},
+        {"a card it does not hold", clientFrame(MsgAction, ActionPlay, 0), "does not hold"},
+        {"a card the layout refuses", clientFrame(MsgAction, ActionPlay, unplayable), "does not allow"},
+        {"a give without an ask", clientFrame(MsgAction, ActionGive, h.cards(s).front().id), "give out of turn"},
+        {"an ask carrying a card", askWithCard, "an ask carrying"},
+        {"an unknown kind", clientFrame(MsgAction, 3), "an action of kind 3"},
+        {"an unknown frame", clientFrame(77), "unknown frame 77"},
+        {"ready during the hand", [&] {
+             GameFrame r = clientFrame(MsgReady);
+             r[frame::Result] = 1;
+             return r;
+         }(),
+         "ready during a hand"},
+    };
+    for (const Case& c : cases) {
+        out.lines.clear();
+        table.onFrame(client, c.frame);
+        ASSERT_EQ(out.lines.size(), 1u) << c.name;
+        EXPECT_EQ(out.lines[0].rfind("illegal: ", 0), 0u) << c.name;
+        EXPECT_NE(out.lines[0].find(c.expected), std::string::npos) << c.name << ": " << out.lines[0];
+    }
+    EXPECT_EQ(client.sent.size(), before);
+    EXPECT_TRUE(clientsTurn());
+
+    // A frame from a connection that never logged in.
+    RecordingPeer stranger;
+    out.lines.clear();
+    table.onFrame(stranger, frameOf(MsgKeepAlive));
+    ASSERT_EQ(out.lines.size(), 1u);
+    EXPECT_NE(out.lines[0].find("without a seat"), std::string::npos);
+}
+
+TEST_F(DevserverTable, AClientWhoseTurnRunsOutIsPlayedForAfterItsCountdownAndGrace)
+{
+    logIn();
+    ASSERT_TRUE(runUntil([&] { return clientsTurn(); }));
+    EXPECT_EQ(scheduler.ms, (15 + 1 + 5) * 1000);
+    ASSERT_TRUE(runUntil([&] { return table.hand() == nullptr; }));
+    EXPECT_TRUE(out.has("timeout " + std::to_string(seatOfBit(seat))));
+    EXPECT_FALSE(out.has("illegal:"));
+    EXPECT_TRUE(out.has("hand-end 1"));
+}
+
+TEST_F(DevserverTable, FramesForALostClientAreHeldAndFollowItsReconnect)
+{
+    logIn();
+    ASSERT_TRUE(runUntil([&] { return table.hand() != nullptr; }));
+    for (int i = 0; i < 3 && clientsTurn(); ++i) clientActs();  // so that others act before its turn
+    table.dropClients();
+    EXPECT_EQ(client.drops, 1);
+    table.onClosed(client);
+    const std::size_t before = client.sent.size();
+    // The bots play on while the client's turn waits for it.
+    ASSERT_TRUE(runUntil([&] { return clientsTurn(); }));
+    for (int i = 0; i < 20; ++i) {
+        scheduler.armed = false;
+        table.onTimer();
+    }
+    EXPECT_TRUE(clientsTurn()) << "the turn waits for the lost client";
+    EXPECT_EQ(client.sent.size(), before);
+
+    RecordingPeer back;
+    GameFrame reconnect = loginFrame("alice01");
+    reconnect[frame::MsgNo] = MsgReconnect;
+    reconnect[frame::Token] = token[0];
+    reconnect[frame::Token + 1] = token[1];
+    frame::writeLittleEndian32(reconnect, frame::GameId, table.gameId());
+    table.onFrame(back, reconnect);
+    ASSERT_GE(back.sent.size(), 2u);
+    EXPECT_EQ(back.sent[0][frame::MsgNo], MsgReconnectReply);
+    EXPECT_EQ(back.sent[0][frame::Result], 1);
+    EXPECT_EQ(back.sent[0][frame::SeatBit], seat);
+    EXPECT_EQ(back.sent[1][frame::MsgNo], MsgTurn) << "what the client missed comes after the reply";
+    EXPECT_EQ(back.last()[frame::SeatBit], seat) << "the last frame names the client to act";
+    EXPECT_FALSE(out.has("illegal:"));
+    EXPECT_TRUE(out.has("reconnect "));
+
+    // A reconnect carrying another game's id is reported but accepted.
+    RecordingPeer again;
+    frame::writeLittleEndian32(reconnect, frame::GameId, table.gameId() + 5);
+    table.onFrame(again, reconnect);
+    EXPECT_EQ(again.sent[0][frame::Result], 1);
+    EXPECT_TRUE(out.has("illegal: seat"));
+}
+
+TEST_F(DevserverTable, ABotLeavesAtOnceBetweenHandsAndAfterTheHandDuringOne)
+{
+    logIn();
+    const int clientSeat = seatOfBit(seat);
+    const int bot = (clientSeat + 1) % 4;
+    EXPECT_FALSE(table.botLeave(clientSeat));
+    ASSERT_TRUE(table.botLeave(bot));
+    ASSERT_EQ(client.of(MsgPlayerLeft).size(), 1u);
+    EXPECT_EQ(client.last()[frame::MsgNo], MsgPlayerLeft);
+    EXPECT_EQ(client.last()[11], 1);
+    EXPECT_EQ(client.last()[16], 'b');
+    EXPECT_FALSE(scheduler.armed) << "no deal at a table of three";
+
+    ASSERT_TRUE(table.botJoin());
+    EXPECT_FALSE(table.botJoin()) << "the table is full again";
+    const GameFrame& info = client.last();
+    EXPECT_EQ(info[frame::MsgNo], MsgUserInfo);
+    EXPECT_EQ(info[226], seatBit(bot));
+    EXPECT_EQ(info[208], 1);
+
+    ASSERT_TRUE(runUntil([&] { return table.hand() != nullptr; }));
+    ASSERT_TRUE(table.botLeave(bot));
+    EXPECT_EQ(client.of(MsgPlayerLeft).size(), 1u) << "not during the hand";
+    ASSERT_TRUE(runUntil([&] { return table.hand() == nullptr; }));
+    EXPECT_EQ(client.of(MsgPlayerLeft).size(), 2u);
+    EXPECT_EQ(client.last()[frame::MsgNo], MsgPlayerLeft) << "after the four results";
+}
+
+TEST_F(DevserverTable, StallHoldsEverythingAndResumeSendsItInOrder)
+{
+    logIn();
+    table.stall();
+    EXPECT_FALSE(scheduler.armed);
+    const std::size_t before = client.sent.size();
+    table.sendGarbage(std::nullopt);
+    table.sendGarbage(std::uint8_t{2});
+    EXPECT_EQ(client.sent.size(), before);
+    table.resume();
+    ASSERT_EQ(client.sent.size(), before + 2);
+    const GameFrame& g = client.sent[before];
+    EXPECT_NE(g[frame::MsgNo], 18);
+    EXPECT_NE(g[frame::MsgNo], 21);
+    EXPECT_NE(g[frame::MsgNo], 22);
+    EXPECT_NE(g[frame::MsgNo], 29);
+    EXPECT_EQ(tokenOf(g), token) << "the token stays right, so the link goes on";
+    EXPECT_EQ(client.last()[frame::MsgNo], 2);
+    EXPECT_TRUE(scheduler.armed);
+}
+
+TEST_F(DevserverTable, AFifthLoginIsTurnedAwayAndALostSeatIsKeptForItsToken)
+{
+    TableOptions o = options();
+    o.bots = 0;
+    RecordingOutput quiet;
+    FakeScheduler s;
+    Table t(o, quiet, s);
     RecordingPeer peers[5];
     std::uint8_t seen = 0;
     for (int i = 0; i < 4; ++i) {
-        table.onFrame(peers[i], frameOf(MsgLogin));
-        ASSERT_EQ(peers[i].sent.size(), 1u);
-        const GameFrame& reply = peers[i].last();
-        EXPECT_EQ(reply[frame::MsgNo], MsgLoginReply);
-        EXPECT_EQ(reply[frame::Result], 1);
-        const std::uint8_t bit = reply[frame::SeatBit];
-        EXPECT_TRUE(bit == 1 || bit == 2 || bit == 4 || bit == 8);
+        t.onFrame(peers[i], loginFrame("p"));
+        const std::uint8_t bit = peers[i].sent.front()[frame::SeatBit];
         EXPECT_EQ(seen & bit, 0) << "seat given twice";
         seen |= bit;
-        EXPECT_NE(tokenOf(reply), (Token{0, 0}));
     }
-    table.onFrame(peers[4], frameOf(MsgLogin));
+    EXPECT_EQ(seen, 15);
+    t.onFrame(peers[4], loginFrame("late"));
     EXPECT_EQ(peers[4].last()[frame::Result], static_cast<std::uint8_t>(LoginResult::GameFailedToStart));
-    EXPECT_EQ(table.seatBitOf(peers[4]), 0);
+
+    const Token lostToken = tokenOf(peers[2].sent.front());
+    const std::uint8_t lostSeat = t.seatBitOf(peers[2]);
+    t.onClosed(peers[2]);
+    RecordingPeer back;
+    GameFrame r = frameOf(MsgReconnect, lostToken);
+    t.onFrame(back, r);
+    EXPECT_EQ(back.sent.front()[frame::Result], 1);
+    EXPECT_EQ(t.seatBitOf(back), lostSeat);
+
+    // A token the server never issued still gets a free seat, under that token.
+    TableOptions one = options();
+    one.bots = 0;
+    Table fresh(one, quiet, s);
+    RecordingPeer stranger;
+    fresh.onFrame(stranger, frameOf(MsgReconnect, Token{7, 9}));
+    EXPECT_EQ(stranger.sent.front()[frame::Result], 1);
+    EXPECT_EQ(tokenOf(stranger.sent.front()), (Token{7, 9}));
 }
 
-TEST(DevserverTable, AReconnectWithTheTokenGetsTheOldSeatBack)
-{
-    Table table;
-    RecordingPeer first, second, lost, back;
-    table.onFrame(first, frameOf(MsgLogin));
-    table.onFrame(lost, frameOf(MsgLogin));
-    const Token token = tokenOf(lost.last());
-    const std::uint8_t seat = lost.last()[frame::SeatBit];
-    table.onClosed(lost);
-    table.onFrame(second, frameOf(MsgLogin));  // the lost player's seat is kept for him
-    EXPECT_NE(second.last()[frame::SeatBit], seat);
-
-    table.onFrame(back, frameOf(MsgReconnect, token));
-    const GameFrame& reply = back.last();
-    EXPECT_EQ(reply[frame::MsgNo], MsgReconnectReply);
-    EXPECT_EQ(reply[frame::Result], 1);
-    EXPECT_EQ(reply[frame::SeatBit], seat);
-    EXPECT_EQ(table.seatBitOf(back), seat);
-}
-
-TEST(DevserverTable, ALoginTakesAKeptSeatOnlyWhenNoOtherIsFree)
-{
-    Table table;
-    RecordingPeer peers[4], late;
-    for (auto& p : peers) table.onFrame(p, frameOf(MsgLogin));
-    const std::uint8_t seat = table.seatBitOf(peers[2]);
-    table.onClosed(peers[2]);
-    table.onFrame(late, frameOf(MsgLogin));
-    EXPECT_EQ(late.last()[frame::Result], 1);
-    EXPECT_EQ(table.seatBitOf(late), seat);
-}
-
-TEST(DevserverTable, AReconnectWithAnUnknownTokenIsSeatedUnderThatToken)
-{
-    Table table;
-    RecordingPeer peer;
-    table.onFrame(peer, frameOf(MsgReconnect, Token{7, 9}));
-    EXPECT_EQ(peer.last()[frame::Result], 1);
-    EXPECT_EQ(tokenOf(peer.last()), (Token{7, 9}));
-    EXPECT_NE(table.seatBitOf(peer), 0);
-}
-
-TEST(DevserverTable, TheLoginReplyCarriesTheSettingsAndAnAsciiAddressOfAtMostAHundredBytes)
+TEST(DevserverLoginReply, CarriesTheSettingsAndAnAsciiAddressOfAtMostAHundredBytes)
 {
     LoginSettings settings;
     settings.timeoutLimit = 5;

@@ -1,5 +1,10 @@
-// What the lines on stdin can ask of the server. Each command is a word and its arguments;
-// the faults and scripted frames of later forms join the table in Commands.cpp.
+// What the lines on stdin can ask of the server. Each command is a word and its arguments:
+//   quit                  end the server
+//   bot-leave SEAT        the bot at SEAT (0..3) leaves; during a hand, when the hand ends
+//   bot-join              a new bot sits down at the first free seat
+//   drop                  close every client's connection (its seat waits for a reconnect)
+//   stall / resume        stop sending and playing, and go on again
+//   garbage [MSGNO]       send each client a frame of random bytes
 #pragma once
 
 #include <QString>
@@ -8,14 +13,18 @@
 
 namespace pexadu::devserver {
 
+class Table;
+
 class Commands {
 public:
-    explicit Commands(std::function<void()> quit) : quit_(std::move(quit)) {}
+    Commands(Table& table, std::function<void()> quit) : table_(table), quit_(std::move(quit)) {}
 
-    // Runs one line; false (with a note on stderr) when it is no known command.
+    // Runs one line; false (with a note on stderr) when it is no known command or its
+    // arguments are wrong.
     bool run(const QString& line);
 
 private:
+    Table& table_;
     std::function<void()> quit_;
 };
 

@@ -1,16 +1,32 @@
 // The frames the development server builds, and the one-line summary it prints of each frame
 // it receives. Pure functions: the table decides what to send, these only lay out the bytes.
+// The token and game id of a frame are stamped by the sender, per recipient (stamp()).
 #pragma once
 
 #include "core/GameFrame.h"
+#include "tools/devserver/Hand.h"
+
+#include <QString>
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pexadu::devserver {
 
 inline constexpr std::uint8_t MsgLoginReply = 18;
+inline constexpr std::uint8_t MsgDeal = 1;
+inline constexpr std::uint8_t MsgTurn = 2;
+inline constexpr std::uint8_t MsgHandResult = 9;
+inline constexpr std::uint8_t MsgUserInfo = 20;
+inline constexpr std::uint8_t MsgPlayerLeft = 21;
+inline constexpr std::uint8_t MsgReadyMark = 23;
+
+// The client's MsgAction kinds (byte 8).
+inline constexpr std::uint8_t ActionPlay = 1, ActionAsk = 2, ActionGive = 4;
+// MsgTurn kinds (byte 8).
+inline constexpr std::uint8_t TurnOpenSub = 0, TurnPlaySub = 1, TurnAskSub = 2, TurnGiveSub = 4, TurnFinalSub = 10;
 
 using Token = std::array<std::uint8_t, 2>;
 
@@ -31,6 +47,55 @@ GameFrame buildLoginReply(LoginResult result, std::uint8_t seatBit, Token token,
 GameFrame buildReconnectReply(bool accepted, std::uint8_t seatBit, Token token, std::uint32_t gameId);
 
 Token tokenOf(const GameFrame& f);
+void stamp(GameFrame& f, Token token, std::uint32_t gameId);
+
+inline std::uint8_t seatBit(int seat) { return seat >= 0 && seat < 4 ? static_cast<std::uint8_t>(1u << seat) : 0; }
+// The seat of a one-hot seat bit, or -1.
+int seatOfBit(std::uint8_t bit);
+
+// What MsgUserInfo tells about one seated player.
+struct PlayerRecord {
+    std::string account;    // single-byte, at most 16
+    QString nickname;       // GBK, at most 32 bytes
+    std::string faceId = "m1";
+    std::uint8_t sex = 1;
+    QString homePlace;      // GBK double-byte characters only, at most 4
+    std::uint64_t points = 0, credit = 0, gold = 0;
+    QString levelName;      // at most 8 double-byte characters
+    std::int32_t logins = 0, drops = 0, wins = 0, losses = 0;
+    QString title;          // at most 12 double-byte characters
+    bool ready = false;
+};
+
+GameFrame buildUserInfo(std::uint8_t recipientBit, std::uint8_t describedBit, const PlayerRecord& p,
+                        std::int32_t wealthMultiple);
+
+struct SettleNote {
+    QString text;  // GBK, bytes 73..255
+    bool alone = false;
+};
+GameFrame buildDeal(std::uint8_t recipientBit, std::uint8_t starterBit, const std::vector<Card>& cards,
+                    const SettleNote& note);
+
+GameFrame buildTurn(const TurnEvent& e, std::uint8_t turnSeconds);
+
+struct HandResultInfo {
+    std::uint8_t seatBit = 0;
+    std::int32_t roomBase = 0;
+    std::uint8_t level = 1;
+    std::vector<Card> held;  // at most kMaxResultCards reach the frame
+    std::uint8_t place = 0;
+    bool won = false;
+    std::uint64_t subtotal = 0, finalAmount = 0;
+    std::uint8_t percent = 0;
+};
+// Bytes 20..101 hold the cards a loser still holds.
+inline constexpr std::size_t kMaxResultCards = 20;
+GameFrame buildHandResult(const HandResultInfo& r);
+
+GameFrame buildReadyMark(const std::string& account);
+// countdownCode 1 gives the others a 10-second continue countdown, any other value 15.
+GameFrame buildPlayerLeft(const std::string& account, std::uint8_t countdownCode);
 
 // "frame 18 seat 0 sub 0": message number, seat bit and sub-type, and nothing else, so that no
 // ticket, account or token reaches the log.

@@ -21,7 +21,7 @@ public:
 
     void send(const GameFrame& f) override;
     // Ends the connection; the session deletes itself once the socket has closed.
-    void drop();
+    void drop() override;
 
 private:
     void onReadyRead();

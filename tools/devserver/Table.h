@@ -1,11 +1,17 @@
-// The game table behind the server: four seats, their session tokens, and the answers to what
-// the seated clients send. A seat is held by a Peer: a client's connection now, later a bot.
+// The game table behind the server: four seats held by clients or bots, their session tokens,
+// the hands played at it, and the answers to what the seated clients send. It reports every
+// event as one line on its Output and moves on through its one Scheduler timer.
 #pragma once
 
+#include "tools/devserver/Bots.h"
 #include "tools/devserver/Frames.h"
+#include "tools/devserver/Hand.h"
+#include "tools/devserver/Output.h"
+#include "tools/devserver/Scheduler.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <random>
 
@@ -15,39 +21,118 @@ class Peer {
 public:
     virtual ~Peer() = default;
     virtual void send(const GameFrame& f) = 0;
+    // Closes the connection; the table hears of it through onClosed.
+    virtual void drop() {}
+};
+
+struct TableOptions {
+    LoginSettings login;
+    HandRules rules;
+    int bots = 3;                 // seated beside the first client
+    int turnSeconds = 15;         // byte 171 of every turn frame
+    int botMs = 400;              // a bot's time to act, and to mark itself ready after a hand
+    int startSeconds = 15;        // from a full table to the first deal, ready or not
+    int clientGraceSeconds = 5;   // beyond the client's own countdown before the server acts for it
+    int absentSeconds = 90;       // how long a client's turn waits while its link is down
+    int hands = 0;                // stop dealing after this many hands; 0 = no end
+    std::int32_t roomBase = 100;  // gold per card won or lost
+    std::uint64_t startGold = 10000;
+    std::uint8_t percent = 5;     // printed after the settlement note
+    SettleNote note{QStringLiteral("本局服务费"), false};
+    std::uint8_t leftCountdown = 1;  // MsgPlayerLeft byte 11
+    std::optional<std::uint32_t> seed;
 };
 
 class Table {
 public:
-    static constexpr int kSeats = 4;
+    static constexpr int kSeats = pexadu::devserver::kSeats;
+    // Frames held for a client whose link is down or while the server stalls.
+    static constexpr std::size_t kMaxHeldFrames = 512;
 
-    explicit Table(LoginSettings settings = {});
+    Table(TableOptions options, Output& out, Scheduler& scheduler);
 
     // A whole frame from a peer.
     void onFrame(Peer& from, const GameFrame& f);
-    // The peer is gone; its seat becomes free, and its token can reclaim it by a reconnect.
+    // The peer is gone; a client's seat is kept for a reconnect with its token.
     void onClosed(Peer& peer);
+    // The scheduler's timer fired.
+    void onTimer();
+
+    // Commands.
+    bool botLeave(int seat);
+    bool botJoin();
+    void dropClients();
+    void stall();
+    void resume();
+    void sendGarbage(std::optional<std::uint8_t> msgNo);
 
     // The seat bit (1, 2, 4, 8) the peer holds, or 0.
     std::uint8_t seatBitOf(const Peer& peer) const;
     std::uint32_t gameId() const { return gameId_; }
+    const Hand* hand() const { return hand_ ? &*hand_ : nullptr; }
+    int handsPlayed() const { return handsPlayed_; }
 
 private:
+    enum class Kind { Empty, Client, Bot };
     struct Seat {
+        Kind kind = Kind::Empty;
         Peer* peer = nullptr;
         Token token{};
         bool tokenIssued = false;
+        PlayerRecord player;
+        bool leaving = false;  // a bot told to leave during a hand goes when it ends
+        std::deque<GameFrame> held;
     };
+    enum class Timer { None, Start, Deal, Act, BotReady };
 
-    void login(Peer& from);
+    // Frames from clients.
+    void login(Peer& from, const GameFrame& f);
     void reconnect(Peer& from, const GameFrame& f);
+    void action(int seat, const GameFrame& f);
+    void ready(int seat);
+    void leave(int seat);
+    bool checkToken(Peer& from, const GameFrame& f);
+
+    // Seating.
+    void seatClient(int seat, Peer& peer, Token token, const std::string& account);
+    void fillWithBots();
+    int seatBot(int seat);
+    void vacate(int seat);
+    void sendUserInfo(int described, int to);
+    void announce(int described);
+
+    // The hand.
+    void schedule();
+    void deal();
+    void act(int seat, const BotAction& a, bool forced);
+    void applied(int actorSeat, const TurnEvent& e);
+    void endHand();
+    void abortHand(const char* why);
+
+    void sendTo(int seat, GameFrame f);
+    void sendToClients(const GameFrame& f);
+    void flush(int seat);
+    void arm(Timer t, int ms);
+    bool full() const;
     std::optional<int> freeSeat() const;
     std::optional<int> seatOf(const Peer& peer) const;
     Token newToken();
+    void line(const std::string& text) { out_.line(text); }
+    void illegal(const std::string& text) { out_.line("illegal: " + text); }
+    int clientDeadlineMs() const;
 
-    LoginSettings settings_;
+    TableOptions options_;
+    Output& out_;
+    Scheduler& scheduler_;
     std::array<Seat, kSeats> seats_{};
+    std::optional<Hand> hand_;
     std::uint32_t gameId_ = 1;
+    int handsDealt_ = 0;
+    int handsPlayed_ = 0;
+    int botsMade_ = 0;
+    bool stalled_ = false;
+    Timer timer_ = Timer::None;
+    int absentWaits_ = 0;
     std::mt19937 random_;
 };
 

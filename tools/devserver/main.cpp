@@ -1,9 +1,24 @@
-// devserver --port N: a game server for tests and the demo, on 127.0.0.1 only. Prints
-// "listening PORT" first, then one line per frame it receives; ends when stdin closes or on
-// the command "quit".
+// devserver --port N [options]: a game server for tests and the demo, on 127.0.0.1 only. It
+// seats each client with bots and plays whole hands. Ends when stdin closes or on "quit".
+//
+// It prints one line per event, flushed at once:
+//   listening PORT                      first
+//   frame N seat S sub T result R       each frame a client sends
+//   seated SEAT client|bot   left SEAT   lost SEAT   reconnect SEAT   ready SEAT
+//   deal HAND starter SEAT
+//   turn SEAT open | turn SEAT play CARD next SEAT | turn SEAT ask next GIVER
+//   turn SEAT give CARD to SEAT next SEAT | turn SEAT final CARD
+//   finish SEAT place P wins N          result SEAT place P won 0|1 amount N
+//   hand-end HAND   hands-done N   hand-capped HAND   hand-abort HAND: why
+//   timeout SEAT                        the server played for a client whose turn ran out
+//   illegal: what                       a client frame the rules or the session do not allow
+//   drop SEAT   stall   resume   garbage N
+// Seats are the server's 0..3 (seat bit 1 << seat); cards read "7S", "10H", "AD".
 #include "tools/devserver/CommandInput.h"
 #include "tools/devserver/Commands.h"
+#include "tools/devserver/Options.h"
 #include "tools/devserver/Output.h"
+#include "tools/devserver/Scheduler.h"
 #include "tools/devserver/Server.h"
 #include "tools/devserver/Table.h"
 
@@ -11,47 +26,20 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <optional>
 #include <string>
-
-namespace {
-
-int usage()
-{
-    std::fputs("usage: devserver --port N   (N from 0 to 65535; 0 picks a free port)\n", stderr);
-    return 2;
-}
-
-std::optional<std::uint16_t> parsePort(const char* text)
-{
-    const std::size_t len = std::strlen(text);
-    if (len == 0 || len > 5) return std::nullopt;
-    unsigned value = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        value = value * 10 + unsigned(text[i] - '0');
-    }
-    if (value > 65535) return std::nullopt;
-    return static_cast<std::uint16_t>(value);
-}
-
-}  // namespace
+#include <vector>
 
 int main(int argc, char** argv)
 {
     using namespace pexadu::devserver;
 
-    std::optional<std::uint16_t> port;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
-            port = parsePort(argv[++i]);
-            if (!port) return usage();
-        } else {
-            return usage();
-        }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto options = parseOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "devserver: %s\n%s", error.c_str(), usageText());
+        return 2;
     }
-    if (!port) return usage();
 
     // A client that vanishes mid-write must not take the server down with it.
     std::signal(SIGPIPE, SIG_IGN);
@@ -59,18 +47,25 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     StdoutOutput out;
-    Table table;
+    Table* tableRef = nullptr;
+    QtScheduler scheduler([&tableRef] {
+        if (tableRef) tableRef->onTimer();
+    });
+    Table table(options->table, out, scheduler);
+    tableRef = &table;
     Server server(table, out);
-    if (!server.listen(*port)) {
-        std::fprintf(stderr, "devserver: cannot listen on 127.0.0.1:%u: %s\n", unsigned(*port),
+    if (!server.listen(options->port)) {
+        std::fprintf(stderr, "devserver: cannot listen on 127.0.0.1:%u: %s\n", unsigned(options->port),
                      server.errorString().toUtf8().constData());
         return 1;
     }
     out.line("listening " + std::to_string(server.port()));
 
-    Commands commands([&app] { app.quit(); });
+    Commands commands(table, [&app] { app.quit(); });
     CommandInput input(0);
     QObject::connect(&input, &CommandInput::command, [&commands](const QString& line) { commands.run(line); });
     QObject::connect(&input, &CommandInput::endOfInput, &app, &QCoreApplication::quit);
-    return app.exec();
+    const int code = app.exec();
+    tableRef = nullptr;
+    return code;
 }
