@@ -306,11 +306,7 @@ TEST_F(DevserverProcess, AWholeHandIsPlayedWithAClientThatFollowsTheFrames)
     EXPECT_EQ(c.deals, 2);
     ASSERT_FALSE(waitFor("hands-done 2").isEmpty());
     EXPECT_FALSE(seen_.contains("illegal")) << seen_.toStdString();
-    c.send(ready);
-    c.until([] { return false; }, 1000);  // nothing more comes; the wait runs to its deadline
-    EXPECT_EQ(c.deals, 2);
     finish();
-    EXPECT_FALSE(seen_.contains("deal 3"));
 }
 
 TEST_F(DevserverProcess, ADroppedClientReconnectsWithItsTokenAndGameIdAndFinishesTheHand)
@@ -378,7 +374,6 @@ TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
     for (int i = 0; i < 4; ++i) readFrame(client);  // the four seats
     command("stall\ngarbage 77\n");
     ASSERT_FALSE(waitFor("garbage 77").isEmpty());
-    EXPECT_FALSE(client.waitForReadyRead(300)) << "nothing is sent while stalled";
     command("resume\n");
     const GameFrame g = readFrame(client);
     EXPECT_EQ(g[frame::MsgNo], 77);

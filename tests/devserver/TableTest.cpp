@@ -206,6 +206,27 @@ TEST_F(DevserverTable, AWholeHandWithTheClientEndsInFourResultsAndTheNextHandWai
     EXPECT_TRUE(out.has("deal 2 "));
 }
 
+TEST_F(DevserverTable, NoHandIsDealtPastTheHandLimit)
+{
+    TableOptions o = options();
+    o.hands = 1;
+    Table t(o, out, scheduler);
+    t.onFrame(client, loginFrame("alice01"));
+    for (int i = 0; i < 5000 && scheduler.armed && !out.has("hands-done 1"); ++i) {
+        scheduler.armed = false;
+        t.onTimer();
+    }
+    ASSERT_TRUE(out.has("hands-done 1"));
+    GameFrame ready = frameOf(MsgReady, tokenOf(client.sent.front()), client.sent.front()[frame::SeatBit]);
+    ready[frame::Result] = 1;
+    t.onFrame(client, ready);
+    scheduler.armed = false;
+    for (int i = 0; i < 10; ++i) t.onTimer();
+    EXPECT_FALSE(scheduler.armed);
+    EXPECT_EQ(client.of(MsgDeal).size(), 1u);
+    EXPECT_FALSE(out.has("deal 2"));
+}
+
 TEST_F(DevserverTable, WhatTheClientMayNotSendIsReportedAndChangesNothing)
 {
     logIn();
