@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include "core/Client.h"
+#include "core/ConnectLinkRecovery.h"
+#include "core/dialogs/ExitPanels.h"
 #include "core/Startup.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
@@ -60,7 +62,10 @@ private:
 TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvents>(client))
 {
     ConnectTable(client);
-    CreateMainFormWindow(client).installEventFilter(watcher_.get());
+    ConnectLinkRecovery(client);
+    MainFormWindow& window = CreateMainFormWindow(client);
+    window.installEventFilter(watcher_.get());
+    exitPanels_ = std::make_unique<ExitPanels>(client, window);
 }
 
 TableWiring::~TableWiring() = default;

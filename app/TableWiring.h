@@ -1,5 +1,5 @@
-// Builds the real table window of the client and connects its window events (minimise and
-// restore, activation, closing) and the table's procedures to the client core.
+// Builds the real table window of the client and the dialogs over it, and connects its window
+// events (minimise and restore, activation, closing) and the table's procedures to the core.
 #pragma once
 
 #include <memory>
@@ -17,6 +17,7 @@ public:
 
 private:
     std::unique_ptr<QObject> watcher_;
+    std::unique_ptr<class ExitPanels> exitPanels_;
 };
 
 }  // namespace pexadu
