@@ -4,7 +4,10 @@
 
 #include "core/Client.h"
 #include "core/Lobby.h"
+#include "game/Deal.h"
 #include "game/LoginReplies.h"
+#include "game/Turn.h"
+#include "game/UserInfo.h"
 #include "platform/ProgramEnd.h"
 
 namespace pexadu {
@@ -26,11 +29,9 @@ enum ServerMsg : std::uint8_t {
     MsgPlayerGold = 92,
 };
 
-void Dispatch(Client& client, GameFrame& frame)
+bool IsGameMessage(std::uint8_t number)
 {
-    switch (frame[frame::MsgNo]) {
-    case MsgLoginReply: OnLoginReply(client, frame); return;
-    case MsgReconnectReply: OnReconnectReply(client, frame); return;
+    switch (number) {
     case MsgMyGold:
     case MsgPlayerGold:
     case MsgDeal:
@@ -41,9 +42,37 @@ void Dispatch(Client& client, GameFrame& frame)
     case MsgUserInfo:
     case MsgPlayerLeft:
     case MsgForcedExit:
-    case MsgReadyMark:
+    case MsgReadyMark: return true;
+    default: return false;
+    }
+}
+
+void Dispatch(Client& client, GameFrame& frame)
+{
+    const std::uint8_t number = frame[frame::MsgNo];
+    switch (number) {
+    case MsgLoginReply: OnLoginReply(client, frame); return;
+    case MsgReconnectReply: OnReconnectReply(client, frame); return;
+    default: break;
+    }
+    if (IsGameMessage(number) && client.core.table.gameBranch) {
+        // A stand-in for the game's branches: the core's tests watch what reaches them.
         client.core.table.gameBranch(frame);
         return;
+    }
+    GameSeams& later = client.game.seams;
+    switch (number) {
+    case MsgDeal: OnDeal(client, frame); return;
+    case MsgTurn: OnTurn(client, frame); return;
+    case MsgUserInfo: OnUserInfo(client, frame); return;
+    case MsgHandResult: later.handResult(frame); return;
+    case MsgRoomNotice: later.roomNotice(frame); return;
+    case MsgServerChat: later.chatFrame(frame); return;
+    case MsgPlayerLeft: later.playerLeft(frame); return;
+    case MsgForcedExit: later.forcedExit(frame); return;
+    case MsgReadyMark: later.readyMark(frame); return;
+    case MsgMyGold:
+    case MsgPlayerGold: later.goldChange(frame); return;
     default:
         // Item records: the plug-in takes them while it runs; without one they are dropped.
         client.core.table.itemFrame(frame);

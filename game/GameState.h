@@ -5,7 +5,46 @@
 #include <array>
 #include <cstdint>
 
+#include "game/GameSeams.h"
+
 namespace pexadu {
+
+// One seated player's information, as MsgUserInfo carries it; by RelSeat in UserInfo.
+struct PlayerInfo {
+    QString Nickname;
+    QString FaceId;
+    std::uint8_t Sex = 0;  // 1 male, 0 female
+    QString HomePlace;
+    double Points = 0;
+    double Credit = 0;
+    double Gold = 0;
+    double Extra1 = 0;
+    QString LevelName;
+    double Extra2 = 0;
+    double Extra3 = 0;
+    double Extra4 = 0;
+    std::int32_t Logins = 0;
+    std::int32_t Drops = 0;
+    std::int32_t Wins = 0;
+    std::int32_t Losses = 0;
+    QString Account;
+    QString Title;
+    QString VoiceGroup;
+    QString VoiceSlot;
+    std::uint8_t VoiceKind = 0;  // 3 male voices, 2 female
+    double Extra5 = 0;
+};
+
+// A seat's name and avatar index as the boards and the record file show them.
+struct BoardSeat {
+    QString BoardName;
+    QString BoardPic;
+};
+
+// Entries of LayoutEnds: 2k the low end and 2k + 1 the high end of row k = 3 - suit index.
+inline constexpr int kLayoutEnds = 8;
+// PlayableCards: entry 0 the count, entries 1 .. 8 picture indexes.
+inline constexpr int kPlayableMax = 8;
 
 struct GameState {
     // Connection and login.
@@ -23,14 +62,43 @@ struct GameState {
     bool HandDealt = false;
     bool SettlementPending = false;
     bool SeatChangeArmed = false;
+    bool SeatChangePending = false;
     bool MyTurn = false;
     bool TablePrepared = false;
     bool LeftTable = false;
     bool FirstHand = true;
+    bool LastTrickAllowed = false;
     std::int16_t HandNumber = 0;
     std::int16_t UserInfoCount = 0;
     std::int32_t CurrentGameId = 0;
     std::array<QString, 4> DealtAccounts;
+    QString SettleNote;
+    std::int16_t SettleNoteAlone = 0;
+    QString WealthMultipleText = QStringLiteral("1");
+
+    // The seats' information and what the boards show of them, by RelSeat.
+    std::array<PlayerInfo, 4> UserInfo;
+    std::array<BoardSeat, 4> BoardSeats;
+    std::int16_t VoiceDrawCount = 0;
+    std::int32_t isWealthMutiple = 0;
+
+    // The turn: flags for one MsgTurn, the hand's course, the suit ends and the playable cards.
+    bool RightClickPlay = false;
+    bool MyTurnCountdown = false;
+    bool GiveMode = false;
+    bool FirstPlayPending = false;
+    bool HandResortPending = false;
+    std::int16_t FinishedCount = 0;
+    std::array<std::int32_t, 4> CardBalance{};
+    std::array<std::int16_t, kLayoutEnds> LayoutEnds{7, 7, 7, 7, 7, 7, 7, 7};
+    std::array<std::uint8_t, kPlayableMax + 1> PlayableCards{};
+    bool NothingPlayable = true;
+    // Set from a legal judgechupai until its action is queued or dropped: a second call in the
+    // card move (a click pumped inside it) must not judge the same turn again.
+    bool ActionInProgress = false;
+
+    // The seconds the turn and continue countdowns show.
+    std::int16_t CountdownSeconds = 0;
 
     // Away mode and the turn countdown's settings.
     bool AwayMode = false;
@@ -45,6 +113,10 @@ struct GameState {
     bool SystemSoundOn = true;
     bool FunctionSoundOn = true;
     bool BlueTable = false;
+
+    // The windows and sounds of other subsystems that the hand drives.
+    GameSeams seams;
+
 };
 
 // The web site named in the welcome line after a login.

@@ -1,0 +1,35 @@
+// The sevens rule: the open ends of the four suit rows (LayoutEnds) and the search for the
+// player's playable cards, framed on the table and listed in PlayableCards.
+//
+//   row k = 3 - suit index: 0 spades (8), 1 hearts (4), 2 clubs (2), 3 diamonds (1)
+//   LayoutEnds(2k) low end, LayoutEnds(2k + 1) high end; 7 and 7 before the row starts
+#pragma once
+
+#include <cstdint>
+
+#include "core/GameFrame.h"
+
+namespace pexadu {
+
+struct Client;
+struct GameState;
+
+// The row of a suit bit, or -1 for a byte that is none of the four.
+int LayoutRow(std::uint8_t suitBit);
+
+// True for a card the table can show: a suit bit of 1, 2, 4 or 8 and a face of 1 to 13.
+bool IsTableCard(std::uint8_t suitBit, std::uint8_t face);
+
+// A card laid on its row moves that row's end (a seven opens both sides).
+void LayCardOnEnds(GameState& game, std::uint8_t suitBit, std::uint8_t face);
+
+// All ends back to 7 and the list emptied, as before a hand.
+void ResetLayoutEnds(GameState& game);
+
+// Frames the playable cards, fills PlayableCards and NothingPlayable, and raises a lone match.
+void FindPlayableCards(Client& client, const GameFrame& frame);
+
+// The column picture of a laid card shown, stacked so the card lower on the screen lies on top.
+void ShowColumnCard(Client& client, std::uint8_t suitBit, std::uint8_t face);
+
+}  // namespace pexadu
