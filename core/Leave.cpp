@@ -74,6 +74,7 @@ void ResetToIdle(Client& client)
                    loop.nowMs() + CLOSE_WAIT_LIMIT_MS);
 
     core.table.clearSeatsForIdle();
+    core.table.settlementToIdle();
     game.UserInfoCount = 0;
     game.HandNumber = 0;
     core.table.minimise();

@@ -77,7 +77,12 @@ void ReceiveJob(Client& client)
     std::int32_t headWas = 0;
     if (TakeRecvFrame(client, headWas)) {
         if (core.message[frame::MsgNo] == MsgPlayerLeft && client.game.SettlementPending) {
-            PutBackRecvFrame(client, headWas);
+            // Held aside rather than at the head, so the results behind it still arrive and
+            // complete the settlement that it waits for.
+            if (core.table.holdPlayerLeft)
+                core.table.holdPlayerLeft(core.message);
+            else
+                PutBackRecvFrame(client, headWas);
         } else {
             jiema(client, core.message);
         }

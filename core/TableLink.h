@@ -45,6 +45,8 @@ struct TableLink {
     Seam<void()> hideTurnClock;           // Time_Img and Number
     // Seats, records, boards, marks and the chat history cleared on the return to idle.
     Seam<void()> clearSeatsForIdle;
+    // The settlement's part of the return to idle: results, held departures, totals and boards.
+    Seam<void()> settlementToIdle;
     Seam<void()> clearChatAndWealthMarks;  // the chat box emptied, wealth marks hidden, multiples 0
     Seam<void()> clearOtherSeatsForDrop;  // seats 1 to 3 emptied on a gold-out drop
     Seam<void()> hideSeatChangeDisplay;
@@ -67,6 +69,9 @@ struct TableLink {
     // The game flow's branches for the frames it handles, and the item plug-in's frames.
     Seam<void(GameFrame&)> gameBranch;
     Seam<void(GameFrame&)> itemFrame;
+    // Keeps a departure that comes while a settlement is collected; without it the departure
+    // waits at the head of RecvRing.
+    Seam<void(const GameFrame&)> holdPlayerLeft;
     Seam<void(const QString&)> showAdvertisement;  // WebBrowser1 navigates and is shown
 
     // The game flow's countdown jobs of the main loop.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/GameSeams.h"
+#include "game/SettlementState.h"
 
 namespace pexadu {
 
@@ -117,6 +118,8 @@ struct GameState {
     // The windows and sounds of other subsystems that the hand drives.
     GameSeams seams;
 
+    // Results of the hand being settled, running totals, departures held meanwhile.
+    SettlementState settle;
 };
 
 // The web site named in the welcome line after a login.

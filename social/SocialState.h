@@ -1,9 +1,34 @@
 // State of the chat, bubbles, boards and sound.
+//
+// The boards hold pictures (Qt GUI types); they sit behind shared pointers to types declared
+// here only, so code that includes the Client without drawing anything needs no GUI library.
+// Each board is made on first use (ScoreBoard() and HeroBoard()).
 #pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Seam.h"
 
 namespace pexadu {
 
+struct ScoreBoardModel;
+struct HeroBoardModel;
+class BoardPanels;
+
+struct SocialSeams {
+    // Fills the Score board with a hand read back from the record file; 0 loads nothing.
+    Seam<void(std::int16_t hand)> loadHandRecord;
+};
+
 struct SocialState {
+    std::shared_ptr<ScoreBoardModel> Score;
+    std::shared_ptr<HeroBoardModel> Hero;
+    // The Qt panels that show the boards over the table window, once there is one.
+    std::shared_ptr<BoardPanels> panels;
+    SocialSeams seams;
+    // The last bring-to-front among the side windows; the one with the highest number is on top.
+    std::uint64_t FrontCounter = 0;
 };
 
 }  // namespace pexadu

@@ -1,0 +1,42 @@
+// Hand results and the settlement board. The server ends a hand with four MsgHandResult frames
+// (message 9), one per player; ShowSettlement collects them and, once the fourth is in, writes
+// the Score board, the Hero row, totals, wins, losses, gold and levels, shows the other seats'
+// remaining cards face up, and closes the settlement (SettlementClose.h).
+//
+// MsgHandResult: 6 seat bit, 8..11 room base (big-endian), 15 currency (1 gold coins), 16 level
+// 1..40, 18 cards held n, 19 place, 20 + 4j the j-th card held, 102 capped flag, 156 won flag,
+// 161..168 subtotal, 177..184 final amount (unsigned 64-bit little-endian), 187 percentage.
+#pragma once
+
+#include <QString>
+#include <array>
+
+#include "core/GameFrame.h"
+
+namespace pexadu {
+
+struct Client;
+
+// The dispatcher's branch of message 9. A frame naming no seat, or more cards than a seat holds,
+// is a BadFrame and is not collected.
+void OnHandResult(Client& client, GameFrame& frame);
+
+// Collects the frame; the fourth of a set writes and closes the board. Also called with the
+// frame held for the item plug-in's end show.
+void ShowSettlement(Client& client, const GameFrame& frame);
+
+// A new set of results: what was collected is forgotten and the settlement phase is over. Call
+// at each deal (before the deal's own steps) and each login or reconnect reply; departures held
+// during the settlement are handled first, in the order they came.
+void StartResultsAfresh(Client& client);
+// The return to idle: the set, the held departures and the running totals are dropped, both
+// boards are emptied and hidden.
+void SettlementToIdle(Client& client);
+
+// An amount as the boards print it: whole numbers as plain digits, from 10^15 on in exponent
+// form with 15 significant digits; a negative value starts with "-".
+QString FormatAmount(double value);
+
+const std::array<QString, 40>& LevelNames();
+
+}  // namespace pexadu
