@@ -7,6 +7,8 @@
 #include "core/Client.h"
 #include "core/ConnectLinkRecovery.h"
 #include "core/dialogs/ExitPanels.h"
+#include "game/ConnectGameFlow.h"
+#include "game/ConnectSettlement.h"
 #include "core/Startup.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
@@ -62,6 +64,8 @@ private:
 TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvents>(client))
 {
     ConnectTable(client);
+    ConnectGameFlow(client);
+    ConnectSettlement(client);
     ConnectLinkRecovery(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());

@@ -9,6 +9,7 @@
 #include "game/FrameText.h"
 #include "game/Playable.h"
 #include "game/Seats.h"
+#include "game/Settlement.h"
 #include "game/TablePieces.h"
 #include "table/CardCode.h"
 #include "table/Form.h"
@@ -99,7 +100,8 @@ void OnDeal(Client& client, const GameFrame& frame)
     core.table.hideSeatChangeDisplay();
     ReleaseHeld(client, core.HeldCigaretteFrame, core.HoldCigarette);
     ReleaseHeld(client, core.HeldRenderedFrame, core.HoldRendered);
-    game.SettlementPending = false;
+    // A set of results left incomplete must never be completed by the next hand's frames.
+    StartResultsAfresh(client);
     game.HandDealt = true;
     game.SeatChangeArmed = false;
     core.HoldRendered = false;

@@ -3,6 +3,7 @@
 #include "core/Client.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
+#include "game/Settlement.h"
 
 namespace pexadu {
 namespace {
@@ -39,7 +40,8 @@ void OnLoginReply(Client& client, const GameFrame& frame)
     core.HoldRendered = false;
     core.HeldCigaretteFrame.fill(0);
     core.HeldRenderedFrame.fill(0);
-    game.SettlementPending = false;
+    // A set of results left incomplete must never be completed by the next hand's frames.
+    StartResultsAfresh(client);
     game.HandDealt = false;
     game.RoomInfoExpected = true;
     game.AwayQuickPlay = false;
