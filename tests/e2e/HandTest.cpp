@@ -15,8 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kStartLimit = 20s;
-// A hand of some 60 turns: the client's own turns take two seconds each in away mode, and each
-// card another seat lays takes the client a fifth of a second to move.
+// A hand of some 60 turns takes about a minute: each of the client's own turns runs out two
+// seconds after it starts even in away mode, and each card another seat lays takes the client
+// a fifth of a second to move.
 constexpr auto kHandLimit = 150s;
 
 QString Client() { return BuildPath("app/pexadu"); }
@@ -42,15 +43,15 @@ QString PlayingLine(const QString& port)
 
 QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
 
-TEST(Hand, DISABLED_TheClientIsDealtPlaysEveryTurnByTimeOutAndTheServerSeesAWholeLegalHand)
+TEST(Hand, TheClientIsDealtPlaysEveryTurnByTimeOutAndTheServerSeesAWholeLegalHand)
 {
     Sandbox sandbox;
     // A turn of 3 s (2 or less would count as 10 on the client), away mode after the first
-    // time-out, the first hand a second after the table is full, and a server that waits well
-    // past the client's own countdown before it would play for it.
+    // time-out, the first hand a second after the table is full, quick bots, and a server that
+    // waits well past the client's own countdown before it would play for it.
     ProcessPeer server(DevServer(),
                        {"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
-                        "--bot-ms", "300", "--grace-seconds", "10", "--hands", "1"},
+                        "--bot-ms", "50", "--grace-seconds", "10", "--hands", "1"},
                        sandbox.environment);
     auto listening = server.waitForLine("listening", kStartLimit);
     ASSERT_TRUE(listening);
