@@ -1,10 +1,12 @@
-// One whole hand end to end, all on 127.0.0.1: the lobby's stand-in starts the client against
-// the development server and its three bots; the client is dealt, plays every one of its turns
-// by time-out (away mode after the first makes the rest quick), and the server sees a legal
-// hand to its end.
+// Whole hands end to end, all on 127.0.0.1: the lobby's stand-in starts the client against the
+// development server and its three bots; the client is dealt, plays every one of its turns by
+// time-out (away mode after the first makes the rest quick), is settled, gets ready by its
+// continue countdown and goes on to the next hand; a link dropped mid-hand is restored.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "ProcessPeer.h"
@@ -20,15 +22,21 @@ constexpr auto kStartLimit = 20s;
 // a fifth of a second to move.
 constexpr auto kHandLimit = 150s;
 
-QString Client() { return BuildPath("app/pexadu"); }
+QString BuiltClient() { return BuildPath("app/pexadu"); }
 QString DevServer() { return BuildPath("tools/devserver/devserver"); }
 QString Lobby() { return BuildPath("tools/lobby/lobby"); }
 
+// Each run has its own runtime folder and its own copy of the client: the record file
+// "info.varlo" lives beside the program, so runs side by side must not share a folder.
 struct Sandbox {
     QTemporaryDir runtime;
+    QTemporaryDir programDir;
+    QString client = programDir.path() + "/pexadu";
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     Sandbox()
     {
+        QFile::copy(BuiltClient(), client);
+        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert("XDG_RUNTIME_DIR", runtime.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -43,50 +51,105 @@ QString PlayingLine(const QString& port)
 
 QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
 
-TEST(Hand, TheClientIsDealtPlaysEveryTurnByTimeOutAndTheServerSeesAWholeLegalHand)
-{
+struct HandRun {
     Sandbox sandbox;
+    std::unique_ptr<ProcessPeer> server;
+    std::unique_ptr<ProcessPeer> lobby;
+    QString seat;
+    QString seatBit;
+
     // A turn of 3 s (2 or less would count as 10 on the client), away mode after the first
     // time-out, the first hand a second after the table is full, quick bots, and a server that
     // waits well past the client's own countdown before it would play for it.
-    ProcessPeer server(DevServer(),
-                       {"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
-                        "--bot-ms", "50", "--grace-seconds", "10", "--hands", "1"},
-                       sandbox.environment);
-    auto listening = server.waitForLine("listening", kStartLimit);
-    ASSERT_TRUE(listening);
-    const QString port = listening->section(u' ', 1, 1);
-
-    ProcessPeer lobby(Lobby(), {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--", PlayingLine(port)},
-                      sandbox.environment);
-    ASSERT_TRUE(lobby.started());
-
-    auto seated = server.waitForLine(" client", kStartLimit);
-    ASSERT_TRUE(seated) << Dump(server).toStdString();
-    const QString seat = seated->section(u' ', 1, 1);
-    const QString seatBit = QString::number(1 << seat.toInt());
-
-    ASSERT_TRUE(server.waitForLine("deal 1 ", kStartLimit)) << Dump(server).toStdString();
-    // The lobby hears of the deal.
-    EXPECT_TRUE(lobby.waitForLine("0x467", kStartLimit)) << Dump(lobby).toStdString();
-
-    ASSERT_TRUE(server.waitForLine("hand-end 1", kHandLimit)) << Dump(server).toStdString() << Dump(lobby).toStdString();
-
-    int ownActions = 0, results = 0;
-    for (const QString& line : server.seen()) {
-        EXPECT_FALSE(line.startsWith("illegal:")) << line.toStdString();
-        // The client played every turn itself: the server never had to act for it.
-        EXPECT_NE(line, "timeout " + seat);
-        EXPECT_FALSE(line.startsWith("hand-abort") || line.startsWith("hand-capped")) << line.toStdString();
-        if (line.startsWith("frame 3 seat " + seatBit + " ")) ++ownActions;
-        if (line.startsWith("result ")) ++results;
+    void start(int hands)
+    {
+        server = std::make_unique<ProcessPeer>(
+            DevServer(),
+            QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
+                        "--bot-ms", "50", "--grace-seconds", "10", "--hands", QString::number(hands)},
+            sandbox.environment);
+        auto listening = server->waitForLine("listening", kStartLimit);
+        ASSERT_TRUE(listening);
+        const QString port = listening->section(u' ', 1, 1);
+        lobby = std::make_unique<ProcessPeer>(
+            Lobby(), QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client", sandbox.client, "--", PlayingLine(port)},
+            sandbox.environment);
+        ASSERT_TRUE(lobby->started());
+        auto seated = server->waitForLine(" client", kStartLimit);
+        ASSERT_TRUE(seated) << Dump(*server).toStdString();
+        seat = seated->section(u' ', 1, 1);
+        seatBit = QString::number(1 << seat.toInt());
     }
-    EXPECT_GT(ownActions, 0);
-    EXPECT_EQ(results, 4);
 
-    // The ticket never reaches a log.
-    for (const QString& line : server.seen() + lobby.seen() + lobby.seenErrors())
-        EXPECT_FALSE(line.contains("TICKET-123")) << line.toStdString();
+    std::string dumps() const { return (Dump(*server) + "\n==\n" + Dump(*lobby)).toStdString(); }
+
+    // Nothing the client sent was refused, the server never had to play for it, and no hand
+    // was cut short.
+    void expectCleanServerLog(int hands)
+    {
+        int ownActions = 0, results = 0;
+        for (const QString& line : server->seen()) {
+            EXPECT_FALSE(line.startsWith("illegal:")) << line.toStdString();
+            EXPECT_NE(line, "timeout " + seat);
+            EXPECT_FALSE(line.startsWith("hand-abort") || line.startsWith("hand-capped")) << line.toStdString();
+            if (line.startsWith("frame 3 seat " + seatBit + " ")) ++ownActions;
+            if (line.startsWith("result ")) ++results;
+        }
+        EXPECT_GT(ownActions, 0);
+        EXPECT_EQ(results, 4 * hands);
+        // The ticket never reaches a log.
+        for (const QString& line : server->seen() + lobby->seen() + lobby->seenErrors())
+            EXPECT_FALSE(line.contains("TICKET-123")) << line.toStdString();
+    }
+};
+
+TEST(Hand, ThreeHandsInARowAreDealtPlayedSettledAndRecorded)
+{
+    HandRun run;
+    run.start(3);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int hand = 1; hand <= 3; ++hand) {
+        const QString number = QString::number(hand);
+        ASSERT_TRUE(run.server->waitForLine("deal " + number + " ", kStartLimit + kHandLimit)) << run.dumps();
+        // The lobby hears of each deal.
+        EXPECT_TRUE(run.lobby->waitForLine("0x467", kStartLimit)) << run.dumps();
+        ASSERT_TRUE(run.server->waitForLine("hand-end " + number, kHandLimit)) << run.dumps();
+        if (hand < 3) {
+            // The continue countdown readies the client for the next hand.
+            ASSERT_TRUE(run.server->waitForLine("ready " + run.seat, 30s)) << run.dumps();
+        }
+    }
+    run.expectCleanServerLog(3);
+
+    // The record file beside the program holds the three hands, one section each.
+    QString record;
+    for (int tries = 0; tries < 50 && !record.contains("[juNum:3]"); ++tries) {
+        QFile file(run.sandbox.programDir.path() + "/info.varlo");
+        if (file.open(QIODevice::ReadOnly)) record = QString::fromLatin1(file.readAll());
+        if (!record.contains("[juNum:3]")) run.lobby->waitForLine("never printed", 100ms);
+    }
+    const auto sections = record.count(QRegularExpression(QStringLiteral("^\\[juNum:[0-9]+\\]"),
+                                                          QRegularExpression::MultilineOption));
+    EXPECT_EQ(sections, 3) << record.toStdString();
+    for (const char* name : {"[juNum:1]", "[juNum:2]", "[juNum:3]"}) EXPECT_TRUE(record.contains(name)) << name;
+}
+
+TEST(Hand, ALinkDroppedMidHandIsRestoredAndTheHandGoesOn)
+{
+    HandRun run;
+    run.start(1);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(run.server->waitForLine("deal 1 ", kStartLimit)) << run.dumps();
+    // A few turns in, the server drops the client's connection.
+    ASSERT_TRUE(run.server->waitForLine("turn ", kStartLimit)) << run.dumps();
+    run.server->write("drop");
+    ASSERT_TRUE(run.server->waitForLine("drop " + run.seat, kStartLimit)) << run.dumps();
+    // The reconnect driver's first attempt comes three seconds after the loss; the server takes
+    // the reconnect request (message 28) with the token and game id and seats the client again.
+    ASSERT_TRUE(run.server->waitForLine("reconnect " + run.seat, kStartLimit)) << run.dumps();
+    ASSERT_TRUE(run.server->waitForLine("hand-end 1", kHandLimit)) << run.dumps();
+    EXPECT_TRUE(run.server->seen().filter(QRegularExpression("^frame 28 ")).size() == 1) << run.dumps();
+    run.expectCleanServerLog(1);
 }
 
 }  // namespace
