@@ -8,6 +8,7 @@
 #include "core/ConnectLinkRecovery.h"
 #include "core/dialogs/ExitPanels.h"
 #include "game/ConnectGameFlow.h"
+#include "gifcontrol/AniGifWidget.h"
 #include "game/ConnectSettlement.h"
 #include "core/Startup.h"
 #include "table/ConnectTable.h"
@@ -70,6 +71,10 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());
     exitPanels_ = std::make_unique<ExitPanels>(client, window);
+    // The animated-picture control GIFplayer sits hidden on the table window; the window owns it.
+    auto* gifPlayer = new gif::AniGifWidget(client.sys.loop, &window);
+    gifPlayer->setObjectName(QStringLiteral("GIFplayer"));
+    gifPlayer->hide();
 }
 
 TableWiring::~TableWiring() = default;
