@@ -1,6 +1,7 @@
 #include "core/Leave.h"
 
 #include "core/Client.h"
+#include "core/Lobby.h"
 #include "core/Rings.h"
 #include "core/Waits.h"
 
@@ -85,6 +86,17 @@ void ResetToIdle(Client& client)
     game.FirstHand = true;
     if (client.items.loaded() && client.items.ExitGameDll) client.items.ExitGameDll(0);
     core.table.clearChatAndWealthMarks();
+}
+
+void HandBackToLobbyAndClearTable(Client& client)
+{
+    auto& core = client.core;
+    core.table.minimise();
+    RestoreLobby(client);
+    client.game.TablePrepared = false;
+    ResetToIdle(client);
+    core.table.resetHandStateFull();
+    core.table.resetTable();
 }
 
 void DropConnection(Client& client)

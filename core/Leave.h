@@ -12,6 +12,9 @@ void SendLeave(Client& client);
 // Every job and timer stops, the socket closes, seats, boards and chat are cleared, the table
 // window is minimised.
 void ResetToIdle(Client& client);
+// Hands the desktop to the lobby window, returns to idle and clears the table and the hand's
+// records, as a dead or unrecoverable link ends the player's stay at the table.
+void HandBackToLobbyAndClearTable(Client& client);
 // Closes the connection after a gold-out and shows the message dialog whose text is set.
 void DropConnection(Client& client);
 

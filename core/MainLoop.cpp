@@ -56,12 +56,7 @@ void DeadLink(Client& client)
     EndUnlessLobbyExists(client);
     core.table.clearSysmsg(0);
     core.table.addSysmsg(0, QStringLiteral("已经与服务器断开连接，请重新入座！"));
-    core.table.minimise();
-    RestoreLobby(client);
-    client.game.TablePrepared = false;
-    ResetToIdle(client);
-    core.table.resetHandStateFull();
-    core.table.resetTable();
+    HandBackToLobbyAndClearTable(client);
 }
 
 void ReceiveJob(Client& client)

@@ -44,12 +44,7 @@ void GiveUp(Client& client)
 {
     auto& core = client.core;
     if (client.items.loaded() && client.items.ExitGameDll) client.items.ExitGameDll(0);
-    core.table.minimise();
-    RestoreLobby(client);
-    client.game.TablePrepared = false;
-    ResetToIdle(client);
-    core.table.resetHandStateFull();
-    core.table.resetTable();
+    HandBackToLobbyAndClearTable(client);
     SendLeave(client);
     core.frmReconnect.TimerCount->setEnabled(false);
     SetOtherExitText(client, QString::fromUtf8(kReconnectGiveUpText));
