@@ -20,6 +20,13 @@
 namespace pexadu {
 namespace {
 
+// waitForFinished answers false for a process that has already ended, which the loop may have
+// noticed while the test waited for the process's output.
+bool HasEnded(QProcess& process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(5000);
+}
+
 constexpr std::int64_t kLimitMs = 10000;
 const QString kPeer = QStringLiteral(PEXADU_BUILD_DIR "/tests/platform/platform_peer");
 const QString kLobby = QStringLiteral(PEXADU_BUILD_DIR "/tools/lobby/lobby");
@@ -299,7 +306,7 @@ TEST_F(RealLoop, TheLobbyStandInPrintsTheClientsExitCodeAndEnds)
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     Peer failing(kLobby, {"--caption", "lobby", "--client", "/bin/false", "--", "a$b$"});
     ASSERT_TRUE(failing.waitFor(*this, "exit 1\n"));
-    EXPECT_TRUE(failing.process.waitForFinished(5000));
+    EXPECT_TRUE(HasEnded(failing.process));
     EXPECT_EQ(failing.process.exitCode(), 0);
     // The launch line reaches the client as its one argument (echo's output is forwarded).
     Peer echoing(kLobby, {"--caption", "lobby", "--client", "/bin/echo", "--", "a$b c$"});
@@ -390,7 +397,7 @@ TEST_F(RealLoop, ASecondProcessIsRefusedTheSingleInstanceUntilTheFirstEnds)
     FlockSingleInstance ours(folder.path().toStdString());
     EXPECT_FALSE(ours.acquire());
     holder.process.closeWriteChannel();  // the holder ends
-    ASSERT_TRUE(holder.process.waitForFinished(5000));
+    ASSERT_TRUE(HasEnded(holder.process));
     EXPECT_TRUE(ours.acquire());
 }
 
