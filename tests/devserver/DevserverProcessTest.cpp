@@ -385,7 +385,8 @@ TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
     const GameFrame left = readFrame(client);
     EXPECT_EQ(left[frame::MsgNo], devserver::MsgPlayerLeft);
     command("quit\n");
-    ASSERT_TRUE(server_.waitForFinished(kWaitMs));
+    // An ended process answers false to waitForFinished; the write above may have seen it end.
+    ASSERT_TRUE(server_.state() == QProcess::NotRunning || server_.waitForFinished(kWaitMs));
     EXPECT_EQ(server_.exitCode(), 0);
     const QByteArray errors = server_.readAllStandardError();
     EXPECT_TRUE(errors.contains("unknown command \"dance\"")) << errors.toStdString();
