@@ -1,9 +1,15 @@
 #include "game/ConnectGameFlow.h"
 
 #include "core/Client.h"
+#include "core/ExitDialogs.h"
+#include "core/Leave.h"
+#include "core/Lobby.h"
+#include "core/Rings.h"
 #include "game/Countdowns.h"
 #include "game/Play.h"
 #include "game/Playable.h"
+#include "social/HeroBoard.h"
+#include "social/ScoreBoard.h"
 
 namespace pexadu {
 
@@ -23,6 +29,14 @@ void ConnectGameFlow(Client& client)
     t.isWealthMutiple = [&game] { return game.isWealthMutiple; };
     t.resetVoiceDrawCount = [&game] { game.VoiceDrawCount = 0; };
     t.clearInHand = [&game] { game.InHand = false; };
+    // The function buttons' calls on the core and the boards.
+    t.sendFrame = [&client](GameFrame& f) { return SendFrame(client, f); };
+    t.resetToIdle = [&client] { ResetToIdle(client); };
+    t.closeOtherExit = [&client] { UnloadOtherExit(client); };
+    t.toggleExitDialog = [&client] { ToggleExitDialog(client); };
+    t.toggleScore = [&client](std::int16_t hand) { ToggleScore(client, hand); };
+    t.toggleHero = [&client] { ToggleHero(client); };
+    t.minimizeLobby = [&client] { MinimizeLobby(client); };
 
     TableLink& core = client.core.table;
     core.turnCountdownTick = [&client] { TurnCountdownTick(client); };

@@ -1,11 +1,14 @@
 #include "table/ConnectTable.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QUrl>
 #include <cstdio>
 
 #include "core/Client.h"
 #include "core/Lobby.h"
 #include "table/Form.h"
+#include "table/FunctionButtons.h"
 #include "table/Layout.h"
 #include "table/MainFormWindow.h"
 #include "table/Pictures.h"
@@ -151,6 +154,10 @@ void ConnectTable(Client& client)
     t.resetTable = [c] { ResetTable(*c); };
 
     client.table.seams.restoreLobby = [c] { RestoreLobby(*c); };
+    client.table.seams.openWebPage = [](const QString& address) {
+        QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    };
+    InstallFunctionButtons(client);
 }
 
 }  // namespace pexadu

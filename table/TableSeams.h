@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/GameFrame.h"
 #include "core/Seam.h"
 
 namespace pexadu {
@@ -50,6 +51,33 @@ struct TableSeams {
     Seam<void()> clearEndShow;            // PluginExitDeferred := false, EndShowState := 0
     Seam<void()> resetVoiceDrawCount;     // VoiceDrawCount := 0
     Seam<void()> clearInHand;             // InHand := false
+
+    // What the function buttons call of the others.
+    Seam<bool(GameFrame&)> sendFrame;  // queued on SendRing; a chat frame carries PendingChat
+    Seam<void()> resetToIdle;
+    Seam<void()> closeOtherExit;       // frmOtherExit unloaded
+    Seam<void()> toggleExitDialog;     // frmExit centred with its escape warning, or hidden
+    Seam<void(std::int16_t hand)> toggleScore;  // centred and filled with that hand, or hidden
+    Seam<void()> toggleHero;
+    Seam<void(std::int16_t)> pluginSetBankState;  // only while the plug-in is loaded
+    // The chat history Talk: shown on the topmost band at a screen position, or hidden.
+    Seam<bool()> talkVisible;
+    Seam<void(float left, float top)> showTalkAt;
+    // The sound settings VosSet: its size, shown at a screen position, hidden.
+    Seam<bool()> vosSetVisible;
+    Seam<float()> vosSetWidth;
+    Seam<float()> vosSetHeight;
+    Seam<void(float left, float top)> showVosSetAt;
+    Seam<void()> hideVosSet;
+    // The window's own key handler (key code by reference, shift), as the hide button runs it.
+    Seam<void(std::int16_t& key, std::int16_t shift)> mainFormKeyDown;
+    Seam<void()> minimizeLobby;
+    // The chat box's whisper: the target's seat bit (0 for none) and the prefix in the box.
+    Seam<std::int16_t()> whisperSeat;
+    Seam<QString()> whisperPrefix;
+    Seam<void()> clearWhisperPrefix;
+    // Hands a web address to the system's browser.
+    Seam<void(const QString& address)> openWebPage;
 };
 
 }  // namespace pexadu

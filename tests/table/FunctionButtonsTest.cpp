@@ -1,0 +1,359 @@
+// The nine function buttons, clicked through the table surface as a pointer would: the ready
+// button's gates and its steps, the chat line it sends, and the windows the others toggle.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TableTestSupport.h"
+#include "table/Form.h"
+#include "table/FunctionButtons.h"
+#include "table/Resets.h"
+
+namespace pexadu {
+namespace {
+
+using test::TableClient;
+
+constexpr std::uint8_t kOwnSeat = 4;
+
+class FunctionButtons : public ::testing::Test {
+protected:
+    void SetUp() override { prepare(t); }
+
+    void prepare(TableClient& tc)
+    {
+        test::LayOutTable(tc.client);
+        ResetTable(tc.client);
+        InstallFunctionButtons(tc.client);
+        Client& c = tc.client;
+        c.table.custom[0].ServerSeat = kOwnSeat;
+        c.game.UserInfo[0].Nickname = QStringLiteral("张三");
+        c.game.LoggedIn = true;
+        c.table.AnNiuDisabled[kReadyButton] = false;
+        TableSeams& s = c.table.seams;
+        s.sendFrame = [this, &c](GameFrame& f) {
+            sent.push_back(f);
+            chats.push_back(c.core.PendingChat);
+            c.core.PendingChat.clear();
+            return true;
+        };
+        s.resetToIdle = [this, &c] {
+            log.push_back("idle");
+            timerOnAtIdle = c.core.TimerBong && c.core.TimerBong->enabled();
+        };
+        s.closeOtherExit = [this] { log.push_back("closeOtherExit"); };
+        s.toggleExitDialog = [this] { log.push_back("exit"); };
+        s.toggleScore = [this](std::int16_t hand) { log.push_back("score " + std::to_string(hand)); };
+        s.toggleHero = [this] { log.push_back("hero"); };
+        s.pluginSetBankState = [this](std::int16_t n) { log.push_back("bank " + std::to_string(n)); };
+        s.hideMingXi = [this] { log.push_back("hideMingXi"); };
+        s.hideScore = [this] { log.push_back("hideScore"); };
+        s.hideHero = [this] { log.push_back("hideHero"); };
+        s.hideTalk = [this] { log.push_back("hideTalk"); };
+        s.hideVosSet = [this] { log.push_back("hideVosSet"); };
+        s.talkVisible = [this] { return talkShown; };
+        s.showTalkAt = [this](float left, float top) { placed.push_back({left, top}); };
+        s.vosSetVisible = [this] { return vosSetShown; };
+        s.vosSetWidth = [] { return 200.0f; };
+        s.vosSetHeight = [] { return 100.0f; };
+        s.showVosSetAt = [this](float left, float top) { placed.push_back({left, top}); };
+        s.whisperPrefix = [this] { return prefix; };
+        s.whisperSeat = [this] { return whisperSeat; };
+        s.clearWhisperPrefix = [this] { prefix.clear(); };
+        s.openWebPage = [this](const QString& address) { log.push_back(address.toStdString()); };
+        c.game.seams.showSeatChangeDisplay = [this] { log.push_back("seatChange"); };
+    }
+
+    // A press and release in the middle of the button, through the surface's routing.
+    void click(int button, TableClient& tc)
+    {
+        const Control& b = Form(tc.client).AnNiu[button];
+        const float x = b.Left + b.Width / 2;
+        const float y = b.Top + b.Height / 2;
+        Form(tc.client).Pic1.mouseDown(x, y, kLeftButton);
+        Form(tc.client).Pic1.mouseUp(x, y, kLeftButton);
+    }
+    void click(int button) { click(button, t); }
+
+    int count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+
+    TableClient t;
+    std::vector<GameFrame> sent;
+    std::vector<QString> chats;
+    std::vector<std::string> log;
+    std::vector<std::pair<float, float>> placed;
+    bool talkShown = false, vosSetShown = false, timerOnAtIdle = true;
+    QString prefix;
+    std::int16_t whisperSeat = 0;
+};
+
+TEST_F(FunctionButtons, RefusedReadyClickOnlyClearsFirstHand)
+{
+    struct Case {
+        bool disabled, loggedIn;
+    } cases[] = {{true, true}, {false, false}, {true, false}};
+    for (const Case& k : cases) {
+        Client& c = t.client;
+        c.game.FirstHand = true;
+        c.table.AnNiuDisabled[kReadyButton] = k.disabled;
+        c.game.LoggedIn = k.loggedIn;
+        c.game.TablePrepared = false;
+        Form(c).OK[0].Visible = false;
+        const std::size_t pictures = t.picked->numbers.size();
+        AnNiuClick(c, kReadyButton);
+        EXPECT_FALSE(c.game.FirstHand);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_FALSE(c.game.TablePrepared);
+        EXPECT_FALSE(Form(c).OK[0].Visible);
+        EXPECT_EQ(t.picked->numbers.size(), pictures);
+    }
+}
+
+TEST_F(FunctionButtons, FirstReadyClickResetsTheTableAndQueuesOneReadyFrame)
+{
+    Client& c = t.client;
+    c.core.jobs.continueTimer.start();
+    Form(c).Time_Img.Visible = true;
+    Form(c).Number.Visible = true;
+    Form(c).cardImage0[3].Visible = true;  // a card left from the last hand
+    click(kReadyButton);
+
+    EXPECT_FALSE(c.game.FirstHand);
+    EXPECT_EQ(t.picked->numbers.back(), c.table.gif.AnNiuGifIds[6]);
+    EXPECT_EQ(t.picked->numbers.back(), 156);
+    EXPECT_TRUE(Form(c).OK[0].Visible);
+    EXPECT_FALSE(c.core.jobs.continueTimer.flag);
+    EXPECT_FALSE(Form(c).Time_Img.Visible);
+    EXPECT_FALSE(Form(c).Number.Visible);
+    EXPECT_TRUE(c.table.AnNiuDisabled[kReadyButton]);
+    EXPECT_TRUE(c.game.TablePrepared);
+    EXPECT_FALSE(Form(c).cardImage0[3].Visible);
+    ASSERT_EQ(sent.size(), 1u);
+    GameFrame expected{};
+    expected[frame::MsgNo] = MsgReady;
+    expected[frame::SeatBit] = kOwnSeat;
+    expected[frame::Result] = 1;
+    EXPECT_EQ(sent[0], expected);
+    EXPECT_EQ(count("idle"), 0);
+
+    // The button now refuses until someone enables it again.
+    click(kReadyButton);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(FunctionButtons, ReadyAfterLeavingReturnsToIdleWithTheMainLoopStoppedFirst)
+{
+    for (bool otherExitShown : {false, true}) {
+        TableClient tc;
+        sent.clear();
+        log.clear();
+        prepare(tc);
+        Client& c = tc.client;
+        c.core.TimerBong = c.sys.loop.createTimer();
+        c.core.TimerBong->setEnabled(true);
+        c.game.LeftTable = true;
+        c.game.TablePrepared = true;
+        c.core.dialogs.frmOtherExit.loaded = otherExitShown;
+        c.core.dialogs.frmOtherExit.visible = otherExitShown;
+        click(kReadyButton, tc);
+
+        EXPECT_FALSE(c.game.LeftTable);
+        EXPECT_FALSE(c.core.TimerBong->enabled());
+        EXPECT_FALSE(timerOnAtIdle);
+        EXPECT_EQ(count("idle"), 1);
+        EXPECT_EQ(count("closeOtherExit"), otherExitShown ? 1 : 0);
+        EXPECT_TRUE(c.game.TablePrepared);
+        EXPECT_EQ(sent.size(), 1u);
+    }
+}
+
+TEST_F(FunctionButtons, AcceptedReadyClickInAHandQueuesNothing)
+{
+    t.client.game.InHand = true;
+    click(kReadyButton);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Form(t.client).OK[0].Visible);
+    EXPECT_TRUE(t.client.table.AnNiuDisabled[kReadyButton]);
+}
+
+TEST_F(FunctionButtons, SeatChangeDisplayNeedsPendingAndArmed)
+{
+    struct Case {
+        bool pending, armed, shown;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}, {false, false, false}};
+    for (const Case& k : cases) {
+        log.clear();
+        Client& c = t.client;
+        c.table.AnNiuDisabled[kReadyButton] = false;
+        c.game.SeatChangePending = k.pending;
+        c.game.SeatChangeArmed = k.armed;
+        AnNiuClick(c, kReadyButton);
+        EXPECT_EQ(count("seatChange"), k.shown ? 1 : 0);
+        EXPECT_EQ(c.game.SeatChangePending, k.pending && !k.shown);
+        EXPECT_EQ(c.game.SeatChangeArmed, k.armed);
+    }
+}
+
+TEST_F(FunctionButtons, SendButtonWritesTheLineWithNicknameOrWhisper)
+{
+    struct Case {
+        const char* box;
+        const char* prefix;
+        std::int16_t seat;
+        const char* text;  // nullptr: nothing queued
+        std::uint8_t byte11;
+    } cases[] = {
+        {"", "", 0, nullptr, 0},
+        {"   ", "", 0, nullptr, 0},
+        {" 你对李四说 ： ", "你对李四说 ：", 2, nullptr, 0},
+        {"你好", "", 0, "张三说道： 你好", 0},
+        {"你对李四说 ：明天见", "你对李四说 ：", 2, "明天见", 2},
+        {"你对李四说 ：明天见", "你对李四说 ：", 0, "张三对李四说 ：明天见", 0},
+    };
+    for (const Case& k : cases) {
+        sent.clear();
+        chats.clear();
+        Client& c = t.client;
+        Form(c).Chat.setCaption(QString::fromUtf8(k.box));
+        prefix = QString::fromUtf8(k.prefix);
+        whisperSeat = k.seat;
+        click(kSendButton);
+        SCOPED_TRACE(k.box);
+        EXPECT_TRUE(Form(c).Chat.Caption.isEmpty());
+        EXPECT_TRUE(c.core.PendingChat.isEmpty());
+        if (!k.text) {
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(prefix, QString::fromUtf8(k.prefix));
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(chats[0], QString::fromUtf8(k.text));
+        GameFrame expected{};
+        expected[frame::MsgNo] = MsgChat;
+        expected[frame::SeatBit] = kOwnSeat;
+        expected[11] = k.byte11;
+        EXPECT_EQ(sent[0], expected);
+        EXPECT_TRUE(prefix.isEmpty());
+    }
+}
+
+TEST_F(FunctionButtons, ChatHistoryShowsPlacedThenHides)
+{
+    MainFormModel& f = Form(t.client);
+    f.Left = 100;
+    f.Top = 50;
+    click(kTalkButton);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_FLOAT_EQ(placed[0].first, 100 + 0.3f * f.Width);
+    EXPECT_FLOAT_EQ(placed[0].second, 50 + 0.66f * f.Height);
+    talkShown = true;
+    click(kTalkButton);
+    EXPECT_EQ(count("hideTalk"), 1);
+    EXPECT_EQ(placed.size(), 1u);
+}
+
+TEST_F(FunctionButtons, ChatHistoryAtTheReducedScaleIsMeasuredFromTheScreenCorner)
+{
+    TableClient small(test::kReduced, 800, 600);
+    prepare(small);
+    MainFormModel& f = Form(small.client);
+    f.Left = 100;
+    f.Top = 50;
+    AnNiuClick(small.client, kTalkButton);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_FLOAT_EQ(placed[0].first, 0.22f * f.Width);
+    EXPECT_FLOAT_EQ(placed[0].second, 0.6f * f.Height);
+}
+
+TEST_F(FunctionButtons, SidePanelsToggleAndCloseTheBankOnlyWithThePlugin)
+{
+    struct Case {
+        int button;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {kScoreButton, {"score 7"}},
+        {kHeroButton, {"hero"}},
+        {kExitButton, {"hideMingXi", "exit"}},
+        {kSettingsButton, {}},
+    };
+    t.client.game.HandNumber = 7;
+    for (std::int16_t state : {0, -1, 1, 2}) {
+        t.client.items.Prop_GameDllState = state;
+        for (const Case& k : cases) {
+            log.clear();
+            click(k.button);
+            std::vector<std::string> expected = k.calls;
+            const auto bank = std::string("bank 2");
+            if (state > 0) {
+                if (k.button == kExitButton)
+                    expected.insert(expected.begin() + 1, bank);
+                else if (k.button == kSettingsButton)
+                    expected.insert(expected.begin(), bank);
+                else
+                    expected.push_back(bank);
+            }
+            EXPECT_EQ(log, expected) << "button " << k.button << " state " << state;
+        }
+    }
+}
+
+TEST_F(FunctionButtons, SettingsShowAtTheLowerRightThenHide)
+{
+    MainFormModel& f = Form(t.client);
+    f.Left = 10;
+    f.Top = 20;
+    click(kSettingsButton);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_FLOAT_EQ(placed[0].first, 10 + f.Width - 1.1f * 200);
+    EXPECT_FLOAT_EQ(placed[0].second, 20 + f.Height - 1.35f * 100);
+    vosSetShown = true;
+    click(kSettingsButton);
+    EXPECT_EQ(count("hideVosSet"), 1);
+}
+
+TEST_F(FunctionButtons, HideRunsTheWindowsF1ThenMinimisesAndHidesTheBoards)
+{
+    std::vector<std::int16_t> keys;
+    t.client.table.seams.mainFormKeyDown = [&](std::int16_t& key, std::int16_t shift) {
+        keys.push_back(key);
+        EXPECT_EQ(shift, 0);
+        log.push_back("key");
+    };
+    Form(t.client).State = WindowState::Normal;
+    click(kHideButton);
+    EXPECT_EQ(keys, std::vector<std::int16_t>{112});
+    EXPECT_EQ(Form(t.client).State, WindowState::Minimised);
+    EXPECT_EQ(log, (std::vector<std::string>{"key", "hideHero", "hideScore", "hideTalk", "hideVosSet", "hideMingXi"}));
+}
+
+TEST_F(FunctionButtons, HideWithoutAKeyHandlerStillEntersAwayModeWithoutQuickPlay)
+{
+    Client& c = t.client;
+    int lobby = 0;
+    c.table.seams.minimizeLobby = [&] { ++lobby; };
+    Form(c).State = WindowState::Normal;
+    AnNiuClick(c, kHideButton);
+    EXPECT_TRUE(c.game.AwayMode);
+    EXPECT_EQ(c.game.CountdownPreset, 0);
+    EXPECT_FALSE(c.game.AwayQuickPlay);
+    EXPECT_EQ(lobby, 1);
+    EXPECT_EQ(Form(c).State, WindowState::Minimised);
+}
+
+TEST_F(FunctionButtons, RulesOpenTheGameInformationPage)
+{
+    click(kRulesButton);
+    EXPECT_EQ(log, std::vector<std::string>{"www.pexadu.example/gameinfo/pexdu/index.php"});
+}
+
+TEST_F(FunctionButtons, OtherIndexesDoNothing)
+{
+    for (std::int16_t index : {-1, 9, 100}) AnNiuClick(t.client, index);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(t.client.game.FirstHand);
+}
+
+}  // namespace
+}  // namespace pexadu
