@@ -11,6 +11,7 @@
 #include "gifcontrol/AniGifWidget.h"
 #include "game/ConnectSettlement.h"
 #include "core/Startup.h"
+#include "social/ConnectSideWindows.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
@@ -67,6 +68,7 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     ConnectTable(client);
     ConnectGameFlow(client);
     ConnectSettlement(client);
+    ConnectSideWindows(client);
     ConnectLinkRecovery(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());

@@ -5,6 +5,7 @@
 // Each board is made on first use (ScoreBoard() and HeroBoard()).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,10 @@ namespace pexadu {
 struct ScoreBoardModel;
 struct HeroBoardModel;
 class BoardPanels;
+struct TalkModel;
+struct ChuPaiModel;
+struct GiveConfirmModel;
+class SidePanels;
 
 struct SocialSeams {
     // Fills the Score board with a hand read back from the record file; 0 loads nothing.
@@ -27,6 +32,14 @@ struct SocialState {
     // The Qt panels that show the boards over the table window, once there is one.
     std::shared_ptr<BoardPanels> panels;
     SocialSeams seams;
+    // The chat history and the illegal-play notice, made on first use and kept; the give
+    // confirmation only while it is open.
+    std::shared_ptr<TalkModel> Talk;
+    std::shared_ptr<ChuPaiModel> ChuPai;
+    std::shared_ptr<GiveConfirmModel> frmGive;
+    std::shared_ptr<SidePanels> sidePanels;
+    // Alt (element 0) and then the letter c (element 1), shared with the table's key handling.
+    std::array<std::int16_t, 2> HotkeyState{};
     // The last bring-to-front among the side windows; the one with the highest number is on top.
     std::uint64_t FrontCounter = 0;
 };
