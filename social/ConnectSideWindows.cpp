@@ -14,6 +14,8 @@ void ConnectSideWindows(Client& client)
     TableSeams& table = client.table.seams;
     table.openGiveConfirmation = [c] { OpenGiveConfirmation(*c); };
     table.hideTalk = [c] { HideTalk(*c); };
+    table.talkVisible = [c] { return TalkVisible(*c); };
+    table.showTalkAt = [c](float left, float top) { ShowTalkAt(*c, left, top); };
     table.chuPaiVisible = [c] { return ChuPaiVisible(*c); };
     table.hideChuPai = [c] { HideChuPai(*c); };
 

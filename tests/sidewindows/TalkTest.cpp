@@ -151,6 +151,17 @@ TEST_F(Talk, TheReturnToIdleEmptiesTheListAfterTheTablesOwnClearing)
     EXPECT_EQ(TalkWindow(client).Text1.count(), 0);
 }
 
+TEST_F(Talk, TheTablesButtonPlacesItThroughItsSeams)
+{
+    ConnectSideWindows(client);
+    EXPECT_FALSE(client.table.seams.talkVisible());
+    client.table.seams.showTalkAt(12, 34);
+    EXPECT_TRUE(client.table.seams.talkVisible());
+    EXPECT_TRUE(TalkWindow(client).Topmost);
+    EXPECT_FLOAT_EQ(TalkWindow(client).Left, 12);
+    EXPECT_FLOAT_EQ(TalkWindow(client).Top, 34);
+}
+
 TEST_F(Talk, LbchatTogglesIt)
 {
     ConnectSideWindows(client);
