@@ -155,7 +155,9 @@ void ConnectTable(Client& client)
 
     client.table.seams.restoreLobby = [c] { RestoreLobby(*c); };
     client.table.seams.openWebPage = [](const QString& address) {
-        QDesktopServices::openUrl(QUrl::fromUserInput(address));
+        // Only a web page goes to the desktop's browser, never a file or another handler.
+        const QUrl url = QUrl::fromUserInput(address);
+        if (url.scheme() == u"http" || url.scheme() == u"https") QDesktopServices::openUrl(url);
     };
     InstallFunctionButtons(client);
 }
