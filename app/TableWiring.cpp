@@ -12,6 +12,7 @@
 #include "game/ConnectSettlement.h"
 #include "core/Startup.h"
 #include "social/ConnectSideWindows.h"
+#include "social/ConnectChat.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
@@ -69,10 +70,12 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     ConnectGameFlow(client);
     ConnectSettlement(client);
     ConnectSideWindows(client);
+    ConnectChat(client);
     ConnectLinkRecovery(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());
     exitPanels_ = std::make_unique<ExitPanels>(client, window);
+    ConnectChatWindow(client, window);
     // The animated-picture control GIFplayer sits hidden on the table window; the window owns it.
     auto* gifPlayer = new gif::AniGifWidget(client.sys.loop, &window);
     gifPlayer->setObjectName(QStringLiteral("GIFplayer"));

@@ -8,8 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include <QString>
 
 #include "core/Seam.h"
+#include "platform/EventLoop.h"
 
 namespace pexadu {
 
@@ -20,6 +24,9 @@ struct TalkModel;
 struct ChuPaiModel;
 struct GiveConfirmModel;
 class SidePanels;
+struct HuifuModel;
+struct SpeechBubble;
+class ChatPanels;
 
 struct SocialSeams {
     // Fills the Score board with a hand read back from the record file; 0 loads nothing.
@@ -42,6 +49,21 @@ struct SocialState {
     std::array<std::int16_t, 2> HotkeyState{};
     // The last bring-to-front among the side windows; the one with the highest number is on top.
     std::uint64_t FrontCounter = 0;
+
+    // The chat box: the whisper prefix in front of the typed text and its target's seat bit,
+    // the focus, and the prefix cut between a backspace and the change it causes.
+    QString WhisperPrefix;
+    std::int16_t WhisperSeat = 0;
+    bool ChatFocused = false;
+    bool PrefixCutMarked = false;
+    QString TextBeforeBackspace;
+    // The 800 ms send throttle (ChatAllowed is the game's); made on first use.
+    std::unique_ptr<Timer> TimerChat;
+    // The quick-phrase window, loaded on first use, and the speech bubbles, one per seat that
+    // spoke a phrase since the last table reset, found by their tags.
+    std::shared_ptr<HuifuModel> huifu;
+    std::vector<std::shared_ptr<SpeechBubble>> bubbles;
+    std::shared_ptr<ChatPanels> chatPanels;
 };
 
 }  // namespace pexadu

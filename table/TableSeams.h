@@ -76,6 +76,8 @@ struct TableSeams {
     Seam<std::int16_t()> whisperSeat;
     Seam<QString()> whisperPrefix;
     Seam<void()> clearWhisperPrefix;
+    // The send button's chat line, composed and queued by the chat.
+    Seam<void()> sendChatLine;
     // Hands a web address to the system's browser.
     Seam<void(const QString& address)> openWebPage;
 };
