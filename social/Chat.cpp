@@ -1,5 +1,7 @@
 #include "social/Chat.h"
 
+#include <cstdio>
+
 #include "core/Client.h"
 #include "core/Rings.h"
 #include "social/Talk.h"
@@ -86,6 +88,8 @@ void ChatEnter(Client& client)
     Control& box = Form(client).Chat;
     if (!client.game.ChatAllowed) {
         if (!box.Caption.isEmpty()) {
+            std::fputs("chat: a line sent too soon was dropped\n", stderr);
+            std::fflush(stderr);
             AddTalkText(client, QString::fromUtf8(kTooFastLine));
             box.setCaption(QString());
         }

@@ -136,6 +136,10 @@ void FadeTick(Client& client, SpeechBubble& b)
 {
     b.fadeLevel += b.fadeIn;
     if (b.fadeLevel < b.perc) SetWindowAlpha(client, b, b.fadeLevel);
+    if (b.fadeLevel >= b.perc && b.fadeLevel - b.fadeIn < b.perc) {
+        std::fprintf(stderr, "bubble %s held\n", b.Tag.left(1).toLatin1().constData());
+        std::fflush(stderr);
+    }
     if (b.fadeLevel > b.perc + b.showTime) {
         b.perc -= b.fadeOut;
         SetWindowAlpha(client, b, b.perc);

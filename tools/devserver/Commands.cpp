@@ -1,5 +1,6 @@
 #include "tools/devserver/Commands.h"
 
+#include "tools/devserver/Chat.h"
 #include "tools/devserver/Table.h"
 
 #include <QStringList>
@@ -22,6 +23,7 @@ bool Commands::run(const QString& line)
 {
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty()) return true;
+    if (const std::optional<bool> chat = runChatCommand(table_, words)) return *chat;
     const QString& verb = words.front();
     const qsizetype args = words.size() - 1;
     bool ok = true;

@@ -5,6 +5,7 @@
 //   drop                  close every client's connection (its seat waits for a reconnect)
 //   stall / resume        stop sending and playing, and go on again
 //   garbage [MSGNO]       send each client a frame of random bytes
+//   say, whisper, phrase, system, item-chat: chat lines (tools/devserver/Chat.h)
 #pragma once
 
 #include <QString>

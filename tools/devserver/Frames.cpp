@@ -135,6 +135,8 @@ GameFrame buildUserInfo(std::uint8_t recipientBit, std::uint8_t describedBit, co
     putAscii(f, 168, 16, p.account);
     putGbkPairs(f, 184, 24, p.title);
     f[208] = p.ready ? 1 : 0;
+    putAscii(f, 210, 8, p.voiceGroup);
+    putAscii(f, 218, 8, p.voiceSlot);
     f[226] = describedBit;
     putCount(f, 234, wealthMultiple);
     f[255] = 1;  // no item plug-in at this table

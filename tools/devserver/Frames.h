@@ -64,6 +64,8 @@ struct PlayerRecord {
     QString levelName;      // at most 8 double-byte characters
     std::int32_t logins = 0, drops = 0, wins = 0, losses = 0;
     QString title;          // at most 12 double-byte characters
+    std::string voiceGroup; // the quick phrases' voice fields, single-byte, at most 8 each
+    std::string voiceSlot;
     bool ready = false;
 };
 

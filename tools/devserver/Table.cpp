@@ -63,8 +63,10 @@ void Table::onFrame(Peer& from, const GameFrame& f)
         else
             illegal("seat " + seatText(seat) + ": frame 16 with result " + std::to_string(f[frame::Result]));
         break;
-    case MsgKeepAlive:
     case MsgChat:
+        relayChat(seat, f);
+        break;
+    case MsgKeepAlive:
     case MsgItemCommand:
         break;
     default:
@@ -258,6 +260,8 @@ int Table::seatBot(int seat)
     s.player.sex = s.player.faceId[0] == 'w' ? 0 : 1;
     s.player.homePlace = QStringLiteral("北京");
     s.player.title = QStringLiteral("新手");
+    s.player.voiceGroup = "27";
+    s.player.voiceSlot = std::to_string(10 * (seat + 1));
     s.player.gold = options_.startGold;
     s.player.levelName = levelName(levelOf(s.player.gold));
     s.player.ready = true;  // a bot sits down ready to play
@@ -566,6 +570,35 @@ void Table::sendGarbage(std::optional<std::uint8_t> msgNo)
     }
     line("garbage " + std::to_string(f[frame::MsgNo]));
     sendToClients(f);
+}
+
+// ---- chat ------------------------------------------------------------------------------------
+
+void Table::relayChat(int seat, const GameFrame& f)
+{
+    // Item records in chat frames are the item plug-in's business, not a line to relay.
+    if (isItemChat(f)) return;
+    ChatLine chat = readChat(f);
+    if (chat.seatBit != seatBit(seat)) return;  // checkToken has refused it already
+    chooseVoice(chat);
+    line(describeChat(chat));
+    // The client's own bytes go on: its text is not decoded and encoded again.
+    GameFrame relayed = f;
+    relayed[13] = chat.voiceLetter;
+    relayed[15] = chat.voiceNumber;
+    sendToClients(relayed);
+}
+
+void Table::speak(const ChatLine& chat)
+{
+    line(describeChat(chat));
+    sendToClients(buildChat(chat));
+}
+
+std::optional<QString> Table::nicknameAt(int seat) const
+{
+    if (seat < 0 || seat >= kSeats || seats_[std::size_t(seat)].kind == Kind::Empty) return std::nullopt;
+    return seats_[std::size_t(seat)].player.nickname;
 }
 
 // ---- sending ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/devserver/Bots.h"
+#include "tools/devserver/Chat.h"
 #include "tools/devserver/Frames.h"
 #include "tools/devserver/Hand.h"
 #include "tools/devserver/Output.h"
@@ -65,6 +66,9 @@ public:
     void stall();
     void resume();
     void sendGarbage(std::optional<std::uint8_t> msgNo);
+    // Chat: a line sent to every seated client and printed once; the nickname of a seat.
+    void speak(const ChatLine& line);
+    std::optional<QString> nicknameAt(int seat) const;
 
     // The seat bit (1, 2, 4, 8) the peer holds, or 0.
     std::uint8_t seatBitOf(const Peer& peer) const;
@@ -92,6 +96,7 @@ private:
     void ready(int seat);
     void leave(int seat);
     bool checkToken(Peer& from, const GameFrame& f);
+    void relayChat(int seat, const GameFrame& f);
 
     // Seating.
     void seatClient(int seat, Peer& peer, Token token, const std::string& account);
