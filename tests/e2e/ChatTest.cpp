@@ -29,7 +29,7 @@ QString Lobby() { return BuildPath("tools/lobby/lobby"); }
 QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
 
 // A tool that ends by itself; its standard output, or nothing when it failed.
-std::optional<QString> Run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+std::optional<QString> RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -74,7 +74,7 @@ struct ChatRun {
             .toStdString();
     }
 
-    std::optional<QString> xdotool(const QStringList& arguments) { return Run("xdotool", arguments, environment); }
+    std::optional<QString> xdotool(const QStringList& arguments) { return RunTool("xdotool", arguments, environment); }
 
     void start()
     {
@@ -145,7 +145,7 @@ struct ChatRun {
     QImage screenshot(const QString& name)
     {
         const QString path = programDir.path() + "/" + name + ".png";
-        if (!Run("import", {"-window", "root", path}, environment)) return {};
+        if (!RunTool("import", {"-window", "root", path}, environment)) return {};
         return QImage(path);
     }
 };
@@ -226,6 +226,77 @@ TEST(Chat, PlayersChatThroughTheServerWithRealInput)
     }
     for (const QString& l : run.server->seen() + run.lobby->seen() + run.lobby->seenErrors())
         EXPECT_FALSE(l.contains("TICKET-123")) << l.toStdString();
+}
+
+// Two clients of the demo's kind, each started by its own lobby stand-in, at one table with two
+// bots: what each player types reaches the other through the server.
+TEST(Chat, TwoClientsChatThroughTheServer)
+{
+    auto xvfb = std::make_unique<ProcessPeer>(
+        "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+    auto display = xvfb->waitForLine("", kLimit);
+    ASSERT_TRUE(display);
+    struct Player {
+        QTemporaryDir runtime, programDir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        std::unique_ptr<ProcessPeer> lobby;
+    } players[2];
+    auto server = std::make_unique<ProcessPeer>(DevServer(),
+                                                QStringList{"--port", "0", "--bots", "2", "--start-seconds", "3600"});
+    auto listening = server->waitForLine("listening", kLimit);
+    ASSERT_TRUE(listening);
+    const QString port = listening->section(u' ', 1, 1);
+    const char* const accounts[2] = {"alice", "bob"};
+    for (int i = 0; i < 2; ++i) {
+        Player& p = players[i];
+        p.environment.insert("DISPLAY", ":" + display->trimmed());
+        p.environment.insert("QT_QPA_PLATFORM", "xcb");
+        p.environment.insert("XDG_RUNTIME_DIR", p.runtime.path());
+        p.environment.insert("PEXADU_DIALOGS", "log");
+        if (p.environment.contains("ASAN_OPTIONS"))
+            p.environment.insert("ASAN_OPTIONS", p.environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+        const QString client = p.programDir.path() + "/pexadu";
+        QFile::copy(BuiltClient(), client);
+        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(p.runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString line = QStringLiteral("%1$T-%2$127.0.0.1$%3$测试厅$0$$0$$$0$Varlo山庄$$0$0$")
+                                 .arg(QString::fromLatin1(accounts[i]), QString::number(i), port);
+        p.lobby = std::make_unique<ProcessPeer>(
+            Lobby(), QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client", client, "--", line},
+            p.environment);
+        ASSERT_TRUE(server->waitForLine(" client", kLimit)) << Dump(*server).toStdString();
+    }
+    for (Player& p : players) ASSERT_TRUE(p.lobby->waitForLine("0x112 0xf020", kLimit)) << Dump(*p.lobby).toStdString();
+    auto found = RunTool("xdotool", {"search", "--onlyvisible", "--class", "pexadu"}, players[0].environment);
+    ASSERT_TRUE(found);
+    const QStringList windows = found->split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(windows.size(), 2) << found->toStdString();
+
+    // Each window in turn comes to the front and its player types a line; the server's line
+    // tells whose window it was, and the other player's ticker shows it.
+    QStringList said;
+    for (int w = 0; w < 2; ++w) {
+        const QString text = QStringLiteral("line%1").arg(w);
+        const QProcessEnvironment& env = players[0].environment;
+        ASSERT_TRUE(RunTool("xdotool", {"windowraise", windows[w]}, env));
+        ASSERT_TRUE(RunTool("xdotool", {"windowfocus", "--sync", windows[w]}, env));
+        ASSERT_TRUE(RunTool("xdotool", {"mousemove", "437", "748", "click", "1"}, env));
+        ASSERT_TRUE(RunTool("xdotool", {"type", "--delay", "1", text}, env));
+        ASSERT_TRUE(RunTool("xdotool", {"key", "Return"}, env));
+        auto heard = server->waitForLine("说道： " + text, kLimit);
+        ASSERT_TRUE(heard) << Dump(*server).toStdString();
+        said << heard->section(u':', 1).trimmed();
+    }
+    ASSERT_EQ(said.size(), 2);
+    ASSERT_NE(said[0].left(3), said[1].left(3)) << "both lines came from one client";
+    for (int i = 0; i < 2; ++i) {
+        const QString other = QString::fromLatin1(accounts[1 - i]);
+        for (const QString& line : said) {
+            if (!line.startsWith(other)) continue;
+            EXPECT_TRUE(players[i].lobby->waitForErrorLine("ticker: " + line, kLimit))
+                << Dump(*players[i].lobby).toStdString();
+        }
+    }
 }
 
 }  // namespace
