@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/Seam.h"
+#include "social/SoundState.h"
 
 namespace pexadu {
 
@@ -20,6 +21,8 @@ struct TalkModel;
 struct ChuPaiModel;
 struct GiveConfirmModel;
 class SidePanels;
+struct VosSetModel;
+class VosSetPanelHolder;
 
 struct SocialSeams {
     // Fills the Score board with a hand read back from the record file; 0 loads nothing.
@@ -42,6 +45,11 @@ struct SocialState {
     std::array<std::int16_t, 2> HotkeyState{};
     // The last bring-to-front among the side windows; the one with the highest number is on top.
     std::uint64_t FrontCounter = 0;
+    // The one-buffer sound player.
+    SoundState sound;
+    // The sound settings, from first use until unloaded, and its panel over the table window.
+    std::shared_ptr<VosSetModel> VosSet;
+    std::shared_ptr<VosSetPanelHolder> vosSetPanel;
 };
 
 }  // namespace pexadu
