@@ -8,7 +8,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/QtEventLoop.h"
 #include "platform/QtScreen.h"
-#include "platform/QtSound.h"
+#include "platform/PulseAudioOutput.h"
 #include "platform/QtTcpSocket.h"
 #include "platform/Services.h"
 #include "platform/UnixLobbyLink.h"
@@ -34,7 +34,7 @@ private:
     UnixLobbyLink lobby_;
     FlockSingleInstance instance_;
     QtScreen screen_;
-    QtSound sound_;
+    PulseAudioOutput sound_;
     Services services_;
 };
 
