@@ -67,6 +67,7 @@ struct SoundRun {
     std::unique_ptr<ProcessPeer> server;
     std::unique_ptr<ProcessPeer> lobby;
     QString recording = sandbox.root.path() + "/monitor.raw";
+    QString seat;
 
     void startSoundServer()
     {
@@ -102,6 +103,9 @@ struct SoundRun {
             QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client", sandbox.client, "--", PlayingLine(port)},
             sandbox.environment);
         ASSERT_TRUE(lobby->started());
+        auto seated = server->waitForLine(" client", kStartLimit);
+        ASSERT_TRUE(seated) << dumps();
+        seat = seated->section(u' ', 1, 1);
         ASSERT_TRUE(server->waitForLine("deal 1 ", kStartLimit)) << dumps();
         ASSERT_TRUE(server->waitForLine("hand-end 1", kHandLimit)) << dumps();
         for (const QString& line : server->seen()) EXPECT_FALSE(line.startsWith("illegal:")) << line.toStdString();
@@ -175,6 +179,10 @@ TEST(Sound, WithoutASoundServerAHandIsPlayedInSilenceAndTheMissingDeviceLoggedOn
     SoundRun run;
     run.startHand();
     if (::testing::Test::HasFatalFailure()) return;
+    // The continue countdown after the settlement readies the client: everything it logged for
+    // the hand is in the pipe by then.
+    ASSERT_TRUE(run.server->waitForLine("ready " + run.seat, kStartLimit)) << run.dumps();
+    ASSERT_TRUE(run.lobby->waitForErrorLine("sound: no audio output device", kStartLimit)) << run.dumps();
     const QStringList sounds = SoundLines(*run.lobby);
     EXPECT_EQ(sounds, QStringList{"sound: no audio output device; the client plays no sound"}) << run.dumps();
 }
