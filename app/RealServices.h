@@ -8,6 +8,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/QtEventLoop.h"
 #include "platform/QtScreen.h"
+#include "platform/PulseAudioOutput.h"
 #include "platform/QtTcpSocket.h"
 #include "platform/Services.h"
 #include "platform/UnixLobbyLink.h"
@@ -20,6 +21,7 @@ public:
         : instance_(UnixLobbyLink::PrivateFolder(UnixLobbyLink::DefaultFolder()).value_or(std::filesystem::path{})),
           services_{loop_, socket_, dialogs_, programEnd_, lobby_, instance_, screen_, std::move(programDir)}
     {
+        services_.sound = &sound_;
     }
     Services& bundle() { return services_; }
     EventLoop& loop() { return loop_; }
@@ -32,6 +34,7 @@ private:
     UnixLobbyLink lobby_;
     FlockSingleInstance instance_;
     QtScreen screen_;
+    PulseAudioOutput sound_;
     Services services_;
 };
 

@@ -13,6 +13,7 @@
 #include "core/Startup.h"
 #include "social/ConnectSideWindows.h"
 #include "social/ConnectChat.h"
+#include "social/ConnectSound.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
@@ -71,6 +72,7 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     ConnectSettlement(client);
     ConnectSideWindows(client);
     ConnectChat(client);
+    ConnectSound(client);
     ConnectLinkRecovery(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());

@@ -91,6 +91,7 @@ void RunStartUp(Client& client, const QString& commandLine)
     table.placeWindow(fit.windowLeft, fit.windowTop, fit.windowWidth, fit.windowHeight, fit.tableLeft,
                       fit.tableTop, fit.tableWidth, fit.tableHeight, fit.framed);
     if (core.ScaleX < 1.0f) table.useReducedLayout(core.ScaleY);
+    table.startSound();
 
     table.initResourceTables();
     table.layOutSeatsAndButtons();

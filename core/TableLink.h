@@ -24,6 +24,8 @@ struct TableLink {
     Seam<void(float)> useReducedLayout;   // the small background, font 8, bars (scale given)
     Seam<void()> closeAllWindows;         // shutdown: every side window and bubble
     Seam<void()> stopSound;               // the music and the sound effect
+    Seam<void()> startSound;              // start-up: sound paths, device and the looping music
+    Seam<void()> unloadReconnectDriver;   // frmReconnect, at shutdown
 
     // The two one-line system-message lists.
     Seam<void(int)> clearSysmsg;

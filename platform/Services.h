@@ -10,6 +10,7 @@
 #include "platform/ProgramEnd.h"
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
+#include "platform/AudioOutput.h"
 #include "platform/TcpSocket.h"
 
 namespace pexadu {
@@ -24,6 +25,8 @@ struct Services {
     Screen& screen;
     // The program's own folder: "chat.ini" and "info.varlo" live here, the sounds beside it.
     std::filesystem::path programDir;
+    // The audio output; none means a system without sound, where every sound is silent.
+    AudioOutput* sound = nullptr;
 };
 
 }  // namespace pexadu

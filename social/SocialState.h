@@ -14,6 +14,7 @@
 
 #include "core/Seam.h"
 #include "platform/EventLoop.h"
+#include "social/SoundState.h"
 
 namespace pexadu {
 
@@ -27,6 +28,8 @@ class SidePanels;
 struct HuifuModel;
 struct SpeechBubble;
 class ChatPanels;
+struct VosSetModel;
+class VosSetPanelHolder;
 
 struct SocialSeams {
     // Fills the Score board with a hand read back from the record file; 0 loads nothing.
@@ -64,6 +67,11 @@ struct SocialState {
     std::shared_ptr<HuifuModel> huifu;
     std::vector<std::shared_ptr<SpeechBubble>> bubbles;
     std::shared_ptr<ChatPanels> chatPanels;
+    // The one-buffer sound player.
+    SoundState sound;
+    // The sound settings, from first use until unloaded, and its panel over the table window.
+    std::shared_ptr<VosSetModel> VosSet;
+    std::shared_ptr<VosSetPanelHolder> vosSetPanel;
 };
 
 }  // namespace pexadu

@@ -117,6 +117,27 @@ public:
     SystemVersion version;
 };
 
+// An audio output that records what the player asks of it, as lines such as "open",
+// "create music/majiang.wav", "play loop", "volume -3000", "stop", "rewind" and "release" (files
+// relative to the common folder beside the program's folder). A test can take the device away,
+// leave files out or make a buffer's calls fail.
+class RecordingSound : public AudioOutput {
+public:
+    bool openDevice() override;
+    std::unique_ptr<AudioBuffer> createBufferFromFile(const std::filesystem::path& file) override;
+
+    std::vector<std::string> calls;
+    bool deviceMissing = false;
+    bool filesMissing = false;  // every file is missing
+    bool failStop = false, failRewind = false, failVolume = false, failPlay = false;
+    // What the last buffer made plays now: the file ("" for none) and whether it loops.
+    std::string playing;
+    bool looping = false;
+    int volume = 0;
+    // The common folder the recorded names are relative to.
+    std::filesystem::path commonFolder;
+};
+
 // Everything a test's Client runs on.
 struct FakeServices {
     FakeEventLoop loop;
@@ -127,6 +148,12 @@ struct FakeServices {
     MemorySingleInstance instance;
     FakeScreen screen;
     Services services{loop, socket, dialogs, programEnd, lobby, instance, screen, std::filesystem::temp_directory_path()};
+    RecordingSound sound;
+    FakeServices()
+    {
+        services.sound = &sound;
+        sound.commonFolder = services.programDir / ".." / "common";
+    }
 };
 
 }  // namespace pexadu

@@ -88,8 +88,15 @@ TEST(MainRoad, SecondClientIsRefused)
     // to minimise, end it, and the second might then find no client running.
     auto server = StartDevServer(sandbox, port, {"--bots", "0"});
     ASSERT_TRUE(server);
-    ProcessPeer first(Client(), {PlayingLine(port, QString())}, sandbox.environment);
+    // The first client sits at the table under the lobby's stand-in, so that it is still running
+    // (a client without its lobby window ends after the login) when the second one starts.
+    ProcessPeer lobby(Lobby(), {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--",
+                                PlayingLine(port, QStringLiteral("Varlo山庄"))},
+                      sandbox.environment);
+    ASSERT_TRUE(lobby.started());
     ASSERT_TRUE(server->waitForLine("frame 18", kStartLimit));
+    ASSERT_TRUE(lobby.waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit))
+        << lobby.seenErrors().join('\n').toStdString();
     ProcessPeer second(Client(), {PlayingLine(port, QString())}, sandbox.environment);
     EXPECT_TRUE(second.waitForErrorLine(QStringLiteral("Pexadu已经运行！"), kStartLimit));
     EXPECT_TRUE(second.waitForExit(kStartLimit).has_value());
