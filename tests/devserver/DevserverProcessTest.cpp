@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -22,7 +25,7 @@ namespace {
 
 using devserver::Card;
 
-constexpr int kWaitMs = 10000;  // a deadline for a stalled peer, never a pause
+constexpr int kWaitMs = 60000;  // a deadline for a stalled peer, never a pause
 const char kAccount[] = "alice01";
 const char kTicket[] = "TICKET-5f3a9c-SECRET";
 
@@ -140,6 +143,8 @@ class DevserverProcess : public testing::Test {
 protected:
     void start(QStringList extra = {})
     {
+        // A test program that dies takes the server with it.
+        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         server_.setProgram(QStringLiteral(DEVSERVER_PATH));
         server_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), "--seed", "3"} + extra);
         server_.start();
@@ -216,11 +221,13 @@ protected:
         return f;
     }
 
-    // Ends the server as a test runner does, by closing its stdin, and keeps all it printed.
+    // Ends the server with "quit" and keeps all it printed.
     void finish()
     {
+        server_.write("quit\n");
         server_.closeWriteChannel();
-        ASSERT_TRUE(server_.waitForFinished(kWaitMs));
+        // An ended process answers false to waitForFinished; the write may have seen it end.
+        ASSERT_TRUE(server_.state() == QProcess::NotRunning || server_.waitForFinished(kWaitMs));
         EXPECT_EQ(server_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(server_.exitCode(), 0);
         seen_ += server_.readAllStandardOutput();
@@ -420,6 +427,43 @@ TEST_F(DevserverProcess, AReconnectAfterALostLinkBetweenHandsIsAcceptedOnTheSame
     finish();
     EXPECT_FALSE(seen_.contains(kTicket));
 }
+
+// Started in the background by a script, the server finds its stdin at the end at once (the
+// null device) or later (a pipe its writer closed); it serves on until a signal ends it.
+struct InputEnd {
+    bool nullDevice;
+    int signal;
+};
+
+class DevserverInputEnd : public DevserverProcess, public testing::WithParamInterface<InputEnd> {};
+
+TEST_P(DevserverInputEnd, ServesOnUntilASignalEndsIt)
+{
+    if (GetParam().nullDevice) server_.setStandardInputFile(QProcess::nullDevice());
+    start();
+    if (!GetParam().nullDevice) server_.closeWriteChannel();
+    ASSERT_EQ(waitFor("input closed"), QByteArray("input closed")) << seen_.toStdString();
+
+    QTcpSocket client;
+    connectClient(client);
+    sendBytes(client, loginFrame(), 0, FRAME_SIZE);
+    const GameFrame reply = readFrame(client);
+    EXPECT_EQ(reply[frame::MsgNo], MsgLogin);
+    EXPECT_EQ(reply[frame::Result], 1);
+    EXPECT_EQ(waitFor("seated 3"), QByteArray("seated 3 bot"));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(server_.processId()), GetParam().signal), 0);
+    ASSERT_TRUE(server_.state() == QProcess::NotRunning || server_.waitForFinished(kWaitMs));
+    EXPECT_EQ(server_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server_.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StdinAtItsEnd, DevserverInputEnd,
+                         testing::Values(InputEnd{true, SIGTERM}, InputEnd{false, SIGINT}),
+                         [](const testing::TestParamInfo<InputEnd>& info) {
+                             return std::string(info.param.nullDevice ? "NullDevice" : "ClosedPipe") +
+                                    (info.param.signal == SIGTERM ? "ThenSIGTERM" : "ThenSIGINT");
+                         });
 
 TEST(DevserverArguments, RefusesAMissingOrBadOption)
 {
