@@ -245,7 +245,8 @@ protected:
 
 TEST_F(DevserverProcess, AnswersALoginSplitAcrossWritesAndLogsItWithoutTheTicket)
 {
-    start();
+    // No hand starts while the test reads the server's lines one by one, however slow the machine.
+    start({"--start-seconds", "3600"});
     QTcpSocket client;
     connectClient(client);
     const GameFrame login = loginFrame();
@@ -373,7 +374,8 @@ TEST_F(DevserverProcess, ADroppedClientReconnectsWithItsTokenAndGameIdAndFinishe
 
 TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
 {
-    start();
+    // No deal comes between the frames the test reads, however slow the machine.
+    start({"--start-seconds", "3600"});
     QTcpSocket client;
     connectClient(client);
     sendBytes(client, loginFrame(), 0, FRAME_SIZE);
@@ -402,7 +404,7 @@ TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
 
 TEST_F(DevserverProcess, AReconnectAfterALostLinkBetweenHandsIsAcceptedOnTheSameSeat)
 {
-    start();
+    start({"--start-seconds", "3600"});
     GameFrame reply;
     {
         QTcpSocket first;
