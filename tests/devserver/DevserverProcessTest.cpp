@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -144,7 +145,10 @@ protected:
     void start(QStringList extra = {})
     {
         // A test program that dies takes the server with it.
-        server_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        server_.setChildProcessModifier([noInput = startWithoutStdin_] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (noInput) ::close(STDIN_FILENO);
+        });
         server_.setProgram(QStringLiteral(DEVSERVER_PATH));
         server_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), "--seed", "3"} + extra);
         server_.start();
@@ -239,6 +243,7 @@ protected:
     char* argv_[2] = {name_, nullptr};
     QCoreApplication app_{argc_, argv_};
     QProcess server_;
+    bool startWithoutStdin_ = false;  // the server starts with descriptor 0 closed
     quint16 port_ = 0;
     QByteArray seen_;
 };
@@ -431,19 +436,30 @@ TEST_F(DevserverProcess, AReconnectAfterALostLinkBetweenHandsIsAcceptedOnTheSame
 }
 
 // Started in the background by a script, the server finds its stdin at the end at once (the
-// null device) or later (a pipe its writer closed); it serves on until a signal ends it.
+// null device), later (a pipe its writer closed) or not open at all; it serves on until a
+// signal ends it.
+enum class Stdin { NullDevice, ClosedPipe, NotOpen };
 struct InputEnd {
-    bool nullDevice;
+    Stdin input;
     int signal;
 };
+
+std::string InputEndName(const InputEnd& k)
+{
+    const std::string input = k.input == Stdin::NullDevice   ? "NullDevice"
+                              : k.input == Stdin::ClosedPipe ? "ClosedPipe"
+                                                             : "NotOpen";
+    return input + (k.signal == SIGTERM ? "ThenSIGTERM" : "ThenSIGINT");
+}
 
 class DevserverInputEnd : public DevserverProcess, public testing::WithParamInterface<InputEnd> {};
 
 TEST_P(DevserverInputEnd, ServesOnUntilASignalEndsIt)
 {
-    if (GetParam().nullDevice) server_.setStandardInputFile(QProcess::nullDevice());
+    if (GetParam().input == Stdin::NullDevice) server_.setStandardInputFile(QProcess::nullDevice());
+    startWithoutStdin_ = GetParam().input == Stdin::NotOpen;
     start();
-    if (!GetParam().nullDevice) server_.closeWriteChannel();
+    if (GetParam().input == Stdin::ClosedPipe) server_.closeWriteChannel();
     ASSERT_EQ(waitFor("input closed"), QByteArray("input closed")) << seen_.toStdString();
 
     QTcpSocket client;
@@ -461,11 +477,9 @@ TEST_P(DevserverInputEnd, ServesOnUntilASignalEndsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(StdinAtItsEnd, DevserverInputEnd,
-                         testing::Values(InputEnd{true, SIGTERM}, InputEnd{false, SIGINT}),
-                         [](const testing::TestParamInfo<InputEnd>& info) {
-                             return std::string(info.param.nullDevice ? "NullDevice" : "ClosedPipe") +
-                                    (info.param.signal == SIGTERM ? "ThenSIGTERM" : "ThenSIGINT");
-                         });
+                         testing::Values(InputEnd{Stdin::NullDevice, SIGTERM}, InputEnd{Stdin::ClosedPipe, SIGINT},
+                                         InputEnd{Stdin::NotOpen, SIGTERM}),
+                         [](const testing::TestParamInfo<InputEnd>& info) { return InputEndName(info.param); });
 
 TEST(DevserverArguments, RefusesAMissingOrBadOption)
 {
