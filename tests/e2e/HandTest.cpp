@@ -20,8 +20,8 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = 60s;
 // A hand of some 60 turns takes about a minute: each of the client's own turns runs out two
 // seconds after it starts even in away mode, and each card another seat lays takes the client
-// a fifth of a second to move.
-constexpr auto kHandLimit = 300s;
+// a fifth of a second to move. On two cores shared with four busy loops it took up to 165 s.
+constexpr auto kHandLimit = 600s;
 
 QString BuiltClient() { return BuildPath("app/pexadu"); }
 QString DevServer() { return BuildPath("tools/devserver/devserver"); }
