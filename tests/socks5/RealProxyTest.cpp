@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -161,7 +162,11 @@ TEST_F(Proxies, DanteCarriesTheLogin)
                    .arg(privileged, unprivileged)
                    .toUtf8());
     conf.close();
-    ProcessPeer proxy("danted", {"-f", conf.fileName(), "-p", folder.filePath("danted.pid"), "-N", "1"});
+    // A server program: a user's PATH often lacks the system folders it is installed in.
+    QString danted = QStandardPaths::findExecutable("danted");
+    if (danted.isEmpty()) danted = QStandardPaths::findExecutable("danted", {"/usr/sbin", "/sbin"});
+    ASSERT_FALSE(danted.isEmpty()) << "danted is not installed";
+    ProcessPeer proxy(danted, {"-f", conf.fileName(), "-p", folder.filePath("danted.pid"), "-N", "1"});
     ASSERT_TRUE(proxy.started() && proxy.waitForListener(port, kPeerLimit)) << proxy.seenErrors().join('\n').toStdString();
     RealClient c(port, serverPort);
     c.connect();
