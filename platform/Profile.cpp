@@ -166,13 +166,26 @@ struct SectionSpan {
     std::size_t end = 0;
 };
 
+// Whether the line's first non-blank byte is "[", which every section header's is: most lines
+// of a large file are entries, and this spares parsing them.
+bool mayBeSection(const QByteArray& text)
+{
+    for (char c : text) {
+        if (!isBlank(c)) return c == '[';
+    }
+    return false;
+}
+
+bool isSection(const QByteArray& text) { return mayBeSection(text) && parseLine(text).kind == LineKind::Section; }
+
 std::optional<SectionSpan> findSection(GbkCodec& codec, const std::vector<Line>& lines, const QString& section)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!mayBeSection(lines[i].text)) continue;
         const ParsedLine p = parseLine(lines[i].text);
         if (p.kind != LineKind::Section || !sameName(codec, p.name, section)) continue;
         std::size_t end = i + 1;
-        while (end < lines.size() && parseLine(lines[end].text).kind != LineKind::Section) ++end;
+        while (end < lines.size() && !isSection(lines[end].text)) ++end;
         return SectionSpan{i, end};
     }
     return std::nullopt;
@@ -314,14 +327,6 @@ bool writeAll(int fd, const QByteArray& data, const ProfileFileOps& ops)
     return true;
 }
 
-void syncFolder(const QByteArray& folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // the rename is done either way; this only makes it last through a power cut
-    ::close(fd);
-}
-
 // "." + base + "." + 1 to 8 lowercase hex digits + ".tmp": the temp files replaceFile makes.
 bool isOurTempName(const char* name, const QByteArray& base)
 {
@@ -393,7 +398,8 @@ bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOp
         ::unlink(temp.constData());
         return false;
     }
-    syncFolder(folder);
+    // The folder is not synced: the rename is atomic either way, and after a power cut the file
+    // is the old one or the new one, whole, which is all a reader relies on. One fsync per write.
     return true;
 }
 
