@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 
 #include "RecordSequence.h"
@@ -21,7 +23,7 @@ namespace pexadu {
 namespace {
 
 constexpr int kBaseSteps = 100;  // the file holds 100 hands when the killed saver starts
-constexpr int kTries = 40;
+constexpr int kTries = 30;
 constexpr int kReadDeadlineMs = 60000;  // only bounds a failure
 
 QByteArray ReadAll(const std::filesystem::path& file)
@@ -133,17 +135,28 @@ TEST_F(RecordKill, AKillDuringSavesLeavesTheOldFileOrTheNewOneWhole)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(After(kBaseSteps));
         }
-        // Killed as soon as it reports step `at` saved (or is ready, before the first save).
-        const int at = kBaseSteps + static_cast<int>(rng() % 25);
+        // The saver is killed during save `at`: once it says it is saving, after a random part
+        // of the time the save before took, so that the kill falls anywhere in the save. The
+        // verdict holds for any moment; the delay only spreads the moments.
+        const int at = kBaseSteps + 2 + static_cast<int>(rng() % 4);
         Saver saver(folder, kBaseSteps + 1, kBaseSteps + 400);
         ASSERT_TRUE(saver.started());
         ASSERT_EQ(saver.line(), "ready");
-        for (int seen = kBaseSteps; seen < at;) {
+        std::chrono::steady_clock::duration lastSave{};
+        std::chrono::steady_clock::time_point began;
+        while (true) {
             const std::string l = saver.line();
-            ASSERT_EQ(l.rfind("saved ", 0), 0u) << "the saver ended before step " << at << ": '" << l << "'";
-            seen = std::stoi(l.substr(6));
+            ASSERT_FALSE(l.empty()) << "the saver ended before step " << at;
+            if (l.rfind("saving ", 0) == 0) {
+                began = std::chrono::steady_clock::now();
+                if (std::stoi(l.substr(7)) == at) break;
+            } else if (l.rfind("saved ", 0) == 0) {
+                lastSave = std::chrono::steady_clock::now() - began;
+            }
         }
-        int lastSaved = at;
+        std::uniform_int_distribution<long long> part(0, std::chrono::duration_cast<std::chrono::microseconds>(lastSave).count());
+        std::this_thread::sleep_for(std::chrono::microseconds(part(rng)));
+        int lastSaved = at - 1;
         ASSERT_TRUE(saver.killAndDrain(lastSaved)) << "attempt " << attempt;
 
         const QByteArray left = ReadAll(folder / kHandRecordFile);

@@ -1,6 +1,6 @@
 // Saves the hands of the made-up run (RecordSequence.h) one after another into the record file
-// of a folder, printing "saved N" after step N is saved, until it is killed or has saved the
-// last step. Arguments: FOLDER FIRST_STEP LAST_STEP.
+// of a folder, printing "saving N" before and "saved N" after step N is saved, until it is
+// killed or has saved the last step. Arguments: FOLDER FIRST_STEP LAST_STEP.
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +21,10 @@ int main(int argc, char** argv)
     std::printf("ready\n");
     std::fflush(stdout);
     for (int step = first; step <= last; ++step) {
-        pexadu::SaveHandRecord(t.client, pexadu::test::FillBoardForStep(t.client, step));
+        const std::int16_t hand = pexadu::test::FillBoardForStep(t.client, step);
+        std::printf("saving %d\n", step);
+        std::fflush(stdout);
+        pexadu::SaveHandRecord(t.client, hand);
         std::printf("saved %d\n", step);
         std::fflush(stdout);
     }
