@@ -1,5 +1,7 @@
 #include "core/ExitDialogs.h"
 
+#include <QtGlobal>
+
 #include "core/Client.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
@@ -142,6 +144,8 @@ void ShowOtherExitCentred(Client& client)
     dialog.topmost = true;
     CentreOverTable(client, dialog);
     dialog.visible = true;
+    // Logged as the message boxes are, so a headless run shows what the player was told.
+    qInfo("frmOtherExit: %s", qUtf8Printable(dialog.Label1));
     Changed(client);
 }
 

@@ -63,12 +63,13 @@ struct HandRun {
     // time-out, the first hand a second after the table is full, quick bots, and a server that
     // waits a minute past the client's own countdown before it would play for it, so that a
     // client slowed by a loaded machine still plays its own turns.
-    void start(int hands)
+    void start(int hands, int startSeconds = 1)
     {
         server = std::make_unique<ProcessPeer>(
             DevServer(),
-            QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
-                        "--bot-ms", "50", "--grace-seconds", "60", "--hands", QString::number(hands)},
+            QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds",
+                        QString::number(startSeconds), "--bot-ms", "50", "--grace-seconds", "60", "--hands",
+                        QString::number(hands)},
             sandbox.environment);
         auto listening = server->waitForLine("listening", kStartLimit);
         ASSERT_TRUE(listening);
@@ -148,6 +149,25 @@ TEST(Hand, ALinkDroppedMidHandIsRestoredAndTheHandGoesOn)
     ASSERT_TRUE(run.server->waitForLine("hand-end 1", kHandLimit)) << run.dumps();
     EXPECT_TRUE(run.server->seen().filter(QRegularExpression("^frame 28 ")).size() == 1) << run.dumps();
     run.expectCleanServerLog(1);
+}
+
+TEST(Hand, ALinkDroppedBetweenHandsTellsThePlayerAndHandsBackToTheLobby)
+{
+    HandRun run;
+    run.start(1, 3600);  // seated and logged in, with no deal during the test
+    if (::testing::Test::HasFatalFailure()) return;
+    // The login reply has been handled (the client's own line), and the lobby has had its one
+    // restore of the start-up.
+    ASSERT_TRUE(run.lobby->waitForErrorLine(QStringLiteral("sysmsg 0: 连接服务器成功！"), kStartLimit)) << run.dumps();
+    ASSERT_TRUE(run.lobby->waitForLine("0xf120", kStartLimit)) << run.dumps();
+    run.server->write("drop");
+    ASSERT_TRUE(run.server->waitForLine("drop " + run.seat, kStartLimit)) << run.dumps();
+    // About three seconds later: the notice, and the lobby window restored again.
+    ASSERT_TRUE(run.lobby->waitForErrorLine(QStringLiteral("frmOtherExit: 网络已断开,请退出大厅重新登陆游戏"), kStartLimit))
+        << run.dumps();
+    EXPECT_TRUE(run.lobby->waitForLine("0xf120", kStartLimit)) << run.dumps();
+    // No reconnect was tried.
+    EXPECT_TRUE(run.server->seen().filter(QRegularExpression("^(frame 28 |reconnect )")).isEmpty()) << run.dumps();
 }
 
 }  // namespace
