@@ -12,6 +12,7 @@
 #include "game/ConnectSettlement.h"
 #include "core/Startup.h"
 #include "social/ConnectSideWindows.h"
+#include "social/InfoBoards.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
@@ -69,6 +70,7 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     ConnectGameFlow(client);
     ConnectSettlement(client);
     ConnectSideWindows(client);
+    ConnectInfoBoards(client);
     ConnectLinkRecovery(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());
