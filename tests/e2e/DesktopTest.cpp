@@ -126,6 +126,9 @@ struct Table {
         ASSERT_TRUE(seated) << dumps();
         seat = seated->section(u' ', 1, 1);
         seatBit = QString::number(1 << seat.toInt());
+        // The full table brings the window forward: the seating and the window's restore each
+        // minimise the lobby, both before the client handles any input.
+        ASSERT_TRUE(lobby->waitForLine("0x112 0xf020", kLimit)) << dumps();
         ASSERT_TRUE(lobby->waitForLine("0x112 0xf020", kLimit)) << dumps();
         window = desktop.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^pexdu$"}).section('\n', 0, 0);
         ASSERT_FALSE(window.isEmpty()) << dumps();
@@ -149,14 +152,15 @@ struct Table {
     }
     void key(const QString& name) { desktop.run("xdotool", {"key", name}); }
 
-    // Screenshots until the pixel at a window point is near the colour, or the limit.
-    QImage waitForPixel(const QString& name, int x, int y, QRgb colour)
+    // Screenshots until the pixel at a window point is near the colour (or no longer near it),
+    // or the limit.
+    QImage waitForPixel(const QString& name, int x, int y, QRgb colour, bool near = true)
     {
         const auto until = std::chrono::steady_clock::now() + kLimit;
         QImage shot;
         while (std::chrono::steady_clock::now() < until) {
             shot = desktop.screenshot(name);
-            if (!shot.isNull() && Near(shot.pixel(left + x, top + y), colour)) return shot;
+            if (!shot.isNull() && Near(shot.pixel(left + x, top + y), colour) == near) return shot;
             lobby->waitForLine("never printed", 200ms);
         }
         ADD_FAILURE() << name.toStdString() << ": pixel at " << x << "," << y << " is "
@@ -220,6 +224,8 @@ TEST(Desktop, TheCardTheBoardAndTheMinimisePictureUnderThePointer)
     // The minimise picture: away without a word to the lobby.
     const int minimised = t.countLobby("0x112 0xf020");
     t.click(1040 - 580 / 15 + 8, 2 + 8);
+    // It closes the card and hides the board.
+    t.waitForPixel("minimised", boardLeft + 300, boardTop + 176, PictureAt("details-board", 300, 176), false);
     ASSERT_TRUE(t.server->waitForLine("hand-end 1", kHandLimit)) << t.dumps();
     EXPECT_EQ(t.countLobby("0x112 0xf020"), minimised) << t.dumps();
     EXPECT_FALSE(t.server->seen().contains("timeout " + t.seat)) << t.dumps();
