@@ -133,14 +133,32 @@ struct Table {
         window = desktop.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^pexdu$"}).section('\n', 0, 0);
         ASSERT_FALSE(window.isEmpty()) << dumps();
         const QString geometry = desktop.run("xdotool", {"getwindowgeometry", "--shell", window});
-        const auto field = [&](const char* name) {
-            const QRegularExpression re(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)));
-            return re.match(geometry).captured(1).toInt();
-        };
-        left = field("X");
-        top = field("Y");
+        const auto field = [&](const char* name) { return Field(geometry, name); };
+        readPlace();
         ASSERT_EQ(field("WIDTH"), 1040) << geometry.toStdString();
         ASSERT_EQ(field("HEIGHT"), 796) << geometry.toStdString();
+    }
+
+    static int Field(const QString& geometry, const char* name)
+    {
+        const QRegularExpression re(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)));
+        return re.match(geometry).captured(1).toInt();
+    }
+    void readPlace()
+    {
+        const QString geometry = desktop.run("xdotool", {"getwindowgeometry", "--shell", window});
+        left = Field(geometry, "X");
+        top = Field(geometry, "Y");
+    }
+    bool waitForPlace(int x, int y)
+    {
+        const auto until = std::chrono::steady_clock::now() + kLimit;
+        while (std::chrono::steady_clock::now() < until) {
+            readPlace();
+            if (left == x && top == y) return true;
+            lobby->waitForLine("never printed", 200ms);
+        }
+        return false;
     }
 
     // Real pointer and keys, in window pixels.
@@ -237,6 +255,15 @@ TEST(Desktop, EscThenTheExitDialogsOkLeavesTheTableAndRestoresTheLobby)
     t.start({"--turn-seconds", "5", "--grace-seconds", "10", "--start-seconds", "1"});
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(t.server->waitForLine("deal 1", kLimit)) << t.dumps();
+    // Dragged by the caption strip (the window follows the pointer itself where no window
+    // manager moves it); the dialog then opens centred on the window's new place.
+    t.moveTo(200, 10);
+    t.desktop.run("xdotool", {"mousedown", "1"});
+    t.moveTo(230, 30);
+    t.moveTo(260, 50);
+    t.desktop.run("xdotool", {"mouseup", "1"});
+    const int oldLeft = t.left, oldTop = t.top;
+    ASSERT_TRUE(t.waitForPlace(oldLeft + 60, oldTop + 40)) << t.left << "," << t.top;
     t.click(kTableX, kTableY);
     t.click(kTableX, kTableY);
     t.key("Escape");
