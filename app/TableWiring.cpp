@@ -14,6 +14,7 @@
 #include "social/ConnectSideWindows.h"
 #include "social/ConnectChat.h"
 #include "social/ConnectSound.h"
+#include "social/InfoBoards.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
@@ -73,6 +74,7 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     ConnectSideWindows(client);
     ConnectChat(client);
     ConnectSound(client);
+    ConnectInfoBoards(client);
     ConnectLinkRecovery(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());

@@ -103,6 +103,14 @@ void UnloadExitDialog(Client& client)
     Changed(client);
 }
 
+void HideExitDialog(Client& client)
+{
+    auto& dialog = client.core.dialogs.frmExit;
+    if (!dialog.loaded || !dialog.visible) return;
+    dialog.visible = false;
+    Changed(client);
+}
+
 void ExitDialogCancel(Client& client)
 {
     UnloadExitDialog(client);

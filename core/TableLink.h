@@ -59,7 +59,6 @@ struct TableLink {
     Seam<void()> loadReconnectDriver;     // frmReconnect, never shown
     Seam<void()> hideBubblesAndDetails;   // on minimise
     Seam<void()> reshowBubbles;           // on restore while a hand number is shown
-    Seam<void()> leaveAwayMode;
 
     // The own seat bit as the server numbers seats (custom(0).ServerSeat).
     Seam<std::uint8_t()> ownServerSeat;

@@ -37,6 +37,13 @@ void ConnectGameFlow(Client& client)
     t.toggleScore = [&client](std::int16_t hand) { ToggleScore(client, hand); };
     t.toggleHero = [&client] { ToggleHero(client); };
     t.minimizeLobby = [&client] { MinimizeLobby(client); };
+    t.closeExitDialog = [&client] { UnloadExitDialog(client); };
+    t.hideExitDialog = [&client] { HideExitDialog(client); };
+    // The own deal closes an exit dialog that is shown.
+    client.game.seams.closeExitDialog = [&client] {
+        const auto& exit = client.core.dialogs.frmExit;
+        if (exit.loaded && exit.visible) UnloadExitDialog(client);
+    };
 
     TableLink& core = client.core.table;
     core.turnCountdownTick = [&client] { TurnCountdownTick(client); };

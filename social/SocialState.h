@@ -30,6 +30,9 @@ struct SpeechBubble;
 class ChatPanels;
 struct VosSetModel;
 class VosSetPanelHolder;
+struct InformationModel;
+struct MingXiModel;
+class InfoPanels;
 
 struct SocialSeams {
     // Fills the Score board with a hand read back from the record file; 0 loads nothing.
@@ -48,6 +51,10 @@ struct SocialState {
     std::shared_ptr<ChuPaiModel> ChuPai;
     std::shared_ptr<GiveConfirmModel> frmGive;
     std::shared_ptr<SidePanels> sidePanels;
+    // The information card and the details board, made on first use; their Qt panels.
+    std::shared_ptr<InformationModel> Information;
+    std::shared_ptr<MingXiModel> frmMingXi;
+    std::shared_ptr<InfoPanels> infoPanels;
     // Alt (element 0) and then the letter c (element 1), shared with the table's key handling.
     std::array<std::int16_t, 2> HotkeyState{};
     // The last bring-to-front among the side windows; the one with the highest number is on top.

@@ -9,10 +9,13 @@
 #include "core/Lobby.h"
 #include "table/Form.h"
 #include "table/FunctionButtons.h"
+#include "table/Hover.h"
+#include "table/Keys.h"
 #include "table/Layout.h"
 #include "table/MainFormWindow.h"
 #include "table/Pictures.h"
 #include "table/Resets.h"
+#include "table/WindowFrame.h"
 
 namespace pexadu {
 namespace {
@@ -113,9 +116,11 @@ void ConnectTable(Client& client)
             form.window->chat()->setFocus();
         }
     };
-    t.placeWindow = [c](int l, int tp, int w, int h, int pl, int pt, int pw, int ph, bool) {
+    t.placeWindow = [c](int l, int tp, int w, int h, int pl, int pt, int pw, int ph, bool framed) {
         PlaceMainForm(*c, float(l), float(tp), float(w), float(h), float(pl), float(pt), float(pw), float(ph));
         PlaceBars(*c);
+        // Painted once the window has its final size, so the caption pictures lie inside it.
+        if (framed) PaintWindowFrame(*c);
     };
     t.useReducedLayout = [c](float) {
         UseReducedLayout(*c);
@@ -160,6 +165,12 @@ void ConnectTable(Client& client)
         if (url.scheme() == u"http" || url.scheme() == u"https") QDesktopServices::openUrl(url);
     };
     InstallFunctionButtons(client);
+    ConnectKeys(client);
+    // The return to idle forgets the lit quick-phrase icons.
+    t.clearSeatsForIdle = [c, seatsFirst = t.clearSeatsForIdle.fn] {
+        if (seatsFirst) seatsFirst();
+        ClearWordHover(*c);
+    };
 }
 
 }  // namespace pexadu

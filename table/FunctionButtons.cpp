@@ -2,6 +2,7 @@
 
 #include "core/Client.h"
 #include "table/Form.h"
+#include "table/Keys.h"
 #include "table/Pictures.h"
 #include "table/Resets.h"
 
@@ -99,35 +100,14 @@ void ToggleSettings(Client& client)
     seams.showVosSetAt(f.Left + f.Width - 1.1f * seams.vosSetWidth(), f.Top + f.Height - 1.35f * seams.vosSetHeight());
 }
 
-// Away mode as the window's own F1 enters it, for as long as no key handler is connected.
-void EnterAwayModeWindowForm(Client& client)
-{
-    TableSeams& seams = client.table.seams;
-    client.game.AwayMode = true;
-    client.game.CountdownPreset = 0;
-    seams.hideTalk();
-    seams.hideVosSet();
-    auto& exit = client.core.dialogs.frmExit;
-    if (exit.loaded && exit.visible) {
-        exit.visible = false;
-        client.core.dialogs.changed();
-    }
-    seams.hideHero();
-    seams.hideScore();
-    seams.hideHuifu();
-    MinimiseMainForm(client);
-    seams.minimizeLobby();
-}
-
 void Hide(Client& client)
 {
     TableSeams& seams = client.table.seams;
-    if (seams.mainFormKeyDown) {
-        std::int16_t key = kF1;
+    std::int16_t key = kF1;
+    if (seams.mainFormKeyDown)
         seams.mainFormKeyDown(key, 0);
-    } else {
-        EnterAwayModeWindowForm(client);
-    }
+    else
+        MainFormKeyDown(client, key, 0);
     MinimiseMainForm(client);
     seams.hideHero();
     seams.hideScore();

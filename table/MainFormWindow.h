@@ -32,8 +32,19 @@ public:
     QListWidget* sysmsg(int index) const { return sysmsg_.at(static_cast<std::size_t>(index)); }
     QLineEdit* chat() const { return chat_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::uint64_t fingerprint() const;
+    void frameEvent(int event, int part, std::int16_t button);
+    void keyDown(int target, QKeyEvent* event);
     void syncChildren();
 
     MainFormModel& model_;
@@ -42,6 +53,15 @@ private:
     QLineEdit* chat_;
     QTimer* refresh_;
     std::uint64_t lastFingerprint_ = 0;
+
+    // The frame's pictures: the skin and the caption buttons' normal, hover and pressed looks.
+    QImage skin_;
+    std::array<QImage, 3> close_{};
+    std::array<QImage, 3> minimise_{};
+    QImage icon_;
+    int pressedPart_ = 0;
+    bool manualDrag_ = false;
+    QPoint dragOffset_;
 };
 
 // The window of the client's table, made when first asked for.

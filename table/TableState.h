@@ -70,6 +70,18 @@ struct TableState {
     std::array<std::int32_t, 4> SeatWealthMultiple{};  // by RelSeat, 0 for none
     float WealthMarkOffset = 0;
 
+    // Hover states of the item-store picture and the two quick-phrase icons.
+    bool BankHover = false;
+    bool Word1Hover = false;
+    bool Word2Hover = false;
+    // Both caption buttons of the window frame show their normal pictures.
+    bool CaptionPicturesNormal = true;
+
+    // Key handling: the window sees every key before the focused control once the item plug-in
+    // has switched key preview on; the chat box's focus events keep ChatFocused.
+    bool KeyPreview = false;
+    bool ChatFocused = false;
+
     TableSeams seams;
 
     // Where the pictures come from: the resource of a number and type, or nothing. Empty reads
