@@ -11,6 +11,7 @@
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TcpSocket.h"
+#include "platform/WebView.h"
 
 namespace pexadu {
 
@@ -24,6 +25,8 @@ struct Services {
     Screen& screen;
     // The program's own folder: "chat.ini" and "info.varlo" live here, the sounds beside it.
     std::filesystem::path programDir;
+    // The table's two page views; none in a run without a table window.
+    WebViews* web = nullptr;
 };
 
 }  // namespace pexadu

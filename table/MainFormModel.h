@@ -82,6 +82,10 @@ struct MainFormModel {
     Control Proponeself;
     ControlArray Sysmsg;
     Control Chat;
+    // The seat-change display: its picture, its caption and the page view below them.
+    Control ImgShuffle;
+    Control LblShuffle;
+    Control WebBrowser2;
 
     // The card pictures of a RelSeat 0..3; nullptr for any other seat.
     ControlArray* cardImages(int seat);

@@ -136,3 +136,20 @@ void MemoryLobbyLink::deliverToOurWindow(const WindowMessage& message)
 }
 
 }  // namespace pexadu
+
+namespace pexadu {
+
+void FakeWebView::completePage()
+{
+    if (auto handler = onDownloadComplete) handler();
+    if (auto handler = onDocumentComplete) handler();
+}
+
+void FakeWebView::failPage()
+{
+    if (auto handler = onNavigateError) handler();
+    if (auto handler = onDownloadComplete) handler();
+    if (auto handler = onDocumentComplete) handler();
+}
+
+}  // namespace pexadu

@@ -117,6 +117,39 @@ public:
     SystemVersion version;
 };
 
+// A page view that loads nothing by itself: it keeps what it is asked, and the test completes or
+// fails the page.
+class FakeWebView : public WebView {
+public:
+    void navigate(const QString& address) override { navigations.push_back(address); }
+    void place(int l, int t, int w, int h) override
+    {
+        left = l;
+        top = t;
+        width = w;
+        height = h;
+    }
+    void setVisible(bool on) override { visible = on; }
+    void raise() override { ++raises; }
+
+    // The test's side: the page's body arrives and the page is shown; or the page fails and the
+    // empty error page completes.
+    void completePage();
+    void failPage();
+
+    std::vector<QString> navigations;
+    int left = 0, top = 0, width = 0, height = 0;
+    bool visible = false;
+    int raises = 0;
+};
+
+class FakeWebViews : public WebViews {
+public:
+    WebView* view(int number) override { return number == 1 ? &one : number == 2 ? &two : nullptr; }
+    FakeWebView one;
+    FakeWebView two;
+};
+
 // Everything a test's Client runs on.
 struct FakeServices {
     FakeEventLoop loop;
@@ -126,7 +159,8 @@ struct FakeServices {
     MemoryLobbyLink lobby;
     MemorySingleInstance instance;
     FakeScreen screen;
-    Services services{loop, socket, dialogs, programEnd, lobby, instance, screen, std::filesystem::temp_directory_path()};
+    FakeWebViews web;
+    Services services{loop, socket, dialogs, programEnd, lobby, instance, screen, std::filesystem::temp_directory_path(), &web};
 };
 
 }  // namespace pexadu

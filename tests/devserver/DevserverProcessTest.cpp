@@ -437,7 +437,11 @@ TEST(DevserverArguments, RefusesAMissingOrBadOption)
                                {"--port", "0", "--turn-seconds", "256"},
                                {"--port", "0", "--giver", "left"},
                                {"--port", "0", "--direction"},
-                               {"--port", "0", "--hands", "99999999999"}};
+                               {"--port", "0", "--hands", "99999999999"},
+                               {"--port", "0", "--ad-url", QString(101, u'a')},
+                               {"--port", "0", "--ad-url", QStringLiteral("http://例子.example/")},
+                               {"--port", "0", "--seat-change", "sometimes"},
+                               {"--port", "0", "--wealth-multiple", "-5"}};
     for (const QStringList& args : bad) {
         QProcess p;
         p.start(QStringLiteral(DEVSERVER_PATH), args);
