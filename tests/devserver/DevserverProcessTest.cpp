@@ -372,6 +372,9 @@ TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
     sendBytes(client, loginFrame(), 0, FRAME_SIZE);
     const GameFrame reply = readFrame(client);
     for (int i = 0; i < 4; ++i) readFrame(client);  // the four seats
+    const GameFrame room = readFrame(client);         // and the room information after them
+    EXPECT_EQ(room[frame::MsgNo], devserver::MsgRoomNotice);
+    EXPECT_EQ(room[frame::Result], 0);
     command("stall\ngarbage 77\n");
     ASSERT_FALSE(waitFor("garbage 77").isEmpty());
     command("resume\n");
