@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QMap>
+#include <QPoint>
 #include <QTemporaryDir>
 
 #include "ProcessPeer.h"
@@ -148,6 +150,62 @@ TEST(Advert, TheOwnGoldOutClosesTheLinkWithoutALeaveFrame)
         EXPECT_FALSE(line.startsWith("frame 16 ")) << line.toStdString();
         EXPECT_FALSE(line.startsWith("left ")) << line.toStdString();
     }
+}
+
+// xdotool's answer, or nothing when it fails or does not end in time.
+std::optional<QString> XDoTool(const QProcessEnvironment& environment, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start("xdotool", arguments);
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TEST(Advert, TheForcedExitsDialogOkClosesTheLinkAndRestoresTheLobby)
+{
+    // A display of our own, so that the click is a real one.
+    ProcessPeer display("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    auto number = display.waitForLine("", kStartLimit);
+    ASSERT_TRUE(number && !number->isEmpty());
+    AdvertRun run;
+    run.sandbox.environment.insert("DISPLAY", ":" + *number);
+    run.sandbox.environment.insert("QT_QPA_PLATFORM", "xcb");
+    // The X keyboard library hands strndup a field without its terminating zero, which the
+    // sanitizer's strict string checks take for an overflow; the rest of its checks stay on.
+    const QString sanitizer = run.sandbox.environment.value("ASAN_OPTIONS");
+    if (!sanitizer.isEmpty()) run.sandbox.environment.insert("ASAN_OPTIONS", sanitizer + ":strict_string_checks=0");
+    run.start({"--start-seconds", "3600"});
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(run.pages->waitForLine("GET /ad.html 200", kStartLimit)) << run.dumps();
+    ASSERT_TRUE(run.lobby->waitForLine("0xf120", kStartLimit)) << run.dumps();  // start-up's restore
+
+    run.server->write("forced-exit bye");
+    ASSERT_TRUE(run.lobby->waitForErrorLine("dialog frmOtherExit: bye", kStartLimit)) << run.dumps();
+    // The dialog is the client's small window; its OK button stands at 48, 112, 70 x 30.
+    std::optional<QPoint> ok;
+    for (int tries = 0; tries < 100 && !ok; ++tries) {
+        const auto windows = XDoTool(run.sandbox.environment, {"search", "--onlyvisible", "--classname", "pexadu"});
+        for (const QString& id : windows ? windows->split('\n', Qt::SkipEmptyParts) : QStringList{}) {
+            const auto shell = XDoTool(run.sandbox.environment, {"getwindowgeometry", "--shell", id});
+            if (!shell) continue;
+            QMap<QString, int> g;
+            for (const QString& line : shell->split('\n', Qt::SkipEmptyParts))
+                g[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+            if (g["WIDTH"] > 0 && g["WIDTH"] < 400 && g["HEIGHT"] < 300) ok = QPoint(g["X"] + 48 + 35, g["Y"] + 112 + 15);
+        }
+        if (!ok) run.lobby->waitForLine("never printed", 100ms);
+    }
+    ASSERT_TRUE(ok) << run.dumps();
+    ASSERT_TRUE(XDoTool(run.sandbox.environment,
+                        {"mousemove", "--sync", QString::number(ok->x()), QString::number(ok->y())}));
+    ASSERT_TRUE(XDoTool(run.sandbox.environment, {"click", "1"}));
+
+    // The table is left: the link closes (no leave frame: the OK returns to idle) and the lobby
+    // window comes back.
+    ASSERT_TRUE(run.server->waitForLine(QStringLiteral("lost %1").arg(run.seat), kStartLimit)) << run.dumps();
+    ASSERT_TRUE(run.lobby->waitForLine("0xf120", kStartLimit)) << run.dumps();
+    for (const QString& line : run.server->seen()) EXPECT_FALSE(line.startsWith("frame 16 ")) << line.toStdString();
 }
 
 }  // namespace
