@@ -10,6 +10,7 @@
 #include "platform/QtScreen.h"
 #include "platform/PulseAudioOutput.h"
 #include "platform/QtTcpSocket.h"
+#include "platform/QtWebView.h"
 #include "platform/Services.h"
 #include "platform/UnixLobbyLink.h"
 
@@ -22,9 +23,11 @@ public:
           services_{loop_, socket_, dialogs_, programEnd_, lobby_, instance_, screen_, std::move(programDir)}
     {
         services_.sound = &sound_;
+        services_.web = &webViews_;
     }
     Services& bundle() { return services_; }
     EventLoop& loop() { return loop_; }
+    QtWebViews& webViews() { return webViews_; }
 
 private:
     QtEventLoop loop_;
@@ -35,6 +38,7 @@ private:
     FlockSingleInstance instance_;
     QtScreen screen_;
     PulseAudioOutput sound_;
+    QtWebViews webViews_;
     Services services_;
 };
 

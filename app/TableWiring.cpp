@@ -18,6 +18,9 @@
 #include "table/ConnectTable.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
+#include "table/Browsers.h"
+#include "table/TableSurface.h"
+#include "platform/QtWebView.h"
 
 namespace pexadu {
 namespace {
@@ -84,6 +87,10 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     auto* gifPlayer = new gif::AniGifWidget(client.sys.loop, &window);
     gifPlayer->setObjectName(QStringLiteral("GIFplayer"));
     gifPlayer->hide();
+    // The two page views stand on the table surface and follow the model's WebBrowser1 and 2.
+    if (auto* views = dynamic_cast<QtWebViews*>(client.sys.web)) views->attach(window.surface());
+    window.afterSync = [&client] { SyncBrowserViews(client); };
+    SyncBrowserViews(client);
 }
 
 TableWiring::~TableWiring() = default;

@@ -1,6 +1,6 @@
 #include "core/ExitDialogs.h"
 
-#include <QtGlobal>
+#include <cstdio>
 
 #include "core/Client.h"
 #include "core/Leave.h"
@@ -152,8 +152,9 @@ void ShowOtherExitCentred(Client& client)
     dialog.topmost = true;
     CentreOverTable(client, dialog);
     dialog.visible = true;
-    // Logged as the message boxes are, so a headless run shows what the player was told.
-    qInfo("frmOtherExit: %s", qUtf8Printable(dialog.Label1));
+    // Logged like the message boxes: what the player is told when the table ends.
+    std::fprintf(stderr, "dialog frmOtherExit: %s\n", dialog.Label1.toUtf8().constData());
+    std::fflush(stderr);
     Changed(client);
 }
 

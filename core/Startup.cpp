@@ -34,6 +34,7 @@ void ClearStartFlags(Client& client)
     core.jobs = MainLoopJobs{};
     game.SettlementPending = false;
     game.SeatChangeArmed = false;
+    core.table.hideSeatChangeDisplay();
     game.AwayMode = false;
     game.CountdownPreset = CountdownPresetNormal;
     game.AwayQuickPlay = false;

@@ -8,6 +8,7 @@
 #include "game/Countdowns.h"
 #include "game/Play.h"
 #include "game/Playable.h"
+#include "game/RoomNotices.h"
 #include "social/HeroBoard.h"
 #include "social/ScoreBoard.h"
 
@@ -49,6 +50,7 @@ void ConnectGameFlow(Client& client)
     core.turnCountdownTick = [&client] { TurnCountdownTick(client); };
     core.continueCountdownTick = [&client] { ContinueCountdownTick(client); };
     core.ownServerSeat = [&client] { return client.table.custom[0].ServerSeat; };
+    ConnectRoomNotices(client);
 }
 
 }  // namespace pexadu

@@ -12,6 +12,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/AudioOutput.h"
 #include "platform/TcpSocket.h"
+#include "platform/WebView.h"
 
 namespace pexadu {
 
@@ -27,6 +28,8 @@ struct Services {
     std::filesystem::path programDir;
     // The audio output; none means a system without sound, where every sound is silent.
     AudioOutput* sound = nullptr;
+    // The table's two page views; none in a run without a table window.
+    WebViews* web = nullptr;
 };
 
 }  // namespace pexadu

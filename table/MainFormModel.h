@@ -85,6 +85,10 @@ struct MainFormModel {
     Control Proponeself;
     ControlArray Sysmsg;
     Control Chat;
+    // The seat-change display: its picture, its caption and the page view below them.
+    Control ImgShuffle;
+    Control LblShuffle;
+    Control WebBrowser2;
 
     // The painted frame and caption bar around Pic1, on a screen larger than the table.
     WindowFrameModel Frame;

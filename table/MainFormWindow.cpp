@@ -183,6 +183,7 @@ void MainFormWindow::syncChildren()
     if (chat_->text() != chat.Caption) chat_->setText(chat.Caption);
     chat_->setEnabled(chat.Enabled);
     chat_->setVisible(chat.Visible);
+    if (afterSync) afterSync();
 }
 
 void MainFormWindow::syncNow()

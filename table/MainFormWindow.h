@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QLineEdit;
 class QListWidget;
@@ -31,6 +32,8 @@ public:
     TableSurface* surface() const { return surface_; }
     QListWidget* sysmsg(int index) const { return sysmsg_.at(static_cast<std::size_t>(index)); }
     QLineEdit* chat() const { return chat_; }
+    // Runs after the children followed the model: the page views follow it here too.
+    std::function<void()> afterSync;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

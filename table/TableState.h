@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/EventLoop.h"
 #include "table/TableSeams.h"
 
 namespace pexadu {
@@ -83,6 +84,13 @@ struct TableState {
     bool ChatFocused = false;
 
     TableSeams seams;
+
+    // The advertisement views and the seat-change display (table/Browsers.h).
+    bool Browser1Failed = false;
+    bool Browser2Failed = false;
+    std::array<QString, 4> ShuffleTexts;
+    std::int16_t ShuffleFrame = 0;
+    std::unique_ptr<Timer> TimerShuffle;
 
     // Where the pictures come from: the resource of a number and type, or nothing. Empty reads
     // the compiled-in resources (":/gif/<number>.gif"); tests put their own pictures here.

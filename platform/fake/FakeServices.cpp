@@ -206,4 +206,17 @@ std::unique_ptr<AudioBuffer> RecordingSound::createBufferFromFile(const std::fil
     return std::make_unique<RecordedBuffer>(*this, name);
 }
 
+void FakeWebView::completePage()
+{
+    if (auto handler = onDownloadComplete) handler();
+    if (auto handler = onDocumentComplete) handler();
+}
+
+void FakeWebView::failPage()
+{
+    if (auto handler = onNavigateError) handler();
+    if (auto handler = onDownloadComplete) handler();
+    if (auto handler = onDocumentComplete) handler();
+}
+
 }  // namespace pexadu

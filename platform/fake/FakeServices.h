@@ -138,6 +138,39 @@ public:
     std::filesystem::path commonFolder;
 };
 
+// A page view that loads nothing by itself: it keeps what it is asked, and the test completes or
+// fails the page.
+class FakeWebView : public WebView {
+public:
+    void navigate(const QString& address) override { navigations.push_back(address); }
+    void place(int l, int t, int w, int h) override
+    {
+        left = l;
+        top = t;
+        width = w;
+        height = h;
+    }
+    void setVisible(bool on) override { visible = on; }
+    void raise() override { ++raises; }
+
+    // The test's side: the page's body arrives and the page is shown; or the page fails and the
+    // empty error page completes.
+    void completePage();
+    void failPage();
+
+    std::vector<QString> navigations;
+    int left = 0, top = 0, width = 0, height = 0;
+    bool visible = false;
+    int raises = 0;
+};
+
+class FakeWebViews : public WebViews {
+public:
+    WebView* view(int number) override { return number == 1 ? &one : number == 2 ? &two : nullptr; }
+    FakeWebView one;
+    FakeWebView two;
+};
+
 // Everything a test's Client runs on.
 struct FakeServices {
     FakeEventLoop loop;
@@ -147,11 +180,13 @@ struct FakeServices {
     MemoryLobbyLink lobby;
     MemorySingleInstance instance;
     FakeScreen screen;
+    FakeWebViews web;
     Services services{loop, socket, dialogs, programEnd, lobby, instance, screen, std::filesystem::temp_directory_path()};
     RecordingSound sound;
     FakeServices()
     {
         services.sound = &sound;
+        services.web = &web;
         sound.commonFolder = services.programDir / ".." / "common";
     }
 };

@@ -386,6 +386,9 @@ TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
     sendBytes(client, loginFrame(), 0, FRAME_SIZE);
     const GameFrame reply = readFrame(client);
     for (int i = 0; i < 4; ++i) readFrame(client);  // the four seats
+    const GameFrame room = readFrame(client);         // and the room information after them
+    EXPECT_EQ(room[frame::MsgNo], devserver::MsgRoomNotice);
+    EXPECT_EQ(room[frame::Result], 0);
     command("stall\ngarbage 77\n");
     ASSERT_FALSE(waitFor("garbage 77").isEmpty());
     command("resume\n");
@@ -497,7 +500,11 @@ TEST(DevserverArguments, RefusesAMissingOrBadOption)
                                {"--port", "0", "--turn-seconds", "256"},
                                {"--port", "0", "--giver", "left"},
                                {"--port", "0", "--direction"},
-                               {"--port", "0", "--hands", "99999999999"}};
+                               {"--port", "0", "--hands", "99999999999"},
+                               {"--port", "0", "--ad-url", QString(101, u'a')},
+                               {"--port", "0", "--ad-url", QStringLiteral("http://例子.example/")},
+                               {"--port", "0", "--seat-change", "sometimes"},
+                               {"--port", "0", "--wealth-multiple", "-5"}};
     for (const QStringList& args : bad) {
         QProcess p;
         p.start(QStringLiteral(DEVSERVER_PATH), args);

@@ -233,7 +233,16 @@ void Table::seatClient(int seat, Peer& peer, Token token, const std::string& acc
         if (seats_[std::size_t(i)].kind != Kind::Empty) sendUserInfo(i, seat);
     for (int i = 0; i < kSeats; ++i)
         if (i != seat) sendUserInfo(seat, i);
+    // After the seats' information, which takes the seat-change display down again.
+    sendRoomInfo(seat);
     schedule();
+}
+
+void Table::sendRoomInfo(int seat)
+{
+    using SeatChange = TableOptions::SeatChange;
+    sendTo(seat, buildRoomInfo(options_.seatChange == SeatChange::Armed, options_.seatChange == SeatChange::Now,
+                               options_.wealthMultiple));
 }
 
 void Table::fillWithBots()
@@ -282,7 +291,7 @@ void Table::sendUserInfo(int described, int to)
 {
     if (seats_[std::size_t(to)].kind != Kind::Client) return;
     const Seat& d = seats_[std::size_t(described)];
-    sendTo(to, buildUserInfo(seatBit(to), seatBit(described), d.player, 0));
+    sendTo(to, buildUserInfo(seatBit(to), seatBit(described), d.player, options_.wealthMultiple));
 }
 
 void Table::announce(int described)
@@ -431,6 +440,8 @@ void Table::deal()
     for (int i = 0; i < kSeats; ++i)
         if (seats_[std::size_t(i)].kind == Kind::Client)
             sendTo(i, buildDeal(seatBit(i), seatBit(d.starter), d.cards[std::size_t(i)], options_.note));
+    for (int i = 0; i < kSeats; ++i)
+        if (seats_[std::size_t(i)].kind == Kind::Client) sendRoomInfo(i);
     const TurnEvent open = hand_->open();
     sendToClients(buildTurn(open, static_cast<std::uint8_t>(options_.turnSeconds)));
     line("turn " + seatText(open.about) + " open");
@@ -599,6 +610,43 @@ std::optional<QString> Table::nicknameAt(int seat) const
 {
     if (seat < 0 || seat >= kSeats || seats_[std::size_t(seat)].kind == Kind::Empty) return std::nullopt;
     return seats_[std::size_t(seat)].player.nickname;
+}
+
+// ---- room notices, gold and the forced exit ---------------------------------------------------
+
+void Table::roomNotice(bool arm, bool now)
+{
+    line(std::string("room-notice arm ") + (arm ? "1" : "0") + " now " + (now ? "1" : "0"));
+    sendToClients(buildRoomInfo(arm, now, options_.wealthMultiple));
+}
+
+bool Table::goldChange(int seat, std::int64_t amount)
+{
+    if (seat < 0 || seat >= kSeats || seats_[std::size_t(seat)].kind == Kind::Empty) {
+        out_.line("no player at seat " + std::to_string(seat));
+        return false;
+    }
+    PlayerRecord& p = seats_[std::size_t(seat)].player;
+    if (amount >= 0)
+        p.gold += std::uint64_t(amount);
+    else
+        p.gold = p.gold > std::uint64_t(-(amount + 1)) + 1 ? p.gold - (std::uint64_t(-(amount + 1)) + 1) : 0;
+    line("gold " + seatText(seat) + " " + std::to_string(amount) + " now " + std::to_string(p.gold));
+    for (int i = 0; i < kSeats; ++i)
+        sendTo(i, i == seat ? buildMyGold(amount) : buildPlayerGold(p.account, amount));
+    return true;
+}
+
+void Table::goldOut(std::uint8_t seatMask, std::uint8_t changeRoomMask)
+{
+    line("gold-out " + std::to_string(seatMask));
+    sendToClients(buildGoldOut(seatMask, changeRoomMask));
+}
+
+void Table::forcedExit(const QString& text)
+{
+    line("forced-exit");
+    sendToClients(buildForcedExit(text));
 }
 
 // ---- sending ---------------------------------------------------------------------------------

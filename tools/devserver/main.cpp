@@ -16,6 +16,7 @@
 //   illegal: what                       a client frame the rules or the session do not allow
 //   drop SEAT   stall   resume   garbage N
 //   input closed                        stdin is at its end; commands can no longer come
+//   room-notice arm A now N   gold SEAT AMOUNT now GOLD   gold-out MASK   forced-exit
 // Seats are the server's 0..3 (seat bit 1 << seat); cards read "7S", "10H", "AD".
 #include "tools/devserver/CommandInput.h"
 #include "tools/devserver/Commands.h"
