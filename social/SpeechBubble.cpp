@@ -23,7 +23,6 @@ constexpr SeatPlace kPlaces[4] = {
     {11400, 3000, 270, 470, false},
 };
 
-constexpr float kTwipsPerPixel = 15;
 
 QString TagOf(int s) { return QString::number(s) + QStringLiteral("speak"); }
 
