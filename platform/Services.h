@@ -6,6 +6,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
+#include "platform/ItemPlugin.h"
 #include "platform/LobbyLink.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Screen.h"
@@ -24,6 +25,8 @@ struct Services {
     Screen& screen;
     // The program's own folder: "chat.ini" and "info.varlo" live here, the sounds beside it.
     std::filesystem::path programDir;
+    // Finds the item plug-in under programDir; none: the client runs without one.
+    ItemPluginLoader* plugins = nullptr;
 };
 
 }  // namespace pexadu
