@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/DlItemPluginLoader.h"
 #include "platform/ExitProgramEnd.h"
 #include "platform/FlockSingleInstance.h"
 #include "platform/QtDialogs.h"
@@ -20,6 +21,7 @@ public:
         : instance_(UnixLobbyLink::PrivateFolder(UnixLobbyLink::DefaultFolder()).value_or(std::filesystem::path{})),
           services_{loop_, socket_, dialogs_, programEnd_, lobby_, instance_, screen_, std::move(programDir)}
     {
+        services_.plugins = &plugins_;
     }
     Services& bundle() { return services_; }
     EventLoop& loop() { return loop_; }
@@ -32,6 +34,7 @@ private:
     UnixLobbyLink lobby_;
     FlockSingleInstance instance_;
     QtScreen screen_;
+    DlItemPluginLoader plugins_;
     Services services_;
 };
 

@@ -127,7 +127,9 @@ MainFormModel::MainFormModel()
       imgJishu(Hidden(WithPicture(Image("imgJishu", 0, 618, 91, 35, false), DesignPicture("details-icon")))),
       Proponeself(Label("Proponeself", 0, 658, 100, 118, Qt::black)),
       Sysmsg(Pic1, Hidden(Make("Sysmsg", ControlKind::ListBox, 312, 696, 281, 13))),
-      Chat(Hidden(Make("Chat", ControlKind::TextBox, 312, 732, 250, 33)))
+      Chat(Hidden(Make("Chat", ControlKind::TextBox, 312, 732, 250, 33))),
+      LbProp(Hidden(Label("LbProp", 0, 0, 0, 0, Qt::black, "宋体", 15.0f, true))),
+      ImgProp(Pic1, Hidden(WithPointer(Image("ImgProp", 0, 0, 0, 0, true))))
 {
     Pic1.Picture = DesignPicture("table-green");
     GreenTable = Pic1.Picture;
@@ -178,6 +180,12 @@ MainFormModel::MainFormModel()
                               &Imgwealth, &lbwealth, &Bird, &WebBrowser1, &Lbchat, &imgJishu, &Proponeself,
                               &Sysmsg[0], &Sysmsg[1], &Chat};
     for (Control* c : order) {
+        if (Pic1.stackPosition(*c) < 0) Pic1.add(*c);
+        Pic1.bringToFront(*c);
+    }
+    LbProp.AutoSize = true;
+    ImgProp[0].Enabled = false;
+    for (Control* c : {&ImgProp[0], &LbProp}) {
         if (Pic1.stackPosition(*c) < 0) Pic1.add(*c);
         Pic1.bringToFront(*c);
     }

@@ -82,6 +82,10 @@ struct MainFormModel {
     Control Proponeself;
     ControlArray Sysmsg;
     Control Chat;
+    // The item plug-in's label and treasure-box pictures (element 0 from the start, the others
+    // made by the plug-in's start).
+    Control LbProp;
+    ControlArray ImgProp;
 
     // The card pictures of a RelSeat 0..3; nullptr for any other seat.
     ControlArray* cardImages(int seat);
