@@ -326,6 +326,7 @@ void SettlementToIdle(Client& client)
     // A result held for the item plug-in's end show goes with the results it completes.
     client.items.PluginResultPending = false;
     client.items.ScoreInfoExpected = false;
+    client.items.ResultInBoxPhase = false;
     StartResultsAfresh(client);
     st.RunningTotals.fill(0);
     ClearScore(client);

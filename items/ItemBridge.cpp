@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
 
 #include "core/Client.h"
 #include "core/Rings.h"
@@ -96,11 +97,7 @@ void ShowHeld(Client& client)
     ShowSettlement(client, client.game.settle.HeldResultFrame);
 }
 
-void AfterShown(Client& client)
-{
-    if (client.items.loaded())
-        Contained(client, "InitShowNext", [](ItemPlugin& p) { return p.InitShowNext(false); });
-}
+void AfterShown(Client& client) { PluginInitShowNextAfterResult(client); }
 
 void TakeScoreInfo(Client& client, const ItemPluginScore& score)
 {
@@ -345,6 +342,12 @@ void ExitGameDll(Client& client, std::int16_t reason)
     }
 }
 
+void PluginInitShowNextAfterResult(Client& client)
+{
+    if (client.items.loaded())
+        Contained(client, "InitShowNext", [](ItemPlugin& p) { return p.InitShowNext(false); });
+}
+
 void ReleaseItemPlugin(Client& client) { client.items.plugin.reset(); }
 
 void ItemFrameToPlugin(Client& client, const GameFrame& frame)
@@ -414,7 +417,20 @@ void PluginJobs(Client& client)
     }
 }
 
-void ShowSystemMessage(Client& client, const QString& text) { PostLine(client, text); }
+void ShowSystemMessage(Client& client, const QString& text)
+{
+    PostLine(client, text);
+    // The ticker goes to the log as the table logs its own lines.
+    MainFormModel& f = Form(client);
+    for (int i = 1; i >= 0; --i) {
+        const Control* list = f.Sysmsg.get(i);
+        if (list && !list->Items.empty() && text.startsWith(list->Items.front())) {
+            std::fprintf(stderr, "sysmsg %d: %s\n", i, list->Items.front().toUtf8().constData());
+            std::fflush(stderr);
+            break;
+        }
+    }
+}
 
 void ShowItemLabel(Client& client, const QString& text, const std::vector<std::int32_t>& geometry,
                    const std::array<std::int32_t, 5>& style)

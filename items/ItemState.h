@@ -58,12 +58,22 @@ struct ItemState {
     std::int16_t LabelTicks = 0;
     std::int16_t LabelTickLimit = 0;
 
-    // The treasure-box phase and its prize count-up.
+    // The treasure-box phase and its prize count-up. BoxPicks holds each seat's box, -1 for
+    // none; ResultInBoxPhase says the held result waits for the phase's end.
     bool BoxPhase = false;
     std::int16_t BoxTicks = 0;
     std::int16_t BoxCountdown = 0;
     bool BoxClicked = false;
+    std::array<std::int16_t, 4> BoxPicks{-1, -1, -1, -1};
+    bool ResultInBoxPhase = false;
     bool CountUpRunning = false;
+    std::int16_t CountUpStep = 0;
+    std::int16_t CountUpSteps = 0;
+    std::array<QString, 4> PrizeNames;
+    std::array<float, 4> PrizeGoldStep{};
+    std::array<double, 4> PrizeGoldShown{};
+    std::int16_t PrizeNameWidth = 0;
+    std::int16_t PrizeGoldWidth = 0;
 
     // The own item video shown by a hover over Proponeself; PropVideoSeat is 1 + its seat.
     bool PropVideoShown = false;

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace pexadu::test {
 struct PluginScript {
     std::vector<bool> initdll{true};  // answer by call, the last one repeating
     bool withBoxes = false;
+    std::optional<ItemPluginBoxes> boxes;  // GetBaoInfo's geometry; a box size alone without it
     bool setUserinfo = true;
     std::vector<std::int16_t> scoreReady{1};
     ItemPluginScore score;
@@ -51,7 +53,10 @@ public:
     }
     bool GetBaoInfo(ItemPluginBoxes& boxes, bool& withBoxes) override
     {
-        boxes.boxSize = {40, 30};
+        if (s_.boxes)
+            boxes = *s_.boxes;
+        else
+            boxes.boxSize = {40, 30};
         withBoxes = s_.withBoxes;
         return call("GetBaoInfo");
     }

@@ -5,6 +5,8 @@
 //   drop                  close every client's connection (its seat waits for a reconnect)
 //   stall / resume        stop sending and playing, and go on again
 //   garbage [MSGNO]       send each client a frame of random bytes
+//   item MSGNO [AT=BYTE ...]  send each client an item frame (44, 45, 46 or any number), bytes set
+//   item-chat [AT=BYTE ...]   send each client a chat frame with the item tag (272)
 #pragma once
 
 #include <QString>

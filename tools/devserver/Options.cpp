@@ -39,7 +39,8 @@ const char* usageText()
            "  --percent N           the percentage after the settlement note, 0 to 255 (5)\n"
            "  --timeout-limit N     own time-outs before a client goes away; 0 = never (3)\n"
            "  --countdown-preset N  the client's countdown after its play (10)\n"
-           "  --seed N              deal from this seed, for a hand that can be played again\n";
+           "  --seed N              deal from this seed, for a hand that can be played again\n"
+           "  --items 0|1           1: the user information lets the item plug-in run (0)\n";
 }
 
 std::optional<ServerOptions> parseOptions(const std::vector<std::string>& args, std::string& error)
@@ -74,6 +75,7 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string>& args, 
         {"--base", numeric(t.roomBase, 0, 1000000)},
         {"--gold", numeric(t.startGold, 0, 4000000000LL)},
         {"--percent", numeric(t.percent, 0, 255)},
+        {"--items", numeric(t.items, 0, 1)},
         {"--timeout-limit", numeric(t.login.timeoutLimit, 0, 255)},
         {"--countdown-preset", numeric(t.login.countdownPreset, 0, 255)},
         {"--seed", [&](const std::string& v) {

@@ -278,7 +278,7 @@ void Table::sendUserInfo(int described, int to)
 {
     if (seats_[std::size_t(to)].kind != Kind::Client) return;
     const Seat& d = seats_[std::size_t(described)];
-    sendTo(to, buildUserInfo(seatBit(to), seatBit(described), d.player, 0));
+    sendTo(to, buildUserInfo(seatBit(to), seatBit(described), d.player, 0, options_.items != 0));
 }
 
 void Table::announce(int described)
@@ -565,6 +565,12 @@ void Table::sendGarbage(std::optional<std::uint8_t> msgNo)
             f[frame::MsgNo] = static_cast<std::uint8_t>(byte(random_));
     }
     line("garbage " + std::to_string(f[frame::MsgNo]));
+    sendToClients(f);
+}
+
+void Table::sendItem(const GameFrame& f)
+{
+    line("item " + std::to_string(f[frame::MsgNo]));
     sendToClients(f);
 }
 

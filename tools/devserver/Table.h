@@ -40,6 +40,7 @@ struct TableOptions {
     std::uint8_t percent = 5;     // printed after the settlement note
     SettleNote note{QStringLiteral("本局服务费"), false};
     std::uint8_t leftCountdown = 1;  // MsgPlayerLeft byte 11
+    std::uint8_t items = 0;          // 1: MsgUserInfo lets the item plug-in run (byte 255 is 0)
     std::optional<std::uint32_t> seed;
 };
 
@@ -65,6 +66,8 @@ public:
     void stall();
     void resume();
     void sendGarbage(std::optional<std::uint8_t> msgNo);
+    // An item frame as given, stamped for each client.
+    void sendItem(const GameFrame& f);
 
     // The seat bit (1, 2, 4, 8) the peer holds, or 0.
     std::uint8_t seatBitOf(const Peer& peer) const;

@@ -20,9 +20,11 @@
 // REQUEST is one of
 //   text TEXT                 kind 0
 //   label W H L T MS TICKS FONT COLOUR ALIGN TEXT   kind 1
-//   frame MSGNO [BYTE=VALUE ...]                   kind 2
+//   frame MSGNO [BYTE=VALUE ...]                   kind 2; VALUE "own" is the own seat bit
+//                                                  (the server seat SetUserinfo gave for seat 0)
 //   click N / key N / hover N                      kinds 3, 4, 5 with the text N
 //   kind K [TEXT]                                  any kind with a text
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,7 @@ struct Request {
     std::vector<int32_t> geometry;
     int32_t style[5] = {};
     uint8_t frame[PEXADU_ITEM_FRAME_SIZE] = {};
+    int ownSeatAt = -1;  // the byte that takes the own seat bit when the request is fetched
 };
 
 struct Rule {
@@ -63,6 +66,7 @@ struct Plugin {
     std::string board[4], prizeName[4], prizePieces[4];
     double bonus[4] = {};
     pexadu_item_boxes boxes{};
+    uint8_t ownSeat = 0;
 };
 
 void Log(const std::string& line)
@@ -104,8 +108,12 @@ bool ParseRequest(std::istringstream& in, Request& r)
             const auto eq = pair.find('=');
             if (eq == std::string::npos) return false;
             const long at = std::strtol(pair.c_str(), nullptr, 10);
-            const long value = std::strtol(pair.c_str() + eq + 1, nullptr, 0);
             if (at < 0 || at >= PEXADU_ITEM_FRAME_SIZE) return false;
+            if (pair.compare(eq + 1, std::string::npos, "own") == 0) {
+                r.ownSeatAt = static_cast<int>(at);
+                continue;
+            }
+            const long value = std::strtol(pair.c_str() + eq + 1, nullptr, 0);
             r.frame[at] = static_cast<uint8_t>(value);
         }
     } else if (what == "click" || what == "key" || what == "hover") {
@@ -292,6 +300,7 @@ pexadu_item_status GetSendBuff(void* self, pexadu_item_request* r)
     r->kind = q.kind;
     if (!Put(r->text, q.text)) return PEXADU_ITEM_FAILED;
     std::memcpy(r->frame, q.frame, sizeof q.frame);
+    if (q.ownSeatAt >= 0) r->frame[q.ownSeatAt] = p.ownSeat;
     r->geometryCount = static_cast<uint32_t>(std::min<std::size_t>(q.geometry.size(), 8));
     for (uint32_t i = 0; i < r->geometryCount; ++i) r->geometry[i] = q.geometry[i];
     std::memcpy(r->style, q.style, sizeof q.style);
@@ -311,6 +320,7 @@ pexadu_item_status SetUserinfo(void* self, const pexadu_item_user* u, int32_t* a
                 "server=" + std::to_string(u->serverSeat) + " account=" + Text(u->account) + " credit=" +
                     std::to_string(u->hasCredit) + " sex=" + std::to_string(u->sex) + " face=" + Text(u->faceId)))
         return PEXADU_ITEM_FAILED;
+    if (u->relSeat == 0) p.ownSeat = u->serverSeat;
     *accepted = Answer(p, "SetUserinfo", 1) != 0;
     return PEXADU_ITEM_OK;
 }
