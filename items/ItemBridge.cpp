@@ -10,6 +10,7 @@
 #include "game/Countdowns.h"
 #include "game/Dispatcher.h"
 #include "game/Settlement.h"
+#include "items/TreasureBoxes.h"
 #include "platform/EventLoop.h"
 #include "platform/ProgramEnd.h"
 #include "social/PostLine.h"
@@ -87,6 +88,27 @@ TextAlign FromAlignment(std::int32_t a)
     case 2: return TextAlign::Center;
     default: return TextAlign::Left;
     }
+}
+
+// The plug-in's geometry kept to what a table can show: positions within the 16-bit range of
+// the window's coordinates, sizes up to a few screens.
+constexpr std::int32_t kPositionLimit = 32767;
+constexpr std::int32_t kSizeLimit = 4096;
+
+std::int32_t Position(std::int32_t v) { return std::clamp(v, -kPositionLimit, kPositionLimit); }
+std::int32_t Size(std::int32_t v) { return std::clamp(v, 0, kSizeLimit); }
+
+ItemPluginBoxes Clamped(ItemPluginBoxes b)
+{
+    for (auto& p : b.boxPositions)
+        for (auto& v : p) v = Position(v);
+    for (auto& p : b.seatPositions)
+        for (auto& v : p) v = Position(v);
+    for (auto& v : b.boxCentre) v = Position(v);
+    for (auto& v : b.labelPosition) v = Position(v);
+    for (auto& v : b.boxSize) v = Size(v);
+    for (auto& v : b.prizeSize) v = Size(v);
+    return b;
 }
 
 double BonusGold(double v) { return std::isfinite(v) && std::fabs(v) <= kBonusGoldLimit ? v : 0.0; }
@@ -189,11 +211,14 @@ bool HeldResultJob(Client& client)
         if (ready != 1) return true;
         TakeScoreInfo(client, score);
         items.ScoreInfoExpected = false;
+        items.PluginResultPending = false;
         items.BoxClicked = false;
-        // Until the treasure boxes are played, a hand with boxes shows its result as one
-        // without.
-        ShowHeld(client);
-        AfterShown(client);
+        if (items.Prop_GameDllState == 2) {
+            PlayBaoXiang(client);
+        } else {
+            ShowHeld(client);
+            AfterShown(client);
+        }
         return true;
     }
     ShowHeld(client);
@@ -284,7 +309,7 @@ bool InitGameDll(Client& client)
         qWarning("item plug-in: GetBaoInfo failed");
         return false;
     }
-    items.Boxes = std::move(boxes);
+    items.Boxes = Clamped(std::move(boxes));
     items.Prop_GameDllState = withBoxes ? 2 : 1;
 
     f.ImgProp[0].Visible = false;
@@ -336,8 +361,9 @@ void ExitGameDll(Client& client, std::int16_t reason)
 
     // A result held for the end show would otherwise never be shown: the plug-in jobs that
     // show it stop with the plug-in.
-    if (items.PluginResultPending) {
+    if (items.PluginResultPending || items.ResultInBoxPhase) {
         items.ScoreInfoExpected = false;
+        items.ResultInBoxPhase = false;
         ShowHeld(client);
     }
 }
@@ -346,6 +372,11 @@ void PluginInitShowNextAfterResult(Client& client)
 {
     if (client.items.loaded())
         Contained(client, "InitShowNext", [](ItemPlugin& p) { return p.InitShowNext(false); });
+}
+
+void PluginShowGif(Client& client, bool on)
+{
+    if (client.items.loaded()) Contained(client, "ShowGif", [&](ItemPlugin& p) { return p.ShowGif(1, on); });
 }
 
 void ReleaseItemPlugin(Client& client) { client.items.plugin.reset(); }
@@ -405,7 +436,9 @@ void PluginJobs(Client& client)
     ItemState& items = client.items;
     try {
         if (items.loaded() && !RelayRequests(client)) return;
-        if (items.PluginReady && items.PluginResultPending) HeldResultJob(client);
+        bool countdown = true;
+        if (items.PluginReady && items.PluginResultPending) countdown = HeldResultJob(client);
+        if (countdown && items.PluginReady && items.BoxPhase) BoxCountdownJob(client);
     } catch (const ProgramEnded&) {
         throw;
     } catch (const PluginCallFailed& failure) {
@@ -475,7 +508,10 @@ void TimerPropTick(Client& client)
         items.TimerProp->setEnabled(true);
         return;
     }
-    if (items.CountUpRunning) return;
+    if (items.CountUpRunning) {
+        CountUpTick(client);
+        return;
+    }
     items.TimerProp->setEnabled(true);
 }
 
@@ -555,6 +591,7 @@ void ConnectItemBridge(Client& client)
 
     MainFormModel& f = Form(client);
     f.Bank.onClick = [c] { BankClick(*c); };
+    f.ImgProp.onClick = [c](std::int16_t index) { BoxClick(*c, index); };
     f.Proponeself.onMouseMove = [c](const MouseEvent& e) { ProponeselfMouseMove(*c, e); };
     // The table's own pointer moves end the item video; whatever else handles them still runs.
     f.Pic1.onMouseMove = [c, before = std::move(f.Pic1.onMouseMove)](const MouseEvent& e) {

@@ -30,8 +30,9 @@ bool InitGameDll(Client& client);
 void ResetItemDisplay(Client& client);
 // Stops the plug-in (nothing unless it runs). A hand result held for its end show is shown now.
 void ExitGameDll(Client& client, std::int16_t reason);
-// InitShowNext(False) after a held result was shown, while the plug-in runs.
+// InitShowNext(False) after a held result was shown, and ShowGif(1, on), while the plug-in runs.
 void PluginInitShowNextAfterResult(Client& client);
+void PluginShowGif(Client& client, bool on);
 // The plug-in object let go, after the stop at shutdown.
 void ReleaseItemPlugin(Client& client);
 
