@@ -36,9 +36,9 @@ QString PlayingLine(const QString& port, const QString& lobbyCaption)
     return QStringLiteral("tester$TICKET-123$127.0.0.1$%1$测试厅$0$$0$$$0$%2$$0$0$").arg(port, lobbyCaption);
 }
 
-std::unique_ptr<ProcessPeer> StartDevServer(Sandbox& sandbox, QString& port)
+std::unique_ptr<ProcessPeer> StartDevServer(Sandbox& sandbox, QString& port, const QStringList& options = {})
 {
-    auto server = std::make_unique<ProcessPeer>(DevServer(), QStringList{"--port", "0"}, sandbox.environment);
+    auto server = std::make_unique<ProcessPeer>(DevServer(), QStringList{"--port", "0"} + options, sandbox.environment);
     auto listening = server->waitForLine("listening", kStartLimit);
     if (!listening) return nullptr;
     port = listening->section(u' ', 1, 1);
@@ -84,7 +84,9 @@ TEST(MainRoad, SecondClientIsRefused)
 {
     Sandbox sandbox;
     QString port;
-    auto server = StartDevServer(sandbox, port);
+    // No bots: the first client's table never fills, so it never looks for its lobby window
+    // (there is none) and ends; it holds the lock for as long as the test runs.
+    auto server = StartDevServer(sandbox, port, {"--bots", "0"});
     ASSERT_TRUE(server);
     ProcessPeer first(Client(), {PlayingLine(port, QString())}, sandbox.environment);
     ASSERT_TRUE(server->waitForLine("frame 18", kStartLimit));
