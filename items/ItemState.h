@@ -31,10 +31,6 @@ struct ItemState {
     std::int16_t Prop_GameDllState = 0;
     bool PluginReady = false;
     bool PluginResultPending = false;
-    bool BoxPhase = false;
-    // The own item video: started by the own item label, ended by a move over the table.
-    bool PropVideoShown = false;
-    std::int16_t PropVideoSeat = 0;  // 1 + the seat whose video runs, 0 for none
     bool ScoreInfoExpected = false;
 
     bool loaded() const { return Prop_GameDllState > 0; }
