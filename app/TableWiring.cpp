@@ -15,7 +15,9 @@
 #include "social/ConnectSideWindows.h"
 #include "social/ConnectChat.h"
 #include "social/ConnectSound.h"
+#include "social/Chat.h"
 #include "social/InfoBoards.h"
+#include "table/Keys.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
@@ -24,6 +26,28 @@
 #include "platform/QtWebView.h"
 
 namespace pexadu {
+
+namespace {
+
+// The plug-in's requests reach the table's own handlers, and the table's keys reach the plug-in.
+void ConnectPluginToTable(Client& client)
+{
+    Client* c = &client;
+    ItemSeams& seams = client.items.seams;
+    seams.pic1KeyDown = [c](std::int16_t keyCode, std::int16_t shift) {
+        std::int16_t key = keyCode;
+        Pic1KeyDown(*c, key, shift);
+    };
+    seams.keyPreviewOn = [c] { c->table.KeyPreview = true; };
+    seams.seatClick = [c](std::int16_t seat) { TouClick(*c, seat); };
+    seams.seatHover = [c](std::int16_t seat) { TouMouseMove(*c, seat); };
+    client.table.seams.pluginSetKeyDown = [c](std::int16_t& key) {
+        if (c->items.SetKeyDown) c->items.SetKeyDown(key);
+    };
+}
+
+}  // namespace
+
 namespace {
 
 // The window's resize handler sees every change of state, whoever made it; the handler itself
@@ -81,6 +105,7 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     ConnectInfoBoards(client);
     ConnectLinkRecovery(client);
     ConnectItemBridge(client);
+    ConnectPluginToTable(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());
     exitPanels_ = std::make_unique<ExitPanels>(client, window);

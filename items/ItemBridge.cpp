@@ -452,17 +452,8 @@ void PluginJobs(Client& client)
 
 void ShowSystemMessage(Client& client, const QString& text)
 {
+    // The posting rule logs the ticker's line as well.
     PostLine(client, text);
-    // The ticker goes to the log as the table logs its own lines.
-    MainFormModel& f = Form(client);
-    for (int i = 1; i >= 0; --i) {
-        const Control* list = f.Sysmsg.get(i);
-        if (list && !list->Items.empty() && text.startsWith(list->Items.front())) {
-            std::fprintf(stderr, "sysmsg %d: %s\n", i, list->Items.front().toUtf8().constData());
-            std::fflush(stderr);
-            break;
-        }
-    }
 }
 
 void ShowItemLabel(Client& client, const QString& text, const std::vector<std::int32_t>& geometry,

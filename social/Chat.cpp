@@ -168,7 +168,7 @@ void ChatChange(Client& client)
     s.WhisperSeat = 0;
 }
 
-void ChatGotFocus(Client& client) { client.social.ChatFocused = true; }
-void ChatLostFocus(Client& client) { client.social.ChatFocused = false; }
+void ChatGotFocus(Client& client) { client.table.ChatFocused = true; }
+void ChatLostFocus(Client& client) { client.table.ChatFocused = false; }
 
 }  // namespace pexadu

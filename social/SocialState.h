@@ -61,10 +61,10 @@ struct SocialState {
     std::uint64_t FrontCounter = 0;
 
     // The chat box: the whisper prefix in front of the typed text and its target's seat bit,
-    // the focus, and the prefix cut between a backspace and the change it causes.
+    // and the prefix cut between a backspace and the change it causes (its focus is the table's
+    // ChatFocused, which the key handlers read).
     QString WhisperPrefix;
     std::int16_t WhisperSeat = 0;
-    bool ChatFocused = false;
     bool PrefixCutMarked = false;
     QString TextBeforeBackspace;
     // The 800 ms send throttle (ChatAllowed is the game's); made on first use.

@@ -241,10 +241,10 @@ TEST(ChatBox, TheRealBoxPassesItsKeysChangesAndFocus)
 
     QFocusEvent in(QEvent::FocusIn);
     QCoreApplication::sendEvent(&box, &in);
-    EXPECT_TRUE(c.social.ChatFocused);
+    EXPECT_TRUE(c.table.ChatFocused);
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(&box, &out);
-    EXPECT_FALSE(c.social.ChatFocused);
+    EXPECT_FALSE(c.table.ChatFocused);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(ItemPlugin, ThePluginFollowsAHandAndItsRequestsTakeEffect)
     EXPECT_TRUE(started->contains(QRegularExpression("tableSize=[12] option=0 ticket=given"))) << started->toStdString();
     // Its first request, a text, reaches the ticker.
     ASSERT_TRUE(run.lobby->waitForErrorLine(": 道具商城已开启", kStartLimit)) << run.dumps();
-    EXPECT_EQ(run.lobby->seenErrors().filter(QRegularExpression("^sysmsg [01]: 道具商城已开启$")).size(), 1)
+    EXPECT_EQ(run.lobby->seenErrors().filter(QRegularExpression("^ticker: 道具商城已开启$")).size(), 1)
         << run.dumps();
 
     // The first deal: the next-hand call, then F1 from the plug-in minimises the lobby.
