@@ -1,10 +1,10 @@
 #include "table/MainFormWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QTimer>
-#include <cstring>
 
 #include "core/Client.h"
 #include "table/Form.h"
@@ -15,7 +15,9 @@
 namespace pexadu {
 namespace {
 
-constexpr int kRefreshMs = 30;
+// Without an event dispatcher to follow (no loop on this thread yet), the window looks at the
+// model on a timer instead.
+constexpr int kFallbackRefreshMs = 30;
 
 QRect PixelRect(float left, float top, float width, float height)
 {
@@ -37,17 +39,17 @@ QString Colours(const Control& c)
     return QStringLiteral("background-color: %1; color: %2; border: none;").arg(c.BackColor.name(), c.ForeColor.name());
 }
 
-void Mix(std::uint64_t& h, std::uint64_t v)
+bool SameText(const QString& a, const QString& b)
 {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
-std::uint64_t FloatBits(float v)
+bool SameItems(const std::vector<QString>& a, const std::vector<QString>& b)
 {
-    std::uint32_t bits;
-    static_assert(sizeof bits == sizeof v);
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!SameText(a[i], b[i])) return false;
+    return true;
 }
 
 }  // namespace
@@ -68,90 +70,127 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
     chat_ = new QLineEdit(surface_);
     chat_->setFrame(false);
     connect(chat_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.Chat.Caption = text; });
-    refresh_ = new QTimer(this);
-    connect(refresh_, &QTimer::timeout, this, [this] {
-        const std::uint64_t now = fingerprint();
-        if (now == lastFingerprint_) return;
-        syncNow();
-    });
-    refresh_->start(kRefreshMs);
+    // Whatever changes the model runs inside the loop; just before the loop waits again the window
+    // catches up with it, so a change is on screen by the next wait and an idle table costs nothing.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { follow(false); });
+    } else {
+        fallback_ = new QTimer(this);
+        connect(fallback_, &QTimer::timeout, this, [this] { follow(false); });
+        fallback_->start(kFallbackRefreshMs);
+    }
     syncNow();
 }
 
 MainFormWindow::~MainFormWindow() = default;
 
-std::uint64_t MainFormWindow::fingerprint() const
+void MainFormWindow::syncWindow(bool everything)
 {
-    std::uint64_t h = 1469598103934665603ull;
-    Mix(h, FloatBits(model_.Left));
-    Mix(h, FloatBits(model_.Top));
-    Mix(h, FloatBits(model_.Width));
-    Mix(h, FloatBits(model_.Height));
-    Mix(h, FloatBits(model_.Pic1Left));
-    Mix(h, FloatBits(model_.Pic1Top));
-    Mix(h, FloatBits(model_.Pic1.Width));
-    Mix(h, FloatBits(model_.Pic1.Height));
-    Mix(h, static_cast<std::uint64_t>(model_.Pic1.Picture.cacheKey()));
-    Mix(h, qHash(model_.Caption));
-    for (const Control* c : model_.Pic1.stacking()) {
-        Mix(h, reinterpret_cast<std::uintptr_t>(c));
-        Mix(h, FloatBits(c->Left));
-        Mix(h, FloatBits(c->Top));
-        Mix(h, FloatBits(c->Width));
-        Mix(h, FloatBits(c->Height));
-        Mix(h, (c->Visible ? 1u : 0u) | (c->Enabled ? 2u : 0u) | (c->Stretch ? 4u : 0u));
-        Mix(h, static_cast<std::uint64_t>(c->Picture.cacheKey()));
-        Mix(h, qHash(c->Caption));
-        Mix(h, FloatBits(c->FontSize));
-        Mix(h, c->ForeColor.rgba());
-        Mix(h, c->Items.size());
-        for (const QString& item : c->Items) Mix(h, qHash(item));
+    if (everything || !SameText(shownCaption_, model_.Caption)) {
+        setWindowTitle(model_.Caption);
+        shownCaption_ = model_.Caption;
     }
-    return h;
+    const QRect windowRect = PixelRect(model_.Left, model_.Top, model_.Width, model_.Height);
+    if (everything || !windowKnown_ || windowRect != shownWindow_) {
+        if (size() != windowRect.size()) resize(windowRect.size());
+        if (pos() != windowRect.topLeft()) move(windowRect.topLeft());
+        shownWindow_ = windowRect;
+    }
+    const QRect surfaceRect = PixelRect(model_.Pic1Left, model_.Pic1Top, model_.Pic1.Width, model_.Pic1.Height);
+    if (everything || !windowKnown_ || surfaceRect != shownSurface_) {
+        surface_->setGeometry(surfaceRect);
+        shownSurface_ = surfaceRect;
+    }
+    windowKnown_ = true;
 }
 
-void MainFormWindow::syncChildren()
+bool MainFormWindow::setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything)
 {
-    setWindowTitle(model_.Caption);
-    const QRect windowRect = PixelRect(model_.Left, model_.Top, model_.Width, model_.Height);
-    if (size() != windowRect.size()) resize(windowRect.size());
-    if (pos() != windowRect.topLeft()) move(windowRect.topLeft());
-    surface_->setGeometry(PixelRect(model_.Pic1Left, model_.Pic1Top, model_.Pic1.Width, model_.Pic1.Height));
+    const QRgb fore = c.ForeColor.rgba();
+    const QRgb back = c.BackColor.rgba();
+    if (!everything && shown.known && shown.fontSize == c.FontSize && SameText(shown.fontName, c.FontName) &&
+        shown.fore == fore && shown.back == back)
+        return false;
+    widget.setFont(WidgetFont(c));
+    const QString sheet = Colours(c);
+    // Setting a style sheet repolishes the widget; an unchanged one is not set again.
+    if (everything || !shown.known || sheet != shown.styleSheet) widget.setStyleSheet(sheet);
+    shown.fontName = c.FontName;
+    shown.fontSize = c.FontSize;
+    shown.fore = fore;
+    shown.back = back;
+    shown.styleSheet = sheet;
+    return true;
+}
 
-    for (std::size_t i = 0; i < sysmsg_.size(); ++i) {
-        const Control& c = model_.Sysmsg[static_cast<int>(i)];
-        QListWidget* list = sysmsg_[i];
-        list->setGeometry(PixelRect(c.Left, c.Top, c.Width, c.Height));
-        list->setFont(WidgetFont(c));
-        list->setStyleSheet(Colours(c));
+void MainFormWindow::syncList(std::size_t index, bool everything)
+{
+    const Control& c = model_.Sysmsg[static_cast<int>(index)];
+    QListWidget* list = sysmsg_[index];
+    ChildShown& shown = shownLists_[index];
+    const QRect rect = PixelRect(c.Left, c.Top, c.Width, c.Height);
+    if (everything || !shown.known || rect != shown.rect) list->setGeometry(rect);
+    setFontAndColours(*list, c, shown, everything);
+    if (everything || !shown.known || !SameItems(shown.items, c.Items)) {
         QStringList lines;
         for (const QString& item : c.Items) lines << item;
-        QStringList shown;
-        for (int row = 0; row < list->count(); ++row) shown << list->item(row)->text();
-        if (shown != lines) {
+        QStringList rows;
+        for (int row = 0; row < list->count(); ++row) rows << list->item(row)->text();
+        if (rows != lines) {
             list->clear();
             list->addItems(lines);
             if (list->count() > 0) list->scrollToBottom();
         }
-        list->setVisible(c.Visible);
+        shown.items = c.Items;
     }
-
-    const Control& chat = model_.Chat;
-    chat_->setGeometry(PixelRect(chat.Left, chat.Top, chat.Width, chat.Height));
-    chat_->setFont(WidgetFont(chat));
-    chat_->setStyleSheet(Colours(chat));
-    chat_->setMaxLength(chat.MaxLength > 0 ? chat.MaxLength : 32767);
-    if (chat_->text() != chat.Caption) chat_->setText(chat.Caption);
-    chat_->setEnabled(chat.Enabled);
-    chat_->setVisible(chat.Visible);
+    if (everything || !shown.known || shown.visible != c.Visible) list->setVisible(c.Visible);
+    shown.rect = rect;
+    shown.visible = c.Visible;
+    shown.known = true;
 }
 
-void MainFormWindow::syncNow()
+void MainFormWindow::syncChat(bool everything)
 {
-    syncChildren();
-    lastFingerprint_ = fingerprint();
-    surface_->update();
+    const Control& chat = model_.Chat;
+    ChildShown& shown = shownChat_;
+    const QRect rect = PixelRect(chat.Left, chat.Top, chat.Width, chat.Height);
+    if (everything || !shown.known || rect != shown.rect) chat_->setGeometry(rect);
+    if (setFontAndColours(*chat_, chat, shown, everything)) {
+        // The style sheet fills the box with its background: an opaque one needs nothing of the
+        // table painted under it, so the caret's blinking repaints the box alone.
+        chat_->setAttribute(Qt::WA_OpaquePaintEvent, chat.BackColor.alpha() == 255);
+    }
+    const int maxLength = chat.MaxLength > 0 ? chat.MaxLength : 32767;
+    if (everything || !shown.known || maxLength != shown.maxLength) chat_->setMaxLength(maxLength);
+    // The player edits the widget's text; it is compared with the widget itself.
+    if (!SameText(chat_->text(), chat.Caption)) chat_->setText(chat.Caption);
+    if (everything || !shown.known || shown.enabled != chat.Enabled) chat_->setEnabled(chat.Enabled);
+    if (everything || !shown.known || shown.visible != chat.Visible) chat_->setVisible(chat.Visible);
+    shown.rect = rect;
+    shown.maxLength = maxLength;
+    shown.enabled = chat.Enabled;
+    shown.visible = chat.Visible;
+    shown.known = true;
 }
+
+void MainFormWindow::follow(bool everything)
+{
+    syncWindow(everything);
+    for (std::size_t i = 0; i < sysmsg_.size(); ++i) syncList(i, everything);
+    syncChat(everything);
+    if (everything) {
+        changes_.accept(model_.Pic1);
+        surface_->update();
+        return;
+    }
+    const QRegion dirty = changes_.collect(model_.Pic1);
+    if (changes_.wholeChanged())
+        surface_->update();
+    else if (!dirty.isEmpty())
+        surface_->update(dirty);
+}
+
+void MainFormWindow::syncNow() { follow(true); }
 
 void MainFormWindow::applyWindowState()
 {
