@@ -12,10 +12,12 @@ constexpr int kMaxWidth = 12;
 constexpr std::size_t kPadding = 8;  // a code is read with one 64-bit load
 
 // Joins the data sub-blocks after the code-size byte; a length that runs past the file is cut
-// at the end of the file.
-void gatherSubBlocks(std::span<const std::uint8_t> file, std::size_t pos, std::vector<std::uint8_t>& data)
+// at the end of the file. `most` bounds the joined size (the frame's block length): the buffer
+// takes it at once instead of growing, and growing copies, through the data.
+void gatherSubBlocks(std::span<const std::uint8_t> file, std::size_t pos, std::size_t most, std::vector<std::uint8_t>& data)
 {
     data.clear();
+    data.reserve(std::min(most, file.size()) + kPadding);
     const std::size_t end = file.size();
     while (pos < end) {
         const std::size_t len = file[pos++];
@@ -152,7 +154,7 @@ DecodeStatus decodeImage(std::span<const std::uint8_t> file, const FrameBlock& b
         std::memset(out, 0, count);
         return DecodeStatus::BadCodeSize;
     }
-    gatherSubBlocks(file, block.codeSizeOffset + 1, scratch.data);
+    gatherSubBlocks(file, block.codeSizeOffset + 1, block.length, scratch.data);
     const std::size_t srcBytes = scratch.data.size() - kPadding;
     if (!interlaced) return decodeStream(scratch.data.data(), srcBytes, codeSize, out, count, scratch.table);
 

@@ -42,12 +42,20 @@ double NowMs()
 struct Usage {
     double cpuMs = 0;
     double switches = 0;
+    double faults = 0;  // minor page faults of the whole process
 };
 
 // The process's threads' time on a CPU and their context switches so far.
 Usage UsageOf(qint64 pid)
 {
     Usage u;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // Past the command's closing parenthesis: state is field 3, minflt field 10.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 7) u.faults = fields[7].toDouble();
+    }
     const QString base = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& task : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile sched(base + "/" + task + "/schedstat");
@@ -60,7 +68,7 @@ Usage UsageOf(qint64 pid)
     return u;
 }
 
-Usage operator-(const Usage& a, const Usage& b) { return {a.cpuMs - b.cpuMs, a.switches - b.switches}; }
+Usage operator-(const Usage& a, const Usage& b) { return {a.cpuMs - b.cpuMs, a.switches - b.switches, a.faults - b.faults}; }
 
 // A program started by the bench whose output lines are waited for, each with the time it came.
 class Peer {
@@ -262,7 +270,7 @@ const QStringList kQuickHand{"--turn-seconds", "3", "--timeout-limit", "1", "--s
 
 bool Bench::startUp()
 {
-    std::vector<double> login, bareReady, dealCpu, bareCpu;
+    std::vector<double> login, bareReady, dealCpu, bareCpu, dealFaults, bareFaults;
     for (int run = 0; run < setup_.runs; ++run) {
         {
             auto window = bare();
@@ -270,7 +278,9 @@ bool Bench::startUp()
             if (!ready) return false;
             bareReady.push_back(ready->second - window->startedMs());
             sleepUntil(window->startedMs() + 2000);
-            bareCpu.push_back(UsageOf(window->pid()).cpuMs);
+            const Usage u = UsageOf(window->pid());
+            bareCpu.push_back(u.cpuMs);
+            bareFaults.push_back(u.faults);
         }
         QString port;
         auto srv = server(QStringList(kQuickHand) << "--hands" << "1", port);
@@ -280,7 +290,9 @@ bool Bench::startUp()
         if (!first || !table->read()) return false;
         login.push_back(first->second - table->execMs);
         if (!srv->waitForLine("deal 1", 60000)) return false;
-        dealCpu.push_back(UsageOf(table->pid).cpuMs);
+        const Usage u = UsageOf(table->pid);
+        dealCpu.push_back(u.cpuMs);
+        dealFaults.push_back(u.faults);
     }
     const double l = Median(login), b = Median(bareReady), c = Median(dealCpu), bc = Median(bareCpu);
     std::printf("start-up (medians of %d runs)\n", setup_.runs);
@@ -288,6 +300,9 @@ bool Bench::startUp()
                 l, b, b > 0 ? l / b : 0.0);
     std::printf("  client CPU by the deal                 %7.1f ms   bare window CPU 2 s after exec %7.1f ms   ratio %.2f\n",
                 c, bc, bc > 0 ? c / bc : 0.0);
+    const double f = Median(dealFaults), bf = Median(bareFaults);
+    std::printf("  client page faults by the deal         %7.0f      bare window faults 2 s after exec %7.0f      ratio %.2f\n",
+                f, bf, bf > 0 ? f / bf : 0.0);
     return true;
 }
 
