@@ -70,6 +70,9 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
     chat_ = new QLineEdit(surface_);
     chat_->setFrame(false);
     connect(chat_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.Chat.Caption = text; });
+    // The box's text as it stands, whoever changed it, so that following the model does not ask
+    // the widget for it on every turn of the loop.
+    connect(chat_, &QLineEdit::textChanged, this, [this](const QString& text) { chatText_ = text; });
     // Whatever changes the model runs inside the loop; just before the loop waits again the window
     // catches up with it, so a change is on screen by the next wait and an idle table costs nothing.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
@@ -163,7 +166,7 @@ void MainFormWindow::syncChat(bool everything)
     const int maxLength = chat.MaxLength > 0 ? chat.MaxLength : 32767;
     if (everything || !shown.known || maxLength != shown.maxLength) chat_->setMaxLength(maxLength);
     // The player edits the widget's text; it is compared with the widget itself.
-    if (!SameText(chat_->text(), chat.Caption)) chat_->setText(chat.Caption);
+    if (!SameText(chatText_, chat.Caption)) chat_->setText(chat.Caption);
     if (everything || !shown.known || shown.enabled != chat.Enabled) chat_->setEnabled(chat.Enabled);
     if (everything || !shown.known || shown.visible != chat.Visible) chat_->setVisible(chat.Visible);
     shown.rect = rect;

@@ -70,6 +70,7 @@ private:
     QTimer* fallback_ = nullptr;  // only without an event dispatcher to follow
     SurfaceChanges changes_;
     QString shownCaption_;
+    QString chatText_;
     QRect shownWindow_;
     QRect shownSurface_;
     bool windowKnown_ = false;

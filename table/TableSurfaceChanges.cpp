@@ -72,7 +72,7 @@ bool SurfaceChanges::same(const Look& a, const Look& b)
 bool SurfaceChanges::unchanged(const Look& look, const Control& c)
 {
     if (look.control != &c) return false;
-    if (!look.painted) return !PaintsOnSurface(c);
+    if (!look.painted) return !c.Visible || !PaintsOnSurface(c);
     if (!c.Visible || c.kind != look.kind) return false;
     if (c.Left != look.left || c.Top != look.top || c.Width != look.width || c.Height != look.height) return false;
     if (look.kind == ControlKind::Image) return c.Stretch == look.stretch && c.Picture.cacheKey() == look.picture;
