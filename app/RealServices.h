@@ -8,7 +8,9 @@
 #include "platform/QtDialogs.h"
 #include "platform/QtEventLoop.h"
 #include "platform/QtScreen.h"
+#include "platform/PulseAudioOutput.h"
 #include "platform/QtTcpSocket.h"
+#include "platform/QtWebView.h"
 #include "platform/Services.h"
 #include "platform/UnixLobbyLink.h"
 
@@ -20,9 +22,12 @@ public:
         : instance_(UnixLobbyLink::PrivateFolder(UnixLobbyLink::DefaultFolder()).value_or(std::filesystem::path{})),
           services_{loop_, socket_, dialogs_, programEnd_, lobby_, instance_, screen_, std::move(programDir)}
     {
+        services_.sound = &sound_;
+        services_.web = &webViews_;
     }
     Services& bundle() { return services_; }
     EventLoop& loop() { return loop_; }
+    QtWebViews& webViews() { return webViews_; }
 
 private:
     QtEventLoop loop_;
@@ -32,6 +37,8 @@ private:
     UnixLobbyLink lobby_;
     FlockSingleInstance instance_;
     QtScreen screen_;
+    PulseAudioOutput sound_;
+    QtWebViews webViews_;
     Services services_;
 };
 

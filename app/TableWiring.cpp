@@ -12,9 +12,15 @@
 #include "game/ConnectSettlement.h"
 #include "core/Startup.h"
 #include "social/ConnectSideWindows.h"
+#include "social/ConnectChat.h"
+#include "social/ConnectSound.h"
+#include "social/InfoBoards.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
+#include "table/Browsers.h"
+#include "table/TableSurface.h"
+#include "platform/QtWebView.h"
 
 namespace pexadu {
 namespace {
@@ -69,14 +75,22 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     ConnectGameFlow(client);
     ConnectSettlement(client);
     ConnectSideWindows(client);
+    ConnectChat(client);
+    ConnectSound(client);
+    ConnectInfoBoards(client);
     ConnectLinkRecovery(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());
     exitPanels_ = std::make_unique<ExitPanels>(client, window);
+    ConnectChatWindow(client, window);
     // The animated-picture control GIFplayer sits hidden on the table window; the window owns it.
     auto* gifPlayer = new gif::AniGifWidget(client.sys.loop, &window);
     gifPlayer->setObjectName(QStringLiteral("GIFplayer"));
     gifPlayer->hide();
+    // The two page views stand on the table surface and follow the model's WebBrowser1 and 2.
+    if (auto* views = dynamic_cast<QtWebViews*>(client.sys.web)) views->attach(window.surface());
+    window.afterSync = [&client] { SyncBrowserViews(client); };
+    SyncBrowserViews(client);
 }
 
 TableWiring::~TableWiring() = default;

@@ -1,7 +1,6 @@
 // The table client: builds the real desktop services and the one Client, starts it from the
 // lobby's launch line and runs the loop.
 #include <QApplication>
-#include <QStringList>
 #include <optional>
 
 #include "app/TableWiring.h"
@@ -12,12 +11,13 @@
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    const QString launchLine = arguments.join(u' ');
-    // Qt keeps its own copy; the arguments the process list shows lose the secrets now.
+    // First of all, the ticket and the proxy credentials leave the arguments the process list
+    // shows; the launch line is read from a private copy.
+    const pexadu::ArgumentCopy startArguments(argc, argv);
     pexadu::BlankSecretFields(argc, argv);
+
+    QApplication application(argc, argv);
+    const QString launchLine = startArguments.LaunchLine(argc, argv);
 
     pexadu::RealServices services(QCoreApplication::applicationDirPath().toStdString());
     pexadu::Client client(services.bundle());

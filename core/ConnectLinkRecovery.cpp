@@ -14,6 +14,7 @@ void ConnectLinkRecovery(Client& client)
     t.connectToSock5Server = [c] { ConnectToSock5Server(*c, Socks5Purpose::NewConnection); };
     t.handleProxyReply = [c] { HandleProxyReply(*c); };
     t.loadReconnectDriver = [c] { LoadReconnectDriver(*c); };
+    t.unloadReconnectDriver = [c] { UnloadReconnectDriver(*c); };
     t.showOtherExitCentred = [c] { ShowOtherExitCentred(*c); };
     t.unloadExitDialog = [c] { UnloadExitDialog(*c); };
     client.table.seams.resetReconnectCounters = [c] {

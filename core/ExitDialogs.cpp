@@ -1,5 +1,7 @@
 #include "core/ExitDialogs.h"
 
+#include <cstdio>
+
 #include "core/Client.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
@@ -101,6 +103,14 @@ void UnloadExitDialog(Client& client)
     Changed(client);
 }
 
+void HideExitDialog(Client& client)
+{
+    auto& dialog = client.core.dialogs.frmExit;
+    if (!dialog.loaded || !dialog.visible) return;
+    dialog.visible = false;
+    Changed(client);
+}
+
 void ExitDialogCancel(Client& client)
 {
     UnloadExitDialog(client);
@@ -142,6 +152,9 @@ void ShowOtherExitCentred(Client& client)
     dialog.topmost = true;
     CentreOverTable(client, dialog);
     dialog.visible = true;
+    // Logged like the message boxes: what the player is told when the table ends.
+    std::fprintf(stderr, "dialog frmOtherExit: %s\n", dialog.Label1.toUtf8().constData());
+    std::fflush(stderr);
     Changed(client);
 }
 

@@ -69,6 +69,8 @@ bool DrawsTranslucent(const SystemVersion& version);
 // warning while the player takes part in a hand), or hides it when it is visible.
 void ToggleExitDialog(Client& client);
 void UnloadExitDialog(Client& client);
+// Hidden, keeping its state; nothing when it is not shown.
+void HideExitDialog(Client& client);
 // pbCloseMe: leaves the table and hands the desktop back to the lobby window.
 void ExitDialogConfirm(Client& client);
 // pbCancel.

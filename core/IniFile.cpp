@@ -27,6 +27,12 @@ bool classIniFile::WriteIniKey(const QString& strSection, const QString& strKey,
     return WritePrivateProfileString(strSection, strKey, strValue, path_);
 }
 
+bool classIniFile::WriteIniKeys(const QString& strSection,
+                                const std::vector<std::pair<QString, QString>>& keys) const
+{
+    return WritePrivateProfileKeys(strSection, keys, path_);
+}
+
 bool classIniFile::DelIniKey(const QString& SectionName, const QString& KeyWord) const
 {
     return WritePrivateProfileString(SectionName, KeyWord, std::nullopt, path_);

@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace pexadu {
 
 class classIniFile {
@@ -18,6 +21,9 @@ public:
     QString GetIniKey(const QString& strSection, const QString& strKey) const;
 
     bool WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue) const;
+    // The keys in order, as WriteIniKey one after the other would leave the file, in one
+    // replacement of it: the section is written whole or not at all.
+    bool WriteIniKeys(const QString& strSection, const std::vector<std::pair<QString, QString>>& keys) const;
     bool DelIniKey(const QString& SectionName, const QString& KeyWord) const;
     bool DelIniSec(const QString& SectionName) const;
 

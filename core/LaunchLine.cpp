@@ -1,5 +1,7 @@
 #include "core/LaunchLine.h"
 
+#include <QStringList>
+
 #include <cfenv>
 #include <cmath>
 
@@ -135,17 +137,39 @@ ParsedLaunchLine ParseLaunchLine(const QString& commandLine)
 void BlankSecretFields(int argc, char** argv)
 {
     constexpr int TicketField = 2;
+    constexpr int UserField = 9;
     constexpr int PasswordField = 10;
     int field = 1;
     for (int i = 1; i < argc; ++i) {
         for (char* c = argv[i]; *c != '\0'; ++c) {
             if (*c == '$') {
                 ++field;
-            } else if (field == TicketField || field == PasswordField) {
+            } else if (field == TicketField || field == UserField || field == PasswordField) {
                 *c = ' ';
             }
         }
     }
+}
+
+ArgumentCopy::ArgumentCopy(int argc, char** argv)
+{
+    for (int i = 0; i < argc && argv[i] != nullptr; ++i) copies_.emplace_back(argv[i], argv[i]);
+}
+
+QString ArgumentCopy::LaunchLine(int argc, char** argv) const
+{
+    QStringList words;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+        const char* text = argv[i];
+        for (const auto& [address, copy] : copies_) {
+            if (address == argv[i]) {
+                text = copy.c_str();
+                break;
+            }
+        }
+        words << QString::fromLocal8Bit(text);
+    }
+    return words.join(u' ');
 }
 
 }  // namespace pexadu

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pexadu {
 
@@ -57,9 +59,24 @@ struct ParsedLaunchLine {
 };
 ParsedLaunchLine ParseLaunchLine(const QString& commandLine);
 
-// Overwrites the ticket (field 2) and the proxy password (field 10) with blanks in the process's
-// own copy of its arguments, so that they no longer show in the process list. The arguments are
-// taken as one line in order, as the launch line is read.
+// Overwrites the ticket (field 2), the proxy user name (field 9) and the proxy password (field 10)
+// with blanks in the process's own copy of its arguments, so that they no longer show in the
+// process list (/proc/PID/cmdline). The arguments are taken as one line in order, as the launch
+// line is read; every other character stays where it is.
 void BlankSecretFields(int argc, char** argv);
+
+// The arguments as they were when main began, kept before BlankSecretFields runs: the launch line
+// is read from this copy. Each copy remembers the address of its argument, so that the arguments
+// the application object leaves in argv (it takes out the options it knows) are found again.
+class ArgumentCopy {
+public:
+    ArgumentCopy(int argc, char** argv);
+    // The arguments after the program's name that argv holds now, in the text they had at the
+    // start, joined by one blank (as the lobby's command line reads).
+    QString LaunchLine(int argc, char** argv) const;
+
+private:
+    std::vector<std::pair<const char*, std::string>> copies_;
+};
 
 }  // namespace pexadu

@@ -127,15 +127,13 @@ void TimerCountTick(Client& client)
         UnloadReconnectDriver(client);
         return;
     }
-    if (driver.ReconnectAttempts < RECONNECT_ATTEMPTS_MAX) {
-        if (client.game.InHand) {
-            ++driver.ReconnectAttempts;
-            ReconnectToServer(client, client.core.LoginFrame);
-        } else {
-            driver.TimerCount->setEnabled(false);
-        }
+    if (driver.ReconnectAttempts < RECONNECT_ATTEMPTS_MAX && client.game.InHand) {
+        ++driver.ReconnectAttempts;
+        ReconnectToServer(client, client.core.LoginFrame);
         return;
     }
+    // All attempts made, or the link went between hands, where no attempt is made: a table that
+    // can never deal again is handed back with the same notice.
     GiveUp(client);
 }
 

@@ -1,5 +1,6 @@
 // The reconnect driver frmReconnect: after a link lost during a hand it tries every 3 s, at most
 // 21 times, to connect again with the reconnect request, and gives up with the message dialog.
+// A link lost between hands gets no attempt: the first tick gives up at once.
 // It is never shown; it is only the owner of its two timers.
 #pragma once
 

@@ -34,6 +34,7 @@ void ClearStartFlags(Client& client)
     core.jobs = MainLoopJobs{};
     game.SettlementPending = false;
     game.SeatChangeArmed = false;
+    core.table.hideSeatChangeDisplay();
     game.AwayMode = false;
     game.CountdownPreset = CountdownPresetNormal;
     game.AwayQuickPlay = false;
@@ -91,6 +92,7 @@ void RunStartUp(Client& client, const QString& commandLine)
     table.placeWindow(fit.windowLeft, fit.windowTop, fit.windowWidth, fit.windowHeight, fit.tableLeft,
                       fit.tableTop, fit.tableWidth, fit.tableHeight, fit.framed);
     if (core.ScaleX < 1.0f) table.useReducedLayout(core.ScaleY);
+    table.startSound();
 
     table.initResourceTables();
 

@@ -24,6 +24,8 @@ struct TableLink {
     Seam<void(float)> useReducedLayout;   // the small background, font 8, bars (scale given)
     Seam<void()> closeAllWindows;         // shutdown: every side window and bubble
     Seam<void()> stopSound;               // the music and the sound effect
+    Seam<void()> startSound;              // start-up: sound paths, device and the looping music
+    Seam<void()> unloadReconnectDriver;   // frmReconnect, at shutdown
 
     // The two one-line system-message lists.
     Seam<void(int)> clearSysmsg;
@@ -57,7 +59,6 @@ struct TableLink {
     Seam<void()> loadReconnectDriver;     // frmReconnect, never shown
     Seam<void()> hideBubblesAndDetails;   // on minimise
     Seam<void()> reshowBubbles;           // on restore while a hand number is shown
-    Seam<void()> leaveAwayMode;
 
     // The own seat bit as the server numbers seats (custom(0).ServerSeat).
     Seam<std::uint8_t()> ownServerSeat;

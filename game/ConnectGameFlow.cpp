@@ -8,6 +8,7 @@
 #include "game/Countdowns.h"
 #include "game/Play.h"
 #include "game/Playable.h"
+#include "game/RoomNotices.h"
 #include "social/HeroBoard.h"
 #include "social/ScoreBoard.h"
 
@@ -37,11 +38,19 @@ void ConnectGameFlow(Client& client)
     t.toggleScore = [&client](std::int16_t hand) { ToggleScore(client, hand); };
     t.toggleHero = [&client] { ToggleHero(client); };
     t.minimizeLobby = [&client] { MinimizeLobby(client); };
+    t.closeExitDialog = [&client] { UnloadExitDialog(client); };
+    t.hideExitDialog = [&client] { HideExitDialog(client); };
+    // The own deal closes an exit dialog that is shown.
+    client.game.seams.closeExitDialog = [&client] {
+        const auto& exit = client.core.dialogs.frmExit;
+        if (exit.loaded && exit.visible) UnloadExitDialog(client);
+    };
 
     TableLink& core = client.core.table;
     core.turnCountdownTick = [&client] { TurnCountdownTick(client); };
     core.continueCountdownTick = [&client] { ContinueCountdownTick(client); };
     core.ownServerSeat = [&client] { return client.table.custom[0].ServerSeat; };
+    ConnectRoomNotices(client);
 }
 
 }  // namespace pexadu

@@ -65,26 +65,7 @@ void PlayAutomatically(Client& client)
 
 void EnterAwayMode(Client& client)
 {
-    GameState& game = client.game;
-    if (game.seams.enterAwayMode) {
-        game.seams.enterAwayMode();
-        return;
-    }
-    TableSeams& seams = client.table.seams;
-    game.AwayNoTimeouts = true;
-    seams.hideTalk();
-    seams.hideHuifu();
-    game.seams.closeExitDialog();
-    seams.hideHero();
-    seams.hideScore();
-    seams.hideChuPai();
-    game.AwayMode = true;
-    game.CountdownPreset = 0;
-    game.AwayQuickPlay = true;
-    seams.hideMingXi();
-    MinimiseMainForm(client);
-    client.core.table.minimise();
-    MinimizeLobby(client);
+    client.game.seams.enterAwayMode();
 }
 
 void TurnCountdownTick(Client& client)

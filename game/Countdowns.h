@@ -11,8 +11,8 @@ struct Client;
 void TurnCountdownTick(Client& client);
 void ContinueCountdownTick(Client& client);
 
-// The player is away: every countdown lasts a second and no board pops up; time-outs no longer
-// count. Both windows are minimised.
+// The time-out limit: away mode as F1 on the table enters it, through the table's key handler.
+// Every countdown then lasts a second and no board pops up; time-outs no longer count.
 void EnterAwayMode(Client& client);
 
 }  // namespace pexadu

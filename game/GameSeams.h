@@ -33,8 +33,7 @@ struct GameSeams {
     // The exit dialog frmExit, closed when it is open at a deal.
     Seam<void()> closeExitDialog;
 
-    // Away mode as the F1 key on the table enters it, for the time-out limit. Empty: the game
-    // sets the flags, hides its windows and minimises both windows itself.
+    // Away mode as the F1 key on the table enters it, for the time-out limit.
     Seam<void()> enterAwayMode;
 
     // The item plug-in's per-seat and per-hand calls.

@@ -46,26 +46,29 @@ QString HandRecordPath(const Client& client)
     return QString::fromStdString((client.sys.programDir / kHandRecordFile).string());
 }
 
-void SaveHandRecord(Client& client, std::int16_t hand)
+HandRecordKeys HandRecordSection(Client& client)
 {
-    const classIniFile ini = RecordFile(client);
-    const QString section = Section(hand);
+    HandRecordKeys keys;
     const ScoreBoardModel& score = ScoreBoard(client);
     for (int i = 0; i < 4; ++i) {
         const BoardSeat& seat = client.game.BoardSeats[static_cast<std::size_t>(i)];
-        // A key the file did not take (the folder is read-only) leaves the rest unwritten.
-        if (!ini.WriteIniKey(section, NameKey(i), seat.BoardName)) return;
-        if (!ini.WriteIniKey(section, PicKey(i), seat.BoardPic)) return;
+        keys.emplace_back(NameKey(i), seat.BoardName);
+        keys.emplace_back(PicKey(i), seat.BoardPic);
     }
     for (int i = 0; i < kLists; ++i) {
         const BoardList& list = score.State[static_cast<std::size_t>(i)];
-        if (!ini.WriteIniKey(section, CountKey(i), QString::number(list.count()))) return;
-        for (int j = 0; j < list.count(); ++j)
-            if (!ini.WriteIniKey(section, LineKey(i, j), list.Items[static_cast<std::size_t>(j)])) return;
+        keys.emplace_back(CountKey(i), QString::number(list.count()));
+        for (int j = 0; j < list.count(); ++j) keys.emplace_back(LineKey(i, j), list.Items[static_cast<std::size_t>(j)]);
     }
     for (int i = 0; i < kTallLists; ++i)
-        if (!ini.WriteIniKey(section, ColourKey(i), QString::number(score.State[static_cast<std::size_t>(i)].ForeColor)))
-            return;
+        keys.emplace_back(ColourKey(i), QString::number(score.State[static_cast<std::size_t>(i)].ForeColor));
+    return keys;
+}
+
+void SaveHandRecord(Client& client, std::int16_t hand)
+{
+    // One replacement of the file: the hand's section is there whole or not at all.
+    RecordFile(client).WriteIniKeys(Section(hand), HandRecordSection(client));
 }
 
 void LoadHandRecord(Client& client, std::int16_t hand)

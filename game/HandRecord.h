@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace pexadu {
 
@@ -20,8 +22,15 @@ inline const QString kUnreadableRecordLine = QStringLiteral("（此局记录无�
 
 QString HandRecordPath(const Client& client);
 
-// Writes the Score board into the section of the hand. Failures are not reported: a file that
-// cannot be written leaves the record unwritten and the settlement goes on.
+using HandRecordKeys = std::vector<std::pair<QString, QString>>;
+
+// The keys and values of a hand's section for the Score board as it stands, in the order they
+// are written.
+HandRecordKeys HandRecordSection(Client& client);
+
+// Writes the Score board into the section of the hand, in one replacement of the file: a crash
+// leaves the section as it was or whole. Failures are not reported: a file that cannot be
+// written leaves the record unwritten and the settlement goes on.
 void SaveHandRecord(Client& client, std::int16_t hand);
 
 // Fills the Score board with the hand's section; hand 0 changes nothing. A missing count ends

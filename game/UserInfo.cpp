@@ -68,6 +68,8 @@ void PrepareTable(Client& client)
     client.game.TablePrepared = true;
 }
 
+}  // namespace
+
 void PlaceWealthLabelFor(Client& client, const QString& caption)
 {
     MainFormModel& f = Form(client);
@@ -100,8 +102,6 @@ void PlaceWealthLabelFor(Client& client, const QString& caption)
     f.Imgwealth.Visible = true;
     f.lbwealth.Visible = true;
 }
-
-}  // namespace
 
 int AvatarIndex(const QString& faceId)
 {

@@ -21,6 +21,8 @@ void DecodeUserInfo(PlayerInfo& record, const GameFrame& frame);
 void OnUserInfo(Client& client, const GameFrame& frame);
 // The wealth label from the smallest positive per-seat multiple, placed by scale and value.
 void PlaceWealthLabel(Client& client);
+// The same placement for a caption given (the room information shows the room's multiple).
+void PlaceWealthLabelFor(Client& client, const QString& caption);
 
 // The avatar index 0 .. 19 of a face id; throws BadFrame for a number that is no digit.
 int AvatarIndex(const QString& faceId);

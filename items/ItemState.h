@@ -12,6 +12,9 @@ struct ItemState {
     bool PluginReady = false;
     bool PluginResultPending = false;
     bool BoxPhase = false;
+    // The own item video: started by the own item label, ended by a move over the table.
+    bool PropVideoShown = false;
+    std::int16_t PropVideoSeat = 0;  // 1 + the seat whose video runs, 0 for none
 
     bool loaded() const { return Prop_GameDllState > 0; }
 

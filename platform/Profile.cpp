@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -164,13 +166,26 @@ struct SectionSpan {
     std::size_t end = 0;
 };
 
+// Whether the line's first non-blank byte is "[", which every section header's is: most lines
+// of a large file are entries, and this spares parsing them.
+bool mayBeSection(const QByteArray& text)
+{
+    for (char c : text) {
+        if (!isBlank(c)) return c == '[';
+    }
+    return false;
+}
+
+bool isSection(const QByteArray& text) { return mayBeSection(text) && parseLine(text).kind == LineKind::Section; }
+
 std::optional<SectionSpan> findSection(GbkCodec& codec, const std::vector<Line>& lines, const QString& section)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!mayBeSection(lines[i].text)) continue;
         const ParsedLine p = parseLine(lines[i].text);
         if (p.kind != LineKind::Section || !sameName(codec, p.name, section)) continue;
         std::size_t end = i + 1;
-        while (end < lines.size() && parseLine(lines[end].text).kind != LineKind::Section) ++end;
+        while (end < lines.size() && !isSection(lines[end].text)) ++end;
         return SectionSpan{i, end};
     }
     return std::nullopt;
@@ -188,6 +203,66 @@ std::optional<std::size_t> findEntry(GbkCodec& codec, const std::vector<Line>& l
     }
     return std::nullopt;
 }
+
+// Sets keys of one section in the lines, key after key, exactly as that many single writes
+// would: the section is found once, and its entries' names are decoded once.
+class SectionEdit {
+public:
+    SectionEdit(GbkCodec& codec, std::vector<Line>& lines, const QString& section)
+        : codec_(codec), lines_(lines), section_(section), span_(findSection(codec, lines, section))
+    {
+        if (!span_) return;
+        for (std::size_t i = span_->header + 1; i < span_->end; ++i) {
+            ParsedLine p = parseLine(lines_[i].text);
+            if (p.kind == LineKind::Entry) names_.push_back({codec_.decode(p.name), p.name, i});
+        }
+    }
+
+    void set(const QString& key, const QByteArray& valueBytes)
+    {
+        for (const Entry& e : names_) {
+            if (e.name.compare(key, Qt::CaseInsensitive) != 0) continue;
+            // Keep the key as the file spells it; only the value changes.
+            Line& line = lines_[e.at];
+            line.text = e.spelled + "=" + valueBytes;
+            if (line.eol.isEmpty()) line.eol = "\r\n";
+            return;
+        }
+        const QByteArray spelled = codec_.encode(key);
+        Line newEntry{spelled + "=" + valueBytes, "\r\n"};
+        std::size_t insertAt;
+        if (span_) {
+            // After the section's last non-blank line, so blank lines stay between sections.
+            insertAt = span_->header + 1;
+            for (std::size_t i = span_->header + 1; i < span_->end; ++i)
+                if (!trimBlanks(lines_[i].text).isEmpty()) insertAt = i + 1;
+            if (insertAt > 0 && lines_[insertAt - 1].eol.isEmpty()) lines_[insertAt - 1].eol = "\r\n";
+            lines_.insert(lines_.begin() + std::ptrdiff_t(insertAt), std::move(newEntry));
+            ++span_->end;
+            // Only blank lines and comments followed the last entry, so no entry moved.
+        } else {
+            if (!lines_.empty() && lines_.back().eol.isEmpty()) lines_.back().eol = "\r\n";
+            lines_.push_back(Line{"[" + codec_.encode(section_) + "]", "\r\n"});
+            lines_.push_back(std::move(newEntry));
+            span_ = SectionSpan{lines_.size() - 2, lines_.size()};
+            insertAt = lines_.size() - 1;
+        }
+        // Compared later as a single write would read it back: decoded from the file's bytes.
+        names_.push_back({codec_.decode(spelled), spelled, insertAt});
+    }
+
+private:
+    struct Entry {
+        QString name;        // decoded, for the comparison without letter case
+        QByteArray spelled;  // as the file spells it
+        std::size_t at;      // its line
+    };
+    GbkCodec& codec_;
+    std::vector<Line>& lines_;
+    QString section_;
+    std::optional<SectionSpan> span_;
+    std::vector<Entry> names_;
+};
 
 // The longest prefix of bytes that holds at most limit bytes and ends between characters.
 QByteArray cutBetweenCharacters(const QByteArray& bytes, std::size_t limit)
@@ -252,16 +327,41 @@ bool writeAll(int fd, const QByteArray& data, const ProfileFileOps& ops)
     return true;
 }
 
-void syncFolder(const QByteArray& folder)
+// "." + base + "." + 1 to 8 lowercase hex digits + ".tmp": the temp files replaceFile makes.
+bool isOurTempName(const char* name, const QByteArray& base)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // the rename is done either way; this only makes it last through a power cut
-    ::close(fd);
+    const std::size_t n = std::strlen(name);
+    const std::size_t head = static_cast<std::size_t>(base.size()) + 2;
+    constexpr std::size_t tail = 4;  // ".tmp"
+    if (n < head + 1 + tail || n > head + 8 + tail) return false;
+    if (name[0] != '.' || std::memcmp(name + 1, base.constData(), head - 2) != 0 || name[head - 1] != '.') return false;
+    if (std::memcmp(name + n - tail, ".tmp", tail) != 0) return false;
+    for (std::size_t i = head; i < n - tail; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+    return true;
+}
+
+// Removes the temp files of this file that a killed writer left behind: only regular files of
+// our own user, never what a link points to. The program is one instance per user and one
+// thread, so no other write of ours is under way.
+void removeStaleTempFiles(const QByteArray& folder, const QByteArray& base)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const int dfd = ::dirfd(dir);
+    const uid_t self = ::geteuid();
+    while (const dirent* e = ::readdir(dir)) {  // a folder lists each name once
+        if (!isOurTempName(e->d_name, base)) continue;
+        struct stat st {};
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != self) continue;
+        ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 // Writes content beside path and renames it over path, so a reader (or a crash) sees the old
-// file or the new one, never a part of either.
+// file or the new one, never a part of either. Temp files that a killed writer left go first.
 bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOps& ops)
 {
     // Replace what a link points to, not the link itself.
@@ -277,6 +377,7 @@ bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOp
 
     struct stat st {};
     const bool existed = ::stat(path.constData(), &st) == 0;
+    removeStaleTempFiles(folder, base);
 
     std::random_device rd;
     QByteArray temp;
@@ -297,7 +398,8 @@ bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOp
         ::unlink(temp.constData());
         return false;
     }
-    syncFolder(folder);
+    // The folder is not synced: the rename is atomic either way, and after a power cut the file
+    // is the old one or the new one, whole, which is all a reader relies on. One fsync per write.
     return true;
 }
 
@@ -372,33 +474,44 @@ bool WritePrivateProfileString(const QString& sectionIn, const std::optional<QSt
             }
         }
     } else {
-        const QByteArray valueBytes = codec.encode(blankLineBreaks(*valueIn));
-        ParsedLine entry;
-        std::optional<std::size_t> at = span ? findEntry(codec, lines, *span, key, &entry) : std::nullopt;
-        if (at) {
-            // Keep the key as the file spells it; only the value changes.
-            lines[*at].text = entry.name + "=" + valueBytes;
-            if (lines[*at].eol.isEmpty()) lines[*at].eol = "\r\n";
-        } else {
-            Line newEntry{codec.encode(key) + "=" + valueBytes, "\r\n"};
-            std::size_t insertAt;
-            if (span) {
-                // After the section's last non-blank line, so blank lines stay between sections.
-                insertAt = span->header + 1;
-                for (std::size_t i = span->header + 1; i < span->end; ++i)
-                    if (!trimBlanks(lines[i].text).isEmpty()) insertAt = i + 1;
-                if (insertAt > 0 && lines[insertAt - 1].eol.isEmpty()) lines[insertAt - 1].eol = "\r\n";
-                lines.insert(lines.begin() + std::ptrdiff_t(insertAt), std::move(newEntry));
-            } else {
-                if (!lines.empty() && lines.back().eol.isEmpty()) lines.back().eol = "\r\n";
-                lines.push_back(Line{"[" + codec.encode(section) + "]", "\r\n"});
-                lines.push_back(std::move(newEntry));
-            }
-        }
+        SectionEdit edit(codec, lines, section);
+        edit.set(key, codec.encode(blankLineBreaks(*valueIn)));
         changed = true;
     }
 
     if (!changed) return true;
+    const QByteArray out = joinLines(lines);
+    if (static_cast<std::size_t>(out.size()) > kMaxProfileFileBytes) return false;
+    return replaceFile(path, out, ops);
+}
+
+bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,
+                             const QString& fileName)
+{
+    return WritePrivateProfileKeys(section, keys, fileName, realProfileFileOps());
+}
+
+bool WritePrivateProfileKeys(const QString& sectionIn, const std::vector<std::pair<QString, QString>>& keys,
+                             const QString& fileName, const ProfileFileOps& ops)
+{
+    if (fileName.isEmpty()) return false;
+    const QString section = trimmedName(sectionIn);
+    if (!isSafeName(section)) return false;
+    for (const auto& [key, value] : keys) {
+        const QString k = trimmedName(key);
+        if (!isSafeName(k) || k.startsWith(u';')) return false;
+    }
+    if (keys.empty()) return true;
+
+    const QByteArray path = QFile::encodeName(fileName);
+    QByteArray content;
+    if (readWholeFile(path, content) == ReadResult::Failed) return false;  // never overwrite what could not be read
+
+    GbkCodec codec;
+    std::vector<Line> lines = splitLines(content);
+    SectionEdit edit(codec, lines, section);
+    for (const auto& [key, value] : keys) edit.set(trimmedName(key), codec.encode(blankLineBreaks(value)));
+
     const QByteArray out = joinLines(lines);
     if (static_cast<std::size_t>(out.size()) > kMaxProfileFileBytes) return false;
     return replaceFile(path, out, ops);

@@ -4,7 +4,7 @@
 // key created by the write.
 //
 // Hardened where the desktop's functions were not: a write replaces the file atomically (a
-// crash leaves the old file or the new one), CR, LF and NUL in a value are stored as blanks, a
+// crash leaves the old file or the new one, and the next write removes the temp file it left), CR, LF and NUL in a value are stored as blanks, a
 // name that could break the file's structure is refused, and a value cut at the length limit
 // is cut between characters.
 #pragma once
@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -44,5 +46,15 @@ bool WritePrivateProfileString(const QString& section, const std::optional<QStri
 bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
                                const std::optional<QString>& value, const QString& fileName,
                                const ProfileFileOps& ops);
+
+// Sets every key of the list in section, in order, leaving the file exactly as that many
+// WritePrivateProfileString calls would, but in one replacement: one read, one write, one fsync
+// and one rename, so a crash leaves the file without any of the keys or with all of them.
+// Returns false, writing nothing, when a name is refused (as above), the file cannot be read or
+// replaced, or it would grow past kMaxProfileFileBytes.
+bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,
+                             const QString& fileName);
+bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,
+                             const QString& fileName, const ProfileFileOps& ops);
 
 }  // namespace pexadu

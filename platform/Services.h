@@ -10,7 +10,9 @@
 #include "platform/ProgramEnd.h"
 #include "platform/Screen.h"
 #include "platform/SingleInstance.h"
+#include "platform/AudioOutput.h"
 #include "platform/TcpSocket.h"
+#include "platform/WebView.h"
 
 namespace pexadu {
 
@@ -24,6 +26,10 @@ struct Services {
     Screen& screen;
     // The program's own folder: "chat.ini" and "info.varlo" live here, the sounds beside it.
     std::filesystem::path programDir;
+    // The audio output; none means a system without sound, where every sound is silent.
+    AudioOutput* sound = nullptr;
+    // The table's two page views; none in a run without a table window.
+    WebViews* web = nullptr;
 };
 
 }  // namespace pexadu

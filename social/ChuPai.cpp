@@ -1,6 +1,7 @@
 #include "social/ChuPai.h"
 
 #include "core/Client.h"
+#include "social/SidePanels.h"
 #include "social/SocialState.h"
 
 namespace pexadu {
@@ -35,6 +36,13 @@ void HideChuPai(Client& client)
     ChuPaiModel& n = ChuPaiWindow(client);
     n.Visible = false;
     SideWindowChanged(client, n);
+}
+
+void CloseChuPai(Client& client)
+{
+    if (!client.social.ChuPai) return;
+    client.social.ChuPai.reset();
+    RefreshSidePanels(client);
 }
 
 bool ChuPaiVisible(const Client& client) { return client.social.ChuPai && client.social.ChuPai->Visible; }

@@ -29,6 +29,8 @@ bool ChuPaiLoaded(const Client& client);
 // Shown with that text; a notice already loaded stays where it is.
 void ShowChuPai(Client& client, const QString& text);
 void HideChuPai(Client& client);
+// Unloaded; the next use loads it anew (and its load shows it).
+void CloseChuPai(Client& client);
 bool ChuPaiVisible(const Client& client);
 
 // Pointer pressed on the notice, in its pixels: the close hot spot hides it.

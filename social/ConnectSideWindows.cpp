@@ -18,6 +18,7 @@ void ConnectSideWindows(Client& client)
     table.showTalkAt = [c](float left, float top) { ShowTalkAt(*c, left, top); };
     table.chuPaiVisible = [c] { return ChuPaiVisible(*c); };
     table.hideChuPai = [c] { HideChuPai(*c); };
+    table.closeChuPai = [c] { CloseChuPai(*c); };
 
     GameSeams& game = client.game.seams;
     game.showIllegalPlay = [c](const QString& text) { ShowChuPai(*c, text); };

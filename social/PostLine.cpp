@@ -1,5 +1,7 @@
 #include "social/PostLine.h"
 
+#include <cstdio>
+
 #include "core/Client.h"
 #include "social/Talk.h"
 #include "table/Form.h"
@@ -33,6 +35,9 @@ void Replace(Client& client, int index, const QString& text)
 
 void PutIntoTicker(Client& client, const QString& text)
 {
+    // The ticker goes to the log too, as the table's own system lines do.
+    std::fprintf(stderr, "ticker: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
     if (HoldsLine(client, 1)) {
         Replace(client, 0, FirstLine(client, 1));
         Replace(client, 1, text);

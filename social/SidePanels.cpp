@@ -163,6 +163,8 @@ void RefreshSidePanels(Client& client)
     if (client.social.ChuPai) {
         if (!panels->chuPai) panels->chuPai = new ChuPaiPanel(client, parent);
         Place(panels->chuPai, f, *client.social.ChuPai, kChuPaiWidth, kChuPaiHeight);
+    } else if (panels->chuPai) {
+        panels->chuPai->hide();
     }
     if (const GiveConfirmModel* g = client.social.frmGive.get()) {
         if (!panels->give) panels->give = new GivePanel(client, parent);

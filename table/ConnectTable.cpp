@@ -9,10 +9,15 @@
 #include "core/Lobby.h"
 #include "table/Form.h"
 #include "table/FunctionButtons.h"
+#include "table/Hover.h"
+#include "table/Keys.h"
 #include "table/Layout.h"
 #include "table/MainFormWindow.h"
 #include "table/Pictures.h"
 #include "table/Resets.h"
+#include "table/WindowFrame.h"
+#include "table/Browsers.h"
+#include "table/SeatClearing.h"
 
 namespace pexadu {
 namespace {
@@ -44,34 +49,16 @@ void SetState(Client& client, WindowState state)
 }
 
 // The return to idle empties the seats on the table: portraits, names, gold and levels, the
-// player records, speech pictures and ready marks.
+// player records and the seats' information, speech pictures and ready marks.
 void ClearSeatsForIdle(Client& client)
 {
-    auto& form = Form(client);
-    for (int i = 0; i < 4; ++i) {
-        if (form.Tou.has(i)) form.Tou[i].setPicture(QImage());
-        if (form.Nid.has(i)) form.Nid[i].setCaption(QString());
-        if (form.Cash.has(i)) form.Cash[i].setCaption(QString());
-        if (form.Level.has(i)) form.Level[i].setCaption(QString());
-        if (form.Speak.has(i)) form.Speak[i].Visible = false;
-        if (form.OK.has(i)) form.OK[i].Visible = false;
-        auto& seat = client.table.custom.at(static_cast<std::size_t>(i));
-        seat.name.clear();
-        seat.ServerSeat = 0;
-    }
+    for (int i = 0; i < 4; ++i) ClearSeat(client, i, SeatClearing::Idle);
 }
 
 // After a gold-out the other three seats are emptied; the own seat keeps its data.
 void ClearOtherSeatsForDrop(Client& client)
 {
-    auto& form = Form(client);
-    for (int i = 1; i < 4; ++i) {
-        if (form.OK.has(i)) form.OK[i].Visible = false;
-        if (form.Tou.has(i)) form.Tou[i].setPicture(QImage());
-        ClearSysmsg(client, 0);
-        client.game.DealtAccounts.at(static_cast<std::size_t>(i)).clear();
-        client.table.custom.at(static_cast<std::size_t>(i)).name.clear();
-    }
+    for (int i = 1; i < 4; ++i) ClearSeat(client, i, SeatClearing::Drop);
 }
 
 void ClearChatAndWealthMarks(Client& client)
@@ -113,9 +100,11 @@ void ConnectTable(Client& client)
             form.window->chat()->setFocus();
         }
     };
-    t.placeWindow = [c](int l, int tp, int w, int h, int pl, int pt, int pw, int ph, bool) {
+    t.placeWindow = [c](int l, int tp, int w, int h, int pl, int pt, int pw, int ph, bool framed) {
         PlaceMainForm(*c, float(l), float(tp), float(w), float(h), float(pl), float(pt), float(pw), float(ph));
         PlaceBars(*c);
+        // Painted once the window has its final size, so the caption pictures lie inside it.
+        if (framed) PaintWindowFrame(*c);
     };
     t.useReducedLayout = [c](float) {
         UseReducedLayout(*c);
@@ -160,6 +149,13 @@ void ConnectTable(Client& client)
         if (url.scheme() == u"http" || url.scheme() == u"https") QDesktopServices::openUrl(url);
     };
     InstallFunctionButtons(client);
+    ConnectKeys(client);
+    // The return to idle forgets the lit quick-phrase icons.
+    t.clearSeatsForIdle = [c, seatsFirst = t.clearSeatsForIdle.fn] {
+        if (seatsFirst) seatsFirst();
+        ClearWordHover(*c);
+    };
+    ConnectBrowsers(client);
 }
 
 }  // namespace pexadu

@@ -1,6 +1,7 @@
 #include "table/Form.h"
 
 #include "core/Client.h"
+#include "table/Hover.h"
 #include "table/Input.h"
 #include "table/MainFormWindow.h"
 
@@ -11,6 +12,8 @@ MainFormModel& Form(Client& client)
     if (!client.table.MainForm) {
         client.table.MainForm = std::make_shared<MainFormModel>();
         InstallTableInput(client);
+        InstallHover(client);
+        InstallWindowFrame(client);
     }
     return *client.table.MainForm;
 }

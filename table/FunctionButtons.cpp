@@ -2,6 +2,7 @@
 
 #include "core/Client.h"
 #include "table/Form.h"
+#include "table/Keys.h"
 #include "table/Pictures.h"
 #include "table/Resets.h"
 
@@ -11,44 +12,11 @@ namespace {
 constexpr std::size_t kContinuePicture = 6;  // AnNiuGifIds entry of the ready button's 继续
 constexpr std::int16_t kF1 = 112;
 constexpr std::int16_t kBankStateClosed = 2;
-constexpr std::size_t kWhisperSeatByte = 11;
 
 // The plug-in closes its bank panel whenever one of the side windows comes up or goes.
 void CloseBank(Client& client)
 {
     if (client.items.loaded()) client.table.seams.pluginSetBankState(kBankStateClosed);
-}
-
-void SendChat(Client& client)
-{
-    TableSeams& seams = client.table.seams;
-    MainFormModel& f = Form(client);
-    GameFrame frame{};
-    frame[frame::MsgNo] = MsgChat;
-    frame[frame::SeatBit] = client.table.custom[0].ServerSeat;
-
-    QString& line = client.core.PendingChat;
-    line = f.Chat.Caption;
-    f.Chat.setCaption(QString());
-    const QString prefix = seams.whisperPrefix();
-    if (line.isEmpty() || line.trimmed() == prefix) {
-        // Nothing worth a frame; no stale text is left for the next chat frame to carry.
-        line.clear();
-        return;
-    }
-    const QString& nickname = client.game.UserInfo[0].Nickname;
-    const qsizetype at = prefix.isEmpty() ? -1 : line.indexOf(prefix);
-    if (at >= 0) {
-        line.remove(at, prefix.size());
-        const std::int16_t target = seams.whisperSeat();
-        frame[kWhisperSeatByte] = static_cast<std::uint8_t>(target);
-        if (target == 0) line = nickname + prefix.mid(1) + line;
-    } else {
-        line = nickname + QString::fromUtf8(kSaysPrefix) + line;
-    }
-    seams.clearWhisperPrefix();
-    f.Chat.setCaption(QString());
-    seams.sendFrame(frame);
 }
 
 void ToggleTalk(Client& client)
@@ -132,35 +100,14 @@ void ToggleSettings(Client& client)
     seams.showVosSetAt(f.Left + f.Width - 1.1f * seams.vosSetWidth(), f.Top + f.Height - 1.35f * seams.vosSetHeight());
 }
 
-// Away mode as the window's own F1 enters it, for as long as no key handler is connected.
-void EnterAwayModeWindowForm(Client& client)
-{
-    TableSeams& seams = client.table.seams;
-    client.game.AwayMode = true;
-    client.game.CountdownPreset = 0;
-    seams.hideTalk();
-    seams.hideVosSet();
-    auto& exit = client.core.dialogs.frmExit;
-    if (exit.loaded && exit.visible) {
-        exit.visible = false;
-        client.core.dialogs.changed();
-    }
-    seams.hideHero();
-    seams.hideScore();
-    seams.hideHuifu();
-    MinimiseMainForm(client);
-    seams.minimizeLobby();
-}
-
 void Hide(Client& client)
 {
     TableSeams& seams = client.table.seams;
-    if (seams.mainFormKeyDown) {
-        std::int16_t key = kF1;
+    std::int16_t key = kF1;
+    if (seams.mainFormKeyDown)
         seams.mainFormKeyDown(key, 0);
-    } else {
-        EnterAwayModeWindowForm(client);
-    }
+    else
+        MainFormKeyDown(client, key, 0);
     MinimiseMainForm(client);
     seams.hideHero();
     seams.hideScore();
@@ -188,7 +135,7 @@ void AnNiuClick(Client& client, std::int16_t index)
     TableSeams& seams = client.table.seams;
     switch (index) {
     case kSendButton:
-        SendChat(client);
+        client.table.seams.sendChatLine();
         break;
     case kTalkButton:
         ToggleTalk(client);

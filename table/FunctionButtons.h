@@ -24,8 +24,6 @@ inline constexpr std::int16_t kExitButton = 8;
 // The operator's web site that holds the game-information page.
 inline constexpr const char* GameInfoHost = "www.pexadu.example";
 inline constexpr const char* kGameInfoPath = "/gameinfo/pexdu/index.php";
-// What a line of the own chat starts with after the nickname.
-inline constexpr const char* kSaysPrefix = "说道： ";
 
 // Makes the nine buttons' clicks run AnNiuClick.
 void InstallFunctionButtons(Client& client);

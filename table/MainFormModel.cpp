@@ -123,7 +123,11 @@ MainFormModel::MainFormModel()
       imgJishu(Hidden(WithPicture(Image("imgJishu", 0, 618, 91, 35, false), DesignPicture("details-icon")))),
       Proponeself(Label("Proponeself", 0, 658, 100, 118, Qt::black)),
       Sysmsg(Pic1, Hidden(Make("Sysmsg", ControlKind::ListBox, 312, 696, 281, 13))),
-      Chat(Hidden(Make("Chat", ControlKind::TextBox, 312, 732, 250, 33)))
+      Chat(Hidden(Make("Chat", ControlKind::TextBox, 312, 732, 250, 33))),
+      ImgShuffle(Hidden(WithPicture(Image("ImgShuffle", 0, 0, 185, 35, false), DesignPicture("shuffle-banner")))),
+      LblShuffle(Hidden(WithCaption(Label("LblShuffle", 0, 0, 185, 25, QColor(192, 0, 0), "宋体", 14.25f), "",
+                                    TextAlign::Center))),
+      WebBrowser2(Hidden(Make("WebBrowser2", ControlKind::Placeholder, 0, 0, 185, 70)))
 {
     Pic1.Picture = DesignPicture("table-green");
     GreenTable = Pic1.Picture;
@@ -170,8 +174,8 @@ MainFormModel::MainFormModel()
                               &Dianpai1[0], &Dianpai2[0], &Dianpai3[0], &kouPai[0], &shanImage[0], &shanImage[1],
                               &shanImage[2], &cardImage0[0], &cardImage1[0], &cardImage2[0], &cardImage3[0],
                               &imgVarlokuang[0], &Speak[0], &Speak[1], &Speak[2], &Speak[3], &Operation[0],
-                              &Time_Img, &Number, &Label2, &Label3, &Label4, &lbfont[0], &lbfont[1], &lbfont[2],
-                              &Imgwealth, &lbwealth, &Bird, &WebBrowser1, &Lbchat, &imgJishu, &Proponeself,
+                              &Time_Img, &Number, &ImgShuffle, &LblShuffle, &Label2, &Label3, &Label4, &lbfont[0], &lbfont[1], &lbfont[2],
+                              &Imgwealth, &lbwealth, &Bird, &WebBrowser1, &WebBrowser2, &Lbchat, &imgJishu, &Proponeself,
                               &Sysmsg[0], &Sysmsg[1], &Chat};
     for (Control* c : order) {
         if (Pic1.stackPosition(*c) < 0) Pic1.add(*c);

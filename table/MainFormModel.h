@@ -6,9 +6,12 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "table/Control.h"
+#include "table/Keys.h"
+#include "table/WindowFrame.h"
 
 namespace pexadu {
 
@@ -82,6 +85,17 @@ struct MainFormModel {
     Control Proponeself;
     ControlArray Sysmsg;
     Control Chat;
+    // The seat-change display: its picture, its caption and the page view below them.
+    Control ImgShuffle;
+    Control LblShuffle;
+    Control WebBrowser2;
+
+    // The painted frame and caption bar around Pic1, on a screen larger than the table.
+    WindowFrameModel Frame;
+    // A key pressed with the chat box or the table focused, as the game numbers keys.
+    std::function<void(KeyTarget, std::int16_t key, std::int16_t shift)> onKeyDown;
+    // The window's pointer events outside Pic1, in window pixels.
+    std::function<void(FrameEvent, FramePart, std::int16_t button)> onFrameMouse;
 
     // The card pictures of a RelSeat 0..3; nullptr for any other seat.
     ControlArray* cardImages(int seat);

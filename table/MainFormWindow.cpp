@@ -1,10 +1,17 @@
 #include "table/MainFormWindow.h"
 
 #include <QAbstractEventDispatcher>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWindow>
+
+#include "resources/Resources.h"
 
 #include "core/Client.h"
 #include "table/Form.h"
@@ -52,13 +59,54 @@ bool SameItems(const std::vector<QString>& a, const std::vector<QString>& b)
     return true;
 }
 
+QImage WindowPicture(const char* name) { return QImage(pictureResourcePath(QString::fromLatin1(name))); }
+
+const QImage* CaptionImage(const std::array<QImage, 3>& looks, CaptionPicture picture)
+{
+    switch (picture) {
+    case CaptionPicture::Normal:
+        return &looks[0];
+    case CaptionPicture::Hover:
+        return &looks[1];
+    case CaptionPicture::Pressed:
+        return &looks[2];
+    case CaptionPicture::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool SamePlace(const CaptionButton& a, const CaptionButton& b) { return a.rect == b.rect && a.picture == b.picture; }
+
+// Whether the frame paints the same from both: its pieces, its icon, its caption buttons' places
+// and looks, and the caption's place.
+bool SameFrame(const WindowFrameModel& a, const WindowFrameModel& b)
+{
+    if (a.Painted != b.Painted) return false;
+    if (!a.Painted) return true;
+    for (std::size_t i = 0; i < a.pieces.size(); ++i)
+        if (a.pieces[i].destination != b.pieces[i].destination || a.pieces[i].source != b.pieces[i].source) return false;
+    return a.HasIcon == b.HasIcon && a.ImgIcon == b.ImgIcon && SamePlace(a.ImgClose, b.ImgClose) &&
+           SamePlace(a.ImgMin, b.ImgMin) && a.lcaption == b.lcaption;
+}
+
 }  // namespace
 
 MainFormWindow::MainFormWindow(MainFormModel& model)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), model_(model)
 {
     setWindowTitle(model.Caption);
+    skin_ = WindowPicture("skin");
+    close_ = {WindowPicture("close-normal"), WindowPicture("close-hover"), WindowPicture("close-pressed")};
+    minimise_ = {WindowPicture("minimise-normal"), WindowPicture("minimise-hover"), WindowPicture("minimise-pressed")};
+    icon_ = WindowPicture("window-icon-16");
+    const QImage bigIcon = WindowPicture("window-icon");
+    if (!bigIcon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(bigIcon)));
+    model.Frame.HasIcon = !icon_.isNull();
+    setMouseTracking(true);
     surface_ = new TableSurface(model.Pic1, this);
+    surface_->setFocusPolicy(Qt::ClickFocus);
+    surface_->installEventFilter(this);
     for (std::size_t i = 0; i < sysmsg_.size(); ++i) {
         auto* list = new QListWidget(surface_);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -70,6 +118,7 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
     chat_ = new QLineEdit(surface_);
     chat_->setFrame(false);
     connect(chat_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.Chat.Caption = text; });
+    chat_->installEventFilter(this);
     // The box's text as it stands, whoever changed it, so that following the model does not ask
     // the widget for it on every turn of the loop.
     connect(chat_, &QLineEdit::textChanged, this, [this](const QString& text) { chatText_ = text; });
@@ -87,24 +136,29 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
 
 MainFormWindow::~MainFormWindow() = default;
 
-void MainFormWindow::syncWindow(bool everything)
+bool MainFormWindow::syncWindow(bool everything)
 {
+    bool changed = false;
     if (everything || !SameText(shownCaption_, model_.Caption)) {
+        changed = true;
         setWindowTitle(model_.Caption);
         shownCaption_ = model_.Caption;
     }
     const QRect windowRect = PixelRect(model_.Left, model_.Top, model_.Width, model_.Height);
     if (everything || !windowKnown_ || windowRect != shownWindow_) {
+        changed = true;
         if (size() != windowRect.size()) resize(windowRect.size());
         if (pos() != windowRect.topLeft()) move(windowRect.topLeft());
         shownWindow_ = windowRect;
     }
     const QRect surfaceRect = PixelRect(model_.Pic1Left, model_.Pic1Top, model_.Pic1.Width, model_.Pic1.Height);
     if (everything || !windowKnown_ || surfaceRect != shownSurface_) {
+        changed = true;
         surface_->setGeometry(surfaceRect);
         shownSurface_ = surfaceRect;
     }
     windowKnown_ = true;
+    return changed;
 }
 
 bool MainFormWindow::setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything)
@@ -126,14 +180,16 @@ bool MainFormWindow::setFontAndColours(QWidget& widget, const Control& c, ChildS
     return true;
 }
 
-void MainFormWindow::syncList(std::size_t index, bool everything)
+bool MainFormWindow::syncList(std::size_t index, bool everything)
 {
     const Control& c = model_.Sysmsg[static_cast<int>(index)];
     QListWidget* list = sysmsg_[index];
     ChildShown& shown = shownLists_[index];
     const QRect rect = PixelRect(c.Left, c.Top, c.Width, c.Height);
+    const bool changed = everything || !shown.known || rect != shown.rect || shown.visible != c.Visible ||
+                         !SameItems(shown.items, c.Items);
     if (everything || !shown.known || rect != shown.rect) list->setGeometry(rect);
-    setFontAndColours(*list, c, shown, everything);
+    const bool restyled = setFontAndColours(*list, c, shown, everything);
     if (everything || !shown.known || !SameItems(shown.items, c.Items)) {
         QStringList lines;
         for (const QString& item : c.Items) lines << item;
@@ -150,23 +206,30 @@ void MainFormWindow::syncList(std::size_t index, bool everything)
     shown.rect = rect;
     shown.visible = c.Visible;
     shown.known = true;
+    return changed || restyled;
 }
 
-void MainFormWindow::syncChat(bool everything)
+bool MainFormWindow::syncChat(bool everything)
 {
     const Control& chat = model_.Chat;
     ChildShown& shown = shownChat_;
     const QRect rect = PixelRect(chat.Left, chat.Top, chat.Width, chat.Height);
+    const int maxLength = chat.MaxLength > 0 ? chat.MaxLength : 32767;
+    bool changed = everything || !shown.known || rect != shown.rect || maxLength != shown.maxLength ||
+                   shown.enabled != chat.Enabled || shown.visible != chat.Visible;
     if (everything || !shown.known || rect != shown.rect) chat_->setGeometry(rect);
     if (setFontAndColours(*chat_, chat, shown, everything)) {
+        changed = true;
         // The style sheet fills the box with its background: an opaque one needs nothing of the
         // table painted under it, so the caret's blinking repaints the box alone.
         chat_->setAttribute(Qt::WA_OpaquePaintEvent, chat.BackColor.alpha() == 255);
     }
-    const int maxLength = chat.MaxLength > 0 ? chat.MaxLength : 32767;
     if (everything || !shown.known || maxLength != shown.maxLength) chat_->setMaxLength(maxLength);
     // The player edits the widget's text; it is compared with the widget itself.
-    if (!SameText(chatText_, chat.Caption)) chat_->setText(chat.Caption);
+    if (!SameText(chatText_, chat.Caption)) {
+        chat_->setText(chat.Caption);
+        changed = true;
+    }
     if (everything || !shown.known || shown.enabled != chat.Enabled) chat_->setEnabled(chat.Enabled);
     if (everything || !shown.known || shown.visible != chat.Visible) chat_->setVisible(chat.Visible);
     shown.rect = rect;
@@ -174,23 +237,157 @@ void MainFormWindow::syncChat(bool everything)
     shown.enabled = chat.Enabled;
     shown.visible = chat.Visible;
     shown.known = true;
+    return changed;
+}
+
+void MainFormWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    const WindowFrameModel& frame = model_.Frame;
+    if (!frame.Painted) return;
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (!skin_.isNull())
+        for (const FramePiece& piece : frame.pieces) p.drawImage(piece.destination, skin_, piece.source);
+    if (frame.HasIcon && !icon_.isNull()) p.drawImage(frame.ImgIcon, icon_);
+    if (const QImage* close = CaptionImage(close_, frame.ImgClose.picture)) p.drawImage(frame.ImgClose.rect, *close);
+    if (const QImage* min = CaptionImage(minimise_, frame.ImgMin.picture)) p.drawImage(frame.ImgMin.rect, *min);
+    QFont font(QStringLiteral("宋体"));
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(FontPixelSize(10.5f));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(frame.lcaption.topLeft() + QPointF(0, QFontMetricsF(font).ascent()), QStringLiteral("Pexadu"));
+}
+
+void MainFormWindow::frameEvent(int event, int part, std::int16_t button)
+{
+    if (model_.onFrameMouse) model_.onFrameMouse(static_cast<FrameEvent>(event), static_cast<FramePart>(part), button);
+}
+
+void MainFormWindow::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    const FramePart part = FrameHitTest(model_.Frame, float(at.x()), float(at.y()));
+    pressedPart_ = static_cast<int>(part);
+    frameEvent(static_cast<int>(FrameEvent::Down), pressedPart_, ButtonNumber(event->button()));
+    WindowFrameModel& frame = model_.Frame;
+    if (frame.StripMoveCursor) setCursor(Qt::SizeAllCursor);
+    if (frame.DragRequested) {
+        frame.DragRequested = false;
+        // The window manager moves the window while the button is held; without one (or where
+        // it refuses) the window follows the pointer itself.
+        QWindow* handle = windowHandle();
+        if (!handle || !handle->startSystemMove()) {
+            manualDrag_ = true;
+            dragOffset_ = event->globalPosition().toPoint() - pos();
+        }
+    }
+    follow(false);
+}
+
+void MainFormWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (manualDrag_) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    const QPointF at = event->position();
+    int part = static_cast<int>(FrameHitTest(model_.Frame, float(at.x()), float(at.y())));
+    // A held button keeps the events with the control it pressed.
+    if (event->buttons() != Qt::NoButton) part = pressedPart_;
+    frameEvent(static_cast<int>(FrameEvent::Move), part, ButtonsNumber(event->buttons()));
+    const bool overStrip = static_cast<FramePart>(part) == FramePart::Strip;
+    setCursor(overStrip && model_.Frame.StripMoveCursor ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    follow(false);
+}
+
+void MainFormWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (manualDrag_) manualDrag_ = false;
+    const std::int16_t button = ButtonNumber(event->button());
+    frameEvent(static_cast<int>(FrameEvent::Up), pressedPart_, button);
+    const QPointF at = event->position();
+    const auto over = static_cast<int>(FrameHitTest(model_.Frame, float(at.x()), float(at.y())));
+    const auto pressed = static_cast<FramePart>(pressedPart_);
+    pressedPart_ = 0;
+    if (button == kLeftButton && over == static_cast<int>(pressed) &&
+        (pressed == FramePart::Close || pressed == FramePart::Minimise))
+        frameEvent(static_cast<int>(FrameEvent::Click), static_cast<int>(pressed), button);
+    follow(false);
+}
+
+void MainFormWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Dragged by the strip or by the window manager: the model follows, so that the next
+    // synchronisation does not put the window back and side windows open beside it.
+    if (isMinimized()) return;
+    model_.Left = static_cast<float>(pos().x());
+    model_.Top = static_cast<float>(pos().y());
+}
+
+void MainFormWindow::keyDown(int target, QKeyEvent* event)
+{
+    if (!model_.onKeyDown) return;
+    const std::int16_t key = GameKeyCode(event->key());
+    if (key == 0) return;
+    model_.onKeyDown(static_cast<KeyTarget>(target), key, ShiftNumber(event->modifiers()));
+}
+
+void MainFormWindow::keyPressEvent(QKeyEvent* event)
+{
+    keyDown(static_cast<int>(KeyTarget::None), event);
+}
+
+bool MainFormWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A key the chat box did not use travels on to its parent, the table: it was handled.
+        if (watched == surface_ && !surface_->hasFocus()) return true;
+        keyDown(static_cast<int>(watched == chat_ ? KeyTarget::Chat : KeyTarget::Pic1), key);
+        // The window follows what the handlers did (a minimised window, a dialog shown).
+        follow(false);
+        // The table has no use for a key beyond its handler; the chat box goes on editing.
+        return watched != chat_;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool MainFormWindow::syncFrame(bool everything)
+{
+    const WindowFrameModel& frame = model_.Frame;
+    if (!everything && frameKnown_ && SameFrame(shownFrame_, frame)) return false;
+    shownFrame_ = frame;
+    frameKnown_ = true;
+    // The frame is what lies around the table surface; it is small, so a change repaints all of it.
+    update(QRegion(rect()).subtracted(QRegion(surface_->geometry())));
+    return true;
 }
 
 void MainFormWindow::follow(bool everything)
 {
-    syncWindow(everything);
-    for (std::size_t i = 0; i < sysmsg_.size(); ++i) syncList(i, everything);
-    syncChat(everything);
+    bool changed = syncWindow(everything);
+    for (std::size_t i = 0; i < sysmsg_.size(); ++i) changed = syncList(i, everything) || changed;
+    changed = syncChat(everything) || changed;
+    changed = syncFrame(everything) || changed;
     if (everything) {
         changes_.accept(model_.Pic1);
         surface_->update();
-        return;
+    } else {
+        const QRegion dirty = changes_.collect(model_.Pic1);
+        if (changes_.wholeChanged()) {
+            surface_->update();
+            changed = true;
+        } else if (!dirty.isEmpty()) {
+            surface_->update(dirty);
+            changed = true;
+        }
     }
-    const QRegion dirty = changes_.collect(model_.Pic1);
-    if (changes_.wholeChanged())
-        surface_->update();
-    else if (!dirty.isEmpty())
-        surface_->update(dirty);
+    // What follows the table (the page views) follows it after every change.
+    if (changed && afterSync) afterSync();
 }
 
 void MainFormWindow::syncNow() { follow(true); }

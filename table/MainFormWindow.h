@@ -11,9 +11,11 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "table/TableSurfaceChanges.h"
+#include "table/WindowFrame.h"
 
 class QLineEdit;
 class QListWidget;
@@ -38,6 +40,17 @@ public:
     TableSurface* surface() const { return surface_; }
     QListWidget* sysmsg(int index) const { return sysmsg_.at(static_cast<std::size_t>(index)); }
     QLineEdit* chat() const { return chat_; }
+    // Runs after the children followed the model: the page views follow it here too.
+    std::function<void()> afterSync;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What a real child widget was last set to, so that a setter (and the style sheet and font
@@ -58,10 +71,14 @@ private:
 
     // Brings what changed in line with the model; the whole surface when `everything`.
     void follow(bool everything);
-    void syncWindow(bool everything);
-    void syncList(std::size_t index, bool everything);
-    void syncChat(bool everything);
+    // Each returns whether it set anything.
+    bool syncWindow(bool everything);
+    bool syncList(std::size_t index, bool everything);
+    bool syncChat(bool everything);
+    bool syncFrame(bool everything);
     static bool setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything);
+    void frameEvent(int event, int part, std::int16_t button);
+    void keyDown(int target, QKeyEvent* event);
 
     MainFormModel& model_;
     TableSurface* surface_;
@@ -76,6 +93,18 @@ private:
     bool windowKnown_ = false;
     std::array<ChildShown, 2> shownLists_{};
     ChildShown shownChat_;
+    // What of the frame was last painted: a change of any of it repaints the frame.
+    WindowFrameModel shownFrame_;
+    bool frameKnown_ = false;
+
+    // The frame's pictures: the skin and the caption buttons' normal, hover and pressed looks.
+    QImage skin_;
+    std::array<QImage, 3> close_{};
+    std::array<QImage, 3> minimise_{};
+    QImage icon_;
+    int pressedPart_ = 0;
+    bool manualDrag_ = false;
+    QPoint dragOffset_;
 };
 
 // The window of the client's table, made when first asked for.

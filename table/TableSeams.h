@@ -57,6 +57,8 @@ struct TableSeams {
     Seam<void()> resetToIdle;
     Seam<void()> closeOtherExit;       // frmOtherExit unloaded
     Seam<void()> toggleExitDialog;     // frmExit centred with its escape warning, or hidden
+    Seam<void()> closeExitDialog;      // frmExit unloaded
+    Seam<void()> hideExitDialog;       // frmExit hidden when shown
     Seam<void(std::int16_t hand)> toggleScore;  // centred and filled with that hand, or hidden
     Seam<void()> toggleHero;
     Seam<void(std::int16_t)> pluginSetBankState;  // only while the plug-in is loaded
@@ -76,8 +78,22 @@ struct TableSeams {
     Seam<std::int16_t()> whisperSeat;
     Seam<QString()> whisperPrefix;
     Seam<void()> clearWhisperPrefix;
+    // The send button's chat line, composed and queued by the chat.
+    Seam<void()> sendChatLine;
     // Hands a web address to the system's browser.
     Seam<void(const QString& address)> openWebPage;
+
+    // Away mode and the keys. Closed windows are destroyed and made anew on their next use.
+    Seam<void(std::int16_t& key)> pluginSetKeyDown;  // only while the plug-in is loaded
+    Seam<void()> closeVosSet;
+    Seam<void()> closeChuPai;
+    // The information card Information over a portrait.
+    Seam<void()> closeInformation;
+    Seam<void()> hideInformation;
+    Seam<bool()> informationVisible;
+    // The own item video, ended by a move over the table while the plug-in object exists.
+    Seam<bool()> pluginObjectExists;
+    Seam<bool(std::int16_t seat, bool show)> pluginShowVarloVideo;
 };
 
 }  // namespace pexadu

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/EventLoop.h"
 #include "table/TableSeams.h"
 
 namespace pexadu {
@@ -70,7 +71,26 @@ struct TableState {
     std::array<std::int32_t, 4> SeatWealthMultiple{};  // by RelSeat, 0 for none
     float WealthMarkOffset = 0;
 
+    // Hover states of the item-store picture and the two quick-phrase icons.
+    bool BankHover = false;
+    bool Word1Hover = false;
+    bool Word2Hover = false;
+    // Both caption buttons of the window frame show their normal pictures.
+    bool CaptionPicturesNormal = true;
+
+    // Key handling: the window sees every key before the focused control once the item plug-in
+    // has switched key preview on; the chat box's focus events keep ChatFocused.
+    bool KeyPreview = false;
+    bool ChatFocused = false;
+
     TableSeams seams;
+
+    // The advertisement views and the seat-change display (table/Browsers.h).
+    bool Browser1Failed = false;
+    bool Browser2Failed = false;
+    std::array<QString, 4> ShuffleTexts;
+    std::int16_t ShuffleFrame = 0;
+    std::unique_ptr<Timer> TimerShuffle;
 
     // Where the pictures come from: the resource of a number and type, or nothing. Empty reads
     // the compiled-in resources (":/gif/<number>.gif"); tests put their own pictures here.

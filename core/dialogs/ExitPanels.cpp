@@ -47,6 +47,8 @@ private:
 QLabel* MakeLabel(QWidget* parent, QRect at, bool bold)
 {
     auto* label = new QLabel(parent);
+    // The texts come from the server too: shown as they stand, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(at);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

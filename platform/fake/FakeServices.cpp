@@ -136,3 +136,87 @@ void MemoryLobbyLink::deliverToOurWindow(const WindowMessage& message)
 }
 
 }  // namespace pexadu
+
+namespace pexadu {
+namespace {
+
+std::string UnderCommon(const std::filesystem::path& common, const std::filesystem::path& file)
+{
+    const std::string base = common.lexically_normal().string();
+    const std::string name = file.lexically_normal().string();
+    if (name.size() > base.size() && name.compare(0, base.size(), base) == 0 && name[base.size()] == '/')
+        return name.substr(base.size() + 1);
+    return name;
+}
+
+class RecordedBuffer : public AudioBuffer {
+public:
+    RecordedBuffer(RecordingSound& owner, std::string file) : owner_(owner), file_(std::move(file)) {}
+    ~RecordedBuffer() override
+    {
+        owner_.calls.push_back("release");
+        if (owner_.playing == file_) owner_.playing.clear();
+    }
+    bool play(bool loop) override
+    {
+        owner_.calls.push_back(loop ? "play loop" : "play once");
+        if (owner_.failPlay) return false;
+        owner_.playing = file_;
+        owner_.looping = loop;
+        return true;
+    }
+    bool stop() override
+    {
+        owner_.calls.push_back("stop");
+        if (owner_.failStop) return false;
+        if (owner_.playing == file_) owner_.playing.clear();
+        return true;
+    }
+    bool rewind() override
+    {
+        owner_.calls.push_back("rewind");
+        return !owner_.failRewind;
+    }
+    bool setVolume(int hundredths) override
+    {
+        owner_.calls.push_back("volume " + std::to_string(hundredths));
+        if (owner_.failVolume) return false;
+        owner_.volume = hundredths;
+        return true;
+    }
+
+private:
+    RecordingSound& owner_;
+    std::string file_;
+};
+
+}  // namespace
+
+bool RecordingSound::openDevice()
+{
+    calls.push_back("open");
+    return !deviceMissing;
+}
+
+std::unique_ptr<AudioBuffer> RecordingSound::createBufferFromFile(const std::filesystem::path& file)
+{
+    const std::string name = UnderCommon(commonFolder, file);
+    calls.push_back("create " + name);
+    if (deviceMissing || filesMissing) return nullptr;
+    return std::make_unique<RecordedBuffer>(*this, name);
+}
+
+void FakeWebView::completePage()
+{
+    if (auto handler = onDownloadComplete) handler();
+    if (auto handler = onDocumentComplete) handler();
+}
+
+void FakeWebView::failPage()
+{
+    if (auto handler = onNavigateError) handler();
+    if (auto handler = onDownloadComplete) handler();
+    if (auto handler = onDocumentComplete) handler();
+}
+
+}  // namespace pexadu

@@ -117,6 +117,60 @@ public:
     SystemVersion version;
 };
 
+// An audio output that records what the player asks of it, as lines such as "open",
+// "create music/majiang.wav", "play loop", "volume -3000", "stop", "rewind" and "release" (files
+// relative to the common folder beside the program's folder). A test can take the device away,
+// leave files out or make a buffer's calls fail.
+class RecordingSound : public AudioOutput {
+public:
+    bool openDevice() override;
+    std::unique_ptr<AudioBuffer> createBufferFromFile(const std::filesystem::path& file) override;
+
+    std::vector<std::string> calls;
+    bool deviceMissing = false;
+    bool filesMissing = false;  // every file is missing
+    bool failStop = false, failRewind = false, failVolume = false, failPlay = false;
+    // What the last buffer made plays now: the file ("" for none) and whether it loops.
+    std::string playing;
+    bool looping = false;
+    int volume = 0;
+    // The common folder the recorded names are relative to.
+    std::filesystem::path commonFolder;
+};
+
+// A page view that loads nothing by itself: it keeps what it is asked, and the test completes or
+// fails the page.
+class FakeWebView : public WebView {
+public:
+    void navigate(const QString& address) override { navigations.push_back(address); }
+    void place(int l, int t, int w, int h) override
+    {
+        left = l;
+        top = t;
+        width = w;
+        height = h;
+    }
+    void setVisible(bool on) override { visible = on; }
+    void raise() override { ++raises; }
+
+    // The test's side: the page's body arrives and the page is shown; or the page fails and the
+    // empty error page completes.
+    void completePage();
+    void failPage();
+
+    std::vector<QString> navigations;
+    int left = 0, top = 0, width = 0, height = 0;
+    bool visible = false;
+    int raises = 0;
+};
+
+class FakeWebViews : public WebViews {
+public:
+    WebView* view(int number) override { return number == 1 ? &one : number == 2 ? &two : nullptr; }
+    FakeWebView one;
+    FakeWebView two;
+};
+
 // Everything a test's Client runs on.
 struct FakeServices {
     FakeEventLoop loop;
@@ -126,7 +180,15 @@ struct FakeServices {
     MemoryLobbyLink lobby;
     MemorySingleInstance instance;
     FakeScreen screen;
+    FakeWebViews web;
     Services services{loop, socket, dialogs, programEnd, lobby, instance, screen, std::filesystem::temp_directory_path()};
+    RecordingSound sound;
+    FakeServices()
+    {
+        services.sound = &sound;
+        services.web = &web;
+        sound.commonFolder = services.programDir / ".." / "common";
+    }
 };
 
 }  // namespace pexadu

@@ -169,11 +169,48 @@ namespace {
 
 TEST(LaunchLine, SecretsAreBlankedInTheProcessArguments)
 {
-    std::string line = "acct$SECRET$h$1$p$5$h$1$user$PASSWORD$1$L$W$0$0$";
-    std::string program = "pexadu";
-    char* argv[] = {program.data(), line.data()};
-    BlankSecretFields(2, argv);
-    EXPECT_EQ(line, "acct$      $h$1$p$5$h$1$user$        $1$L$W$0$0$");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> blanked;
+    };
+    const Case cases[] = {
+        {{"acct$SECRET$h$1$p$5$h$1$USER$PASSWORD$1$L$W$0$0$"},
+         {"acct$      $h$1$p$5$h$1$    $        $1$L$W$0$0$"}},
+        // A line the shell split at its blanks: the fields run on across the arguments.
+        {{"acct$SE", "CRET$h$1$p$5$h$1$PROXY", "USER$PASS", "WORD$1$L$W$0$0$"},
+         {"acct$  ", "    $h$1$p$5$h$1$     ", "    $    ", "    $1$L$W$0$0$"}},
+        // Empty credentials, a watching line, and a line that ends inside the ticket.
+        {{"acct$T$h$1$p$0$$0$$$0$$$0$0$"}, {"acct$ $h$1$p$0$$0$$$0$$$0$0$"}},
+        {{"acct$TICKET$h$1$p$ 7"}, {"acct$      $h$1$p$ 7"}},
+        {{"acct$TICK"}, {"acct$    "}},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> arguments = k.arguments;
+        std::string program = "pexadu";
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        BlankSecretFields(static_cast<int>(argv.size() - 1), argv.data());
+        EXPECT_EQ(program, "pexadu");
+        EXPECT_EQ(arguments, k.blanked) << k.arguments.front();
+    }
+}
+
+TEST(LaunchLine, TheLaunchLineComesFromTheCopyMadeBeforeTheBlanking)
+{
+    std::string program = "pexadu", option = "-reverse", first = "acct$SECRET$h$1$p$5$h$1$USER$PW$1$",
+                second = "L$W$0$0$";
+    char* argv[] = {program.data(), option.data(), first.data(), second.data(), nullptr};
+    const ArgumentCopy copy(4, argv);
+    BlankSecretFields(4, argv);
+    ASSERT_EQ(first, "acct$      $h$1$p$5$h$1$    $  $1$");
+    EXPECT_EQ(copy.LaunchLine(4, argv), "-reverse acct$SECRET$h$1$p$5$h$1$USER$PW$1$ L$W$0$0$");
+    // The application object takes its own options out of argv; the rest keep their text.
+    argv[1] = argv[2];
+    argv[2] = argv[3];
+    argv[3] = nullptr;
+    EXPECT_EQ(copy.LaunchLine(3, argv), "acct$SECRET$h$1$p$5$h$1$USER$PW$1$ L$W$0$0$");
+    EXPECT_EQ(copy.LaunchLine(1, argv), "");
 }
 
 }  // namespace

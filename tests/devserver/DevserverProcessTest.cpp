@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -22,7 +26,7 @@ namespace {
 
 using devserver::Card;
 
-constexpr int kWaitMs = 10000;  // a deadline for a stalled peer, never a pause
+constexpr int kWaitMs = 60000;  // a deadline for a stalled peer, never a pause
 const char kAccount[] = "alice01";
 const char kTicket[] = "TICKET-5f3a9c-SECRET";
 
@@ -140,6 +144,11 @@ class DevserverProcess : public testing::Test {
 protected:
     void start(QStringList extra = {})
     {
+        // A test program that dies takes the server with it.
+        server_.setChildProcessModifier([noInput = startWithoutStdin_] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (noInput) ::close(STDIN_FILENO);
+        });
         server_.setProgram(QStringLiteral(DEVSERVER_PATH));
         server_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), "--seed", "3"} + extra);
         server_.start();
@@ -216,11 +225,13 @@ protected:
         return f;
     }
 
-    // Ends the server as a test runner does, by closing its stdin, and keeps all it printed.
+    // Ends the server with "quit" and keeps all it printed.
     void finish()
     {
+        server_.write("quit\n");
         server_.closeWriteChannel();
-        ASSERT_TRUE(server_.waitForFinished(kWaitMs));
+        // An ended process answers false to waitForFinished; the write may have seen it end.
+        ASSERT_TRUE(server_.state() == QProcess::NotRunning || server_.waitForFinished(kWaitMs));
         EXPECT_EQ(server_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(server_.exitCode(), 0);
         seen_ += server_.readAllStandardOutput();
@@ -232,13 +243,15 @@ protected:
     char* argv_[2] = {name_, nullptr};
     QCoreApplication app_{argc_, argv_};
     QProcess server_;
+    bool startWithoutStdin_ = false;  // the server starts with descriptor 0 closed
     quint16 port_ = 0;
     QByteArray seen_;
 };
 
 TEST_F(DevserverProcess, AnswersALoginSplitAcrossWritesAndLogsItWithoutTheTicket)
 {
-    start();
+    // No hand starts while the test reads the server's lines one by one, however slow the machine.
+    start({"--start-seconds", "3600"});
     QTcpSocket client;
     connectClient(client);
     const GameFrame login = loginFrame();
@@ -366,12 +379,16 @@ TEST_F(DevserverProcess, ADroppedClientReconnectsWithItsTokenAndGameIdAndFinishe
 
 TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
 {
-    start();
+    // No deal comes between the frames the test reads, however slow the machine.
+    start({"--start-seconds", "3600"});
     QTcpSocket client;
     connectClient(client);
     sendBytes(client, loginFrame(), 0, FRAME_SIZE);
     const GameFrame reply = readFrame(client);
     for (int i = 0; i < 4; ++i) readFrame(client);  // the four seats
+    const GameFrame room = readFrame(client);         // and the room information after them
+    EXPECT_EQ(room[frame::MsgNo], devserver::MsgRoomNotice);
+    EXPECT_EQ(room[frame::Result], 0);
     command("stall\ngarbage 77\n");
     ASSERT_FALSE(waitFor("garbage 77").isEmpty());
     command("resume\n");
@@ -395,7 +412,7 @@ TEST_F(DevserverProcess, GarbageAndStallOnCommandAndUnknownCommandsAreRefused)
 
 TEST_F(DevserverProcess, AReconnectAfterALostLinkBetweenHandsIsAcceptedOnTheSameSeat)
 {
-    start();
+    start({"--start-seconds", "3600"});
     GameFrame reply;
     {
         QTcpSocket first;
@@ -421,6 +438,52 @@ TEST_F(DevserverProcess, AReconnectAfterALostLinkBetweenHandsIsAcceptedOnTheSame
     EXPECT_FALSE(seen_.contains(kTicket));
 }
 
+// Started in the background by a script, the server finds its stdin at the end at once (the
+// null device), later (a pipe its writer closed) or not open at all; it serves on until a
+// signal ends it.
+enum class Stdin { NullDevice, ClosedPipe, NotOpen };
+struct InputEnd {
+    Stdin input;
+    int signal;
+};
+
+std::string InputEndName(const InputEnd& k)
+{
+    const std::string input = k.input == Stdin::NullDevice   ? "NullDevice"
+                              : k.input == Stdin::ClosedPipe ? "ClosedPipe"
+                                                             : "NotOpen";
+    return input + (k.signal == SIGTERM ? "ThenSIGTERM" : "ThenSIGINT");
+}
+
+class DevserverInputEnd : public DevserverProcess, public testing::WithParamInterface<InputEnd> {};
+
+TEST_P(DevserverInputEnd, ServesOnUntilASignalEndsIt)
+{
+    if (GetParam().input == Stdin::NullDevice) server_.setStandardInputFile(QProcess::nullDevice());
+    startWithoutStdin_ = GetParam().input == Stdin::NotOpen;
+    start();
+    if (GetParam().input == Stdin::ClosedPipe) server_.closeWriteChannel();
+    ASSERT_EQ(waitFor("input closed"), QByteArray("input closed")) << seen_.toStdString();
+
+    QTcpSocket client;
+    connectClient(client);
+    sendBytes(client, loginFrame(), 0, FRAME_SIZE);
+    const GameFrame reply = readFrame(client);
+    EXPECT_EQ(reply[frame::MsgNo], MsgLogin);
+    EXPECT_EQ(reply[frame::Result], 1);
+    EXPECT_EQ(waitFor("seated 3"), QByteArray("seated 3 bot"));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(server_.processId()), GetParam().signal), 0);
+    ASSERT_TRUE(server_.state() == QProcess::NotRunning || server_.waitForFinished(kWaitMs));
+    EXPECT_EQ(server_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server_.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StdinAtItsEnd, DevserverInputEnd,
+                         testing::Values(InputEnd{Stdin::NullDevice, SIGTERM}, InputEnd{Stdin::ClosedPipe, SIGINT},
+                                         InputEnd{Stdin::NotOpen, SIGTERM}),
+                         [](const testing::TestParamInfo<InputEnd>& info) { return InputEndName(info.param); });
+
 TEST(DevserverArguments, RefusesAMissingOrBadOption)
 {
     int argc = 1;
@@ -437,7 +500,11 @@ TEST(DevserverArguments, RefusesAMissingOrBadOption)
                                {"--port", "0", "--turn-seconds", "256"},
                                {"--port", "0", "--giver", "left"},
                                {"--port", "0", "--direction"},
-                               {"--port", "0", "--hands", "99999999999"}};
+                               {"--port", "0", "--hands", "99999999999"},
+                               {"--port", "0", "--ad-url", QString(101, u'a')},
+                               {"--port", "0", "--ad-url", QStringLiteral("http://例子.example/")},
+                               {"--port", "0", "--seat-change", "sometimes"},
+                               {"--port", "0", "--wealth-multiple", "-5"}};
     for (const QStringList& args : bad) {
         QProcess p;
         p.start(QStringLiteral(DEVSERVER_PATH), args);

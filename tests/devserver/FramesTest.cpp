@@ -180,5 +180,46 @@ TEST(DevserverFrames, ReadyMarksDeparturesAndTheStamp)
     EXPECT_EQ(l[271], 0x0A);
 }
 
+TEST(DevserverFrames, RoomNoticesGoldChangesAndTheForcedExit)
+{
+    const GameFrame info = buildRoomInfo(true, false, 250);
+    EXPECT_EQ(info[frame::MsgNo], MsgRoomNotice);
+    EXPECT_EQ(info[frame::Result], 0);
+    EXPECT_EQ(info[11], 1);
+    EXPECT_EQ(info[13], 0);
+    EXPECT_EQ(frame::readLittleEndian32(info, 16), 250u);
+
+    const GameFrame out = buildGoldOut(0x05, 0x04);
+    EXPECT_EQ(out[frame::MsgNo], MsgRoomNotice);
+    EXPECT_EQ(out[frame::Result], 3);
+    EXPECT_EQ(out[frame::SeatBit], 0x05);
+    EXPECT_EQ(out[11], 0x04);
+
+    const struct {
+        std::int64_t amount;
+        std::uint8_t sign;
+        std::uint64_t magnitude;
+    } amounts[] = {{500, 0, 500}, {-500, 1, 500}, {0, 0, 0}, {INT64_MIN, 1, std::uint64_t{1} << 63}, {INT64_MAX, 0, INT64_MAX}};
+    for (const auto& k : amounts) {
+        const GameFrame own = buildMyGold(k.amount);
+        EXPECT_EQ(own[frame::MsgNo], MsgMyGold);
+        EXPECT_EQ(own[16], k.sign) << k.amount;
+        EXPECT_EQ(amountAt(own, 17), k.magnitude) << k.amount;
+    }
+    const GameFrame other = buildPlayerGold("bot2", -7);
+    EXPECT_EQ(other[frame::MsgNo], MsgPlayerGold);
+    EXPECT_EQ(other[16], 1);
+    EXPECT_EQ(amountAt(other, 17), 7u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&other[25]), 4), "bot2");
+    EXPECT_EQ(other[29], 0);
+
+    // The text ends inside its field, whole characters only.
+    const GameFrame exit = buildForcedExit(QString(300, QChar(u'中')));
+    EXPECT_EQ(exit[frame::MsgNo], MsgForcedExit);
+    EXPECT_EQ(exit[16], 0xD6);
+    EXPECT_EQ(exit[214], 0);  // 99 characters fill 16 .. 213
+    EXPECT_EQ(exit[215], 0);
+}
+
 }  // namespace
 }  // namespace pexadu::devserver

@@ -16,11 +16,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartLimit = 20s;
+// Deadlines that only bound a failure: a loaded machine may be slow, never this slow.
+constexpr auto kStartLimit = 60s;
 // A hand of some 60 turns takes about a minute: each of the client's own turns runs out two
 // seconds after it starts even in away mode, and each card another seat lays takes the client
-// a fifth of a second to move.
-constexpr auto kHandLimit = 150s;
+// a fifth of a second to move. On two cores shared with four busy loops it took up to 165 s.
+constexpr auto kHandLimit = 600s;
 
 QString BuiltClient() { return BuildPath("app/pexadu"); }
 QString DevServer() { return BuildPath("tools/devserver/devserver"); }
@@ -60,13 +61,15 @@ struct HandRun {
 
     // A turn of 3 s (2 or less would count as 10 on the client), away mode after the first
     // time-out, the first hand a second after the table is full, quick bots, and a server that
-    // waits well past the client's own countdown before it would play for it.
-    void start(int hands)
+    // waits a minute past the client's own countdown before it would play for it, so that a
+    // client slowed by a loaded machine still plays its own turns.
+    void start(int hands, int startSeconds = 1)
     {
         server = std::make_unique<ProcessPeer>(
             DevServer(),
-            QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
-                        "--bot-ms", "50", "--grace-seconds", "10", "--hands", QString::number(hands)},
+            QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds",
+                        QString::number(startSeconds), "--bot-ms", "50", "--grace-seconds", "60", "--hands",
+                        QString::number(hands)},
             sandbox.environment);
         auto listening = server->waitForLine("listening", kStartLimit);
         ASSERT_TRUE(listening);
@@ -114,20 +117,16 @@ TEST(Hand, ThreeHandsInARowAreDealtPlayedSettledAndRecorded)
         // The lobby hears of each deal.
         EXPECT_TRUE(run.lobby->waitForLine("0x467", kStartLimit)) << run.dumps();
         ASSERT_TRUE(run.server->waitForLine("hand-end " + number, kHandLimit)) << run.dumps();
-        if (hand < 3) {
-            // The continue countdown readies the client for the next hand.
-            ASSERT_TRUE(run.server->waitForLine("ready " + run.seat, 30s)) << run.dumps();
-        }
+        // The continue countdown readies the client for the next hand. It starts at the close of
+        // the settlement, which writes the hand's record section before it returns.
+        ASSERT_TRUE(run.server->waitForLine("ready " + run.seat, kStartLimit)) << run.dumps();
     }
     run.expectCleanServerLog(3);
 
     // The record file beside the program holds the three hands, one section each.
     QString record;
-    for (int tries = 0; tries < 50 && !record.contains("[juNum:3]"); ++tries) {
-        QFile file(run.sandbox.programDir.path() + "/info.varlo");
-        if (file.open(QIODevice::ReadOnly)) record = QString::fromLatin1(file.readAll());
-        if (!record.contains("[juNum:3]")) run.lobby->waitForLine("never printed", 100ms);
-    }
+    QFile file(run.sandbox.programDir.path() + "/info.varlo");
+    if (file.open(QIODevice::ReadOnly)) record = QString::fromLatin1(file.readAll());
     const auto sections = record.count(QRegularExpression(QStringLiteral("^\\[juNum:[0-9]+\\]"),
                                                           QRegularExpression::MultilineOption));
     EXPECT_EQ(sections, 3) << record.toStdString();
@@ -150,6 +149,25 @@ TEST(Hand, ALinkDroppedMidHandIsRestoredAndTheHandGoesOn)
     ASSERT_TRUE(run.server->waitForLine("hand-end 1", kHandLimit)) << run.dumps();
     EXPECT_TRUE(run.server->seen().filter(QRegularExpression("^frame 28 ")).size() == 1) << run.dumps();
     run.expectCleanServerLog(1);
+}
+
+TEST(Hand, ALinkDroppedBetweenHandsTellsThePlayerAndHandsBackToTheLobby)
+{
+    HandRun run;
+    run.start(1, 3600);  // seated and logged in, with no deal during the test
+    if (::testing::Test::HasFatalFailure()) return;
+    // The login reply has been handled (the client's own line), and the lobby has had its one
+    // restore of the start-up.
+    ASSERT_TRUE(run.lobby->waitForErrorLine(QStringLiteral("sysmsg 0: 连接服务器成功！"), kStartLimit)) << run.dumps();
+    ASSERT_TRUE(run.lobby->waitForLine("0xf120", kStartLimit)) << run.dumps();
+    run.server->write("drop");
+    ASSERT_TRUE(run.server->waitForLine("drop " + run.seat, kStartLimit)) << run.dumps();
+    // About three seconds later: the notice, and the lobby window restored again.
+    ASSERT_TRUE(run.lobby->waitForErrorLine(QStringLiteral("frmOtherExit: 网络已断开,请退出大厅重新登陆游戏"), kStartLimit))
+        << run.dumps();
+    EXPECT_TRUE(run.lobby->waitForLine("0xf120", kStartLimit)) << run.dumps();
+    // No reconnect was tried.
+    EXPECT_TRUE(run.server->seen().filter(QRegularExpression("^(frame 28 |reconnect )")).isEmpty()) << run.dumps();
 }
 
 }  // namespace

@@ -4,6 +4,14 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+
 #include "ProcessPeer.h"
 
 namespace pexadu::e2e {
@@ -11,7 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartLimit = 20s;
+// Deadlines that only bound a failure: a loaded machine may be slow, never this slow.
+constexpr auto kStartLimit = 60s;
 
 QString Client() { return BuildPath("app/pexadu"); }
 QString DevServer() { return BuildPath("tools/devserver/devserver"); }
@@ -36,9 +45,9 @@ QString PlayingLine(const QString& port, const QString& lobbyCaption)
     return QStringLiteral("tester$TICKET-123$127.0.0.1$%1$测试厅$0$$0$$$0$%2$$0$0$").arg(port, lobbyCaption);
 }
 
-std::unique_ptr<ProcessPeer> StartDevServer(Sandbox& sandbox, QString& port)
+std::unique_ptr<ProcessPeer> StartDevServer(Sandbox& sandbox, QString& port, const QStringList& options = {})
 {
-    auto server = std::make_unique<ProcessPeer>(DevServer(), QStringList{"--port", "0"}, sandbox.environment);
+    auto server = std::make_unique<ProcessPeer>(DevServer(), QStringList{"--port", "0"} + options, sandbox.environment);
     auto listening = server->waitForLine("listening", kStartLimit);
     if (!listening) return nullptr;
     port = listening->section(u' ', 1, 1);
@@ -64,15 +73,15 @@ TEST(MainRoad, ClientConnectsLogsInKeepsAliveAndLeavesOnTheLobbysRequest)
     EXPECT_TRUE(lobby.waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit))
         << lobby.seenErrors().join('\n').toStdString();
 
-    // Keep-alives every five seconds while no hand is dealt.
-    ASSERT_TRUE(server->waitForLine("frame 24", 8s));
-    ASSERT_TRUE(server->waitForLine("frame 24", 8s));
+    // Keep-alives while no hand is dealt (their five-second pace is tested on the virtual clock).
+    ASSERT_TRUE(server->waitForLine("frame 24", kStartLimit));
+    ASSERT_TRUE(server->waitForLine("frame 24", kStartLimit));
 
     lobby.write("post 0x400");
-    auto leave = server->waitForLine("frame 16", 10s);
+    auto leave = server->waitForLine("frame 16", kStartLimit);
     ASSERT_TRUE(leave);
     EXPECT_TRUE(leave->contains("result 0")) << leave->toStdString();
-    EXPECT_TRUE(lobby.waitForLine("0x400", 10s));
+    EXPECT_TRUE(lobby.waitForLine("0x400", kStartLimit));
 
     // The ticket never reaches a log.
     for (const QString& line : server->seen() + lobby.seen() + lobby.seenErrors()) {
@@ -84,13 +93,23 @@ TEST(MainRoad, SecondClientIsRefused)
 {
     Sandbox sandbox;
     QString port;
-    auto server = StartDevServer(sandbox, port);
+    // No bots: a full table would bring the first client's window up and, with no lobby window
+    // to minimise, end it, and the second might then find no client running.
+    auto server = StartDevServer(sandbox, port, {"--bots", "0"});
     ASSERT_TRUE(server);
-    ProcessPeer first(Client(), {PlayingLine(port, QString())}, sandbox.environment);
+    // The first client runs under the lobby's stand-in, so that it lives until the test ends.
+    ProcessPeer lobby(Lobby(), {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--",
+                                PlayingLine(port, QStringLiteral("Varlo山庄"))},
+                      sandbox.environment);
     ASSERT_TRUE(server->waitForLine("frame 18", kStartLimit));
+    ASSERT_TRUE(lobby.waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit))
+        << lobby.seenErrors().join('\n').toStdString();
     ProcessPeer second(Client(), {PlayingLine(port, QString())}, sandbox.environment);
     EXPECT_TRUE(second.waitForErrorLine(QStringLiteral("Pexadu已经运行！"), kStartLimit));
     EXPECT_TRUE(second.waitForExit(kStartLimit).has_value());
+    // The refusal came from the first client's lock: it is still there.
+    EXPECT_TRUE(lobby.running());
+    EXPECT_TRUE(lobby.seen().filter(QStringLiteral("exit")).isEmpty()) << lobby.seen().join('\n').toStdString();
 }
 
 TEST(MainRoad, EmptyLaunchLineIsRefused)
@@ -101,6 +120,112 @@ TEST(MainRoad, EmptyLaunchLineIsRefused)
     auto code = client.waitForExit(kStartLimit);
     ASSERT_TRUE(code);
     EXPECT_NE(*code, 0);
+}
+
+// The ticket and the proxy credentials of a launch line, and the line as the process list must
+// show it once main has begun: the three fields blank, every other character in its place.
+struct SecretLine {
+    QString line;
+    QByteArray blanked;
+    SecretLine(const QString& port, const QString& proxyType, const QString& proxyPort)
+    {
+        const QString pattern = QStringLiteral("tester$%1$127.0.0.1$%2$测试厅$%3$127.0.0.1$%4$%5$%6$0$Varlo山庄$$0$0$");
+        line = pattern.arg("TICKET-123", port, proxyType, proxyPort, "PROXY-USER", "PROXY-PASS");
+        blanked = pattern.arg(QString(10, u' '), port, proxyType, proxyPort, QString(10, u' '), QString(10, u' ')).toUtf8();
+    }
+    // The arguments of the process hold none of the three.
+    void expectBlankedIn(const QList<QByteArray>& commandLine) const
+    {
+        ASSERT_EQ(commandLine.size(), 2) << commandLine.join(' ').toStdString();
+        EXPECT_EQ(commandLine[1].toStdString(), blanked.toStdString());
+        for (const QByteArray& argument : commandLine) {
+            for (const char* secret : {"TICKET-123", "PROXY-USER", "PROXY-PASS"})
+                EXPECT_FALSE(argument.contains(secret)) << secret;
+        }
+    }
+};
+
+// The client logs in through a SOCKS5 proxy that wants a user name and password: the login
+// reaches the server only if the client used the real credentials, from its private copy.
+TEST(MainRoad, ARunningClientShowsNoSecretInItsCommandLine)
+{
+    Sandbox sandbox;
+    QString port;
+    auto server = StartDevServer(sandbox, port);
+    ASSERT_TRUE(server);
+    const std::uint16_t proxyPort = FreePort();
+    ProcessPeer proxy("microsocks",
+                      {"-i", "127.0.0.1", "-p", QString::number(proxyPort), "-u", "PROXY-USER", "-P", "PROXY-PASS"},
+                      sandbox.environment);
+    ASSERT_TRUE(proxy.started() && proxy.waitForListener(proxyPort, kStartLimit));
+
+    const SecretLine secrets(port, "5", QString::number(proxyPort));
+    ProcessPeer lobby(Lobby(), {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--", secrets.line},
+                      sandbox.environment);
+    ASSERT_TRUE(server->waitForLine("frame 18", kStartLimit)) << lobby.seenErrors().join('\n').toStdString();
+    const auto client = ChildOf(lobby.processId());
+    ASSERT_TRUE(client);
+    secrets.expectBlankedIn(CommandLineOf(*client));
+    EXPECT_TRUE(lobby.seen().filter(QStringLiteral("exit")).isEmpty());
+}
+
+// A display server that accepts the client's connection and never answers: the client stays
+// inside the building of its application object, where the window system is first reached.
+struct SilentDisplay {
+    int listener = -1;
+    int connection = -1;
+    int number = 0;
+    SilentDisplay()
+    {
+        // The X libraries try the abstract socket of the display number first.
+        for (int n = 4000 + ::getpid() % 1000, tries = 0; tries < 1000 && listener < 0; ++tries, ++n) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::copy(name.begin(), name.end(), address.sun_path + 1);
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, 4) == 0) {
+                listener = fd;
+                number = n;
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        if (connection >= 0) ::close(connection);
+        if (listener >= 0) ::close(listener);
+    }
+    // Waits for the connection while the client runs.
+    bool accept(const ProcessPeer& client, std::chrono::milliseconds limit)
+    {
+        for (auto waited = 0ms; waited < limit && client.running(); waited += 200ms) {
+            pollfd p{listener, POLLIN, 0};
+            if (::poll(&p, 1, 200) == 1) {
+                connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                return connection >= 0;
+            }
+        }
+        return false;
+    }
+};
+
+TEST(MainRoad, TheSecretsLeaveTheCommandLineBeforeTheWindowSystemIsReached)
+{
+    Sandbox sandbox;
+    SilentDisplay display;
+    ASSERT_GE(display.listener, 0);
+    sandbox.environment.insert("QT_QPA_PLATFORM", "xcb");
+    sandbox.environment.insert("DISPLAY", ":" + QString::number(display.number));
+    sandbox.environment.insert("XAUTHORITY", "/dev/null");
+    sandbox.environment.remove("WAYLAND_DISPLAY");
+    const SecretLine secrets("5000", "0", "0");
+    ProcessPeer client(Client(), {secrets.line}, sandbox.environment);
+    ASSERT_TRUE(client.started());
+    ASSERT_TRUE(display.accept(client, kStartLimit)) << client.seenErrors().join('\n').toStdString();
+    secrets.expectBlankedIn(CommandLineOf(client.processId()));
 }
 
 }  // namespace

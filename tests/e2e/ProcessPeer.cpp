@@ -1,6 +1,15 @@
 #include "ProcessPeer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdlib>
 
 namespace pexadu::e2e {
@@ -23,8 +32,46 @@ QString BuildPath(const QString& relative)
     return QStringLiteral(PEXADU_BUILD_DIR "/") + relative;
 }
 
+std::uint16_t FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    return probe.serverPort();
+}
+
+QList<QByteArray> CommandLineOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray all = file.readAll();
+    if (all.endsWith('\0')) all.chop(1);
+    return all.split('\0');
+}
+
+std::optional<qint64> ChildOf(qint64 parent)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "PID (NAME) STATE PPID ...": the name may hold blanks and parentheses, so the fields
+        // are counted from its last closing parenthesis.
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        if (close < 0) continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == parent) return pid;
+    }
+    return std::nullopt;
+}
+
 ProcessPeer::ProcessPeer(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
 {
+    // A test program that dies takes its peers with it.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.setProcessEnvironment(environment);
     process_.start(program, arguments);
     started_ = process_.waitForStarted(10000);
@@ -76,6 +123,21 @@ std::optional<QString> ProcessPeer::waitForLine(const QString& needle, std::chro
 std::optional<QString> ProcessPeer::waitForErrorLine(const QString& needle, std::chrono::milliseconds limit)
 {
     return waitIn(err_, errNext_, QProcess::StandardError, needle, limit);
+}
+
+bool ProcessPeer::waitForListener(std::uint16_t port, std::chrono::milliseconds limit)
+{
+    QDeadlineTimer deadline(limit.count());
+    while (!deadline.hasExpired() && running()) {
+        QTcpSocket probe;
+        probe.setProxy(QNetworkProxy::NoProxy);
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)))) return true;
+        // Refused: the peer is not listening yet. Its output is the event to wait on meanwhile.
+        drain();
+        process_.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 50)));
+    }
+    return false;
 }
 
 void ProcessPeer::write(const QString& line)

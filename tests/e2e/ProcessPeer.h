@@ -6,11 +6,21 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace pexadu::e2e {
 
 QString BuildPath(const QString& relative);
+
+// A port on 127.0.0.1 that was free a moment ago, for a peer that cannot pick its own.
+std::uint16_t FreePort();
+
+// The arguments of a running process as /proc/PID/cmdline shows them; empty when it is gone.
+QList<QByteArray> CommandLineOf(qint64 pid);
+
+// The one child of `parent` (the client a lobby stand-in started); nothing while it has none.
+std::optional<qint64> ChildOf(qint64 parent);
 
 class ProcessPeer {
 public:
@@ -19,6 +29,11 @@ public:
     ~ProcessPeer();
 
     bool started() const { return started_; }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    qint64 processId() const { return process_.processId(); }
+    // True once a connection to `port` on 127.0.0.1 succeeds, for a peer that prints nothing
+    // when it listens; false when the program ends first or the deadline passes.
+    bool waitForListener(std::uint16_t port, std::chrono::milliseconds limit);
     // The next line of stdout that contains `needle` (lines before it are kept in seen()).
     std::optional<QString> waitForLine(const QString& needle, std::chrono::milliseconds limit);
     // Same, on stderr.

@@ -19,6 +19,7 @@
 #include "table/CardCode.h"
 #include "table/Form.h"
 #include "table/Input.h"
+#include "table/Keys.h"
 
 namespace pexadu::testing {
 
@@ -111,6 +112,7 @@ struct GameFixture : ::testing::Test {
         test::LayOutTable(client);
         InstallMainLoop(client);
         ConnectGameFlow(client);
+        ConnectKeys(client);
         client.core.launch.LobbyCaption = QString::fromStdString(kLobby);
         fakes.lobby.addWindow(kLobby);
         client.game.LoggedIn = true;

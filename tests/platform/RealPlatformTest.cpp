@@ -8,7 +8,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "core/Waits.h"
 #include "platform/FlockSingleInstance.h"
@@ -24,10 +27,11 @@ namespace {
 // noticed while the test waited for the process's output.
 bool HasEnded(QProcess& process)
 {
-    return process.state() == QProcess::NotRunning || process.waitForFinished(5000);
+    return process.state() == QProcess::NotRunning || process.waitForFinished(60000);
 }
 
-constexpr std::int64_t kLimitMs = 10000;
+// A deadline that only bounds a failure: a loaded machine may be slow, never this slow.
+constexpr std::int64_t kLimitMs = 60000;
 const QString kPeer = QStringLiteral(PEXADU_BUILD_DIR "/tests/platform/platform_peer");
 const QString kLobby = QStringLiteral(PEXADU_BUILD_DIR "/tools/lobby/lobby");
 
@@ -54,8 +58,10 @@ struct Peer {
     QByteArray printed;
     Peer(const QString& program, const QStringList& arguments)
     {
+        // A test program that dies takes its peers with it.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start(program, arguments);
-        process.waitForStarted(5000);
+        process.waitForStarted(static_cast<int>(kLimitMs));
     }
     ~Peer()
     {
@@ -255,8 +261,9 @@ TEST_F(RealLoop, TwoProcessesReachEachOtherOverTheLobbyLink)
     std::vector<std::uint32_t> ours;
     ASSERT_TRUE(link.registerWindow("PEXDU", [&](const WindowMessage& m) { ours.push_back(m.msg); }));
 
-    // The lobby's stand-in is the other process; its "client" just waits.
-    Peer lobby(kLobby, {"--caption", "大厅", "--client", "/bin/sleep", "--", "20"});
+    // The lobby's stand-in is the other process; its "client" just waits, longer than any run
+    // of the test (the lobby would end with it).
+    Peer lobby(kLobby, {"--caption", "大厅", "--client", "/bin/sleep", "--", "100000"});
     ASSERT_TRUE(pumpUntil([&] { return link.windowExists("大厅"); }));
 
     EXPECT_TRUE(link.post("大厅", {0x303, 0, 0}));
@@ -320,7 +327,7 @@ TEST_F(LobbyLinkPair, SendReturnsOnlyAfterTheReceiversHandlerHasReturned)
     // The handler prints its last line before it returns, and the answer goes after that: once
     // send is back, the line is already in the pipe.
     EXPECT_TRUE(link.send("LOBBY", {0x500, 0, 0}));
-    peer->process.waitForReadyRead(5000);
+    peer->process.waitForReadyRead(static_cast<int>(kLimitMs));
     peer->printed += peer->process.readAllStandardOutput();
     EXPECT_TRUE(peer->printed.contains("got 0x500\nhandled 0x500\n"));
 
@@ -406,7 +413,7 @@ TEST(ProgramEnd, EndsTheProcessAtOnceWithTheReasonAsExitCodeAndFlushesWhatWasPri
     for (EndReason reason : {EndReason::Normal, EndReason::SecondInstance, EndReason::LobbyGone, EndReason::ForcedExit}) {
         QProcess process;
         process.start(kPeer, {"end", QString::number(static_cast<int>(reason))});
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(static_cast<int>(kLimitMs)));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), static_cast<int>(reason));
         EXPECT_EQ(process.readAllStandardOutput(), "ending");

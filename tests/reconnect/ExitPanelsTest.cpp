@@ -62,6 +62,20 @@ TEST_F(ExitPanelsTest, TheMessageDialogsCancelButtonClosesIt)
     EXPECT_TRUE(client.game.LeftTable);
 }
 
+TEST_F(ExitPanelsTest, AServersTextWithMarkupIsShownAsItStands)
+{
+    const QString text = QStringLiteral("<b>请离开</b> <img src=\"file:///etc/hostname\"> &amp;");
+    SetOtherExitText(client, text);
+    ShowOtherExitCentred(client);
+    QWidget* panel = panels->otherExitPanel();
+    ASSERT_NE(panel, nullptr);
+    QLabel* shown = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->text() == text) shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
+}
+
 }  // namespace
 }  // namespace pexadu::testing
 

@@ -7,6 +7,7 @@
 #include "core/Reconnect.h"
 #include "core/Rings.h"
 #include "core/Socks5.h"
+#include "core/Lobby.h"
 #include "tests/core/ClientFixture.h"
 
 namespace pexadu::testing {
@@ -128,6 +129,37 @@ TEST_F(Reconnect, AFrameCutOffByTheLossIsDroppedAndLaterFramesStayAligned)
     EXPECT_EQ(handled[1], after);
 }
 
+TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
+{
+    client.game.InHand = false;
+    fakes.lobby.clearReceived();
+    loseLink();
+    const auto& dialog = client.core.dialogs.frmOtherExit;
+    fakes.loop.advance(RECONNECT_PERIOD_MS - 10);
+    EXPECT_FALSE(dialog.visible) << "the notice comes with the driver's first tick, about 3 s after the loss";
+    EXPECT_FALSE(called("clearSeatsForIdle"));
+    fakes.loop.advance(20);
+    EXPECT_EQ(fakes.socket.connects, 1);
+    EXPECT_TRUE(dialog.visible);
+    EXPECT_TRUE(dialog.topmost);
+    EXPECT_EQ(dialog.Label1, QString::fromUtf8(kReconnectGiveUpText));
+    EXPECT_TRUE(called("minimise"));
+    EXPECT_TRUE(called("clearSeatsForIdle"));
+    EXPECT_TRUE(called("resetTable"));
+    const auto lobby = fakes.lobby.received(kLobby);
+    EXPECT_TRUE(std::any_of(lobby.begin(), lobby.end(), [](const WindowMessage& m) { return m.wParam == kScRestore; }))
+        << "the lobby window is restored";
+    EXPECT_FALSE(client.game.ReconnectAllowed);
+    EXPECT_TRUE(client.game.LeftTable);
+    EXPECT_TRUE(driver().loaded);
+    EXPECT_FALSE(driver().cycleRunning());
+    EXPECT_FALSE(client.game.LoggedIn);
+
+    // Nothing further happens however long the client sits there.
+    fakes.loop.advance(10 * RECONNECT_PERIOD_MS);
+    EXPECT_EQ(fakes.socket.connects, 1);
+}
+
 TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptAndALaterLossStartsAFreshCycle)
 {
     client.game.InHand = false;
@@ -140,6 +172,7 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptAndALaterLossStartsAFreshCycle)
 
     // The lobby brings the client back, a hand is dealt, and the link goes again.
     connectAndLogIn();
+    client.game.ReconnectAllowed = true;
     client.game.InHand = true;
     loseLink();
     fakes.loop.advance(RECONNECT_PERIOD_MS + 10);

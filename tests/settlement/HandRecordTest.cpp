@@ -2,7 +2,9 @@
 // sections, and damaged files read back without overrunning anything.
 #include <fstream>
 
+#include "RecordSequence.h"
 #include "SettlementFixture.h"
+#include "platform/Profile.h"
 #include "core/IniFile.h"
 #include "game/HandRecord.h"
 #include "social/ScoreBoard.h"
@@ -112,6 +114,44 @@ TEST_F(Record, DamagedSectionsAreReadWithoutOverrunning)
         EXPECT_EQ(Board().State[1].Items, c.list1) << c.name;
         EXPECT_EQ(Board().State[0].ForeColor, c.colour0) << c.name;
         EXPECT_TRUE(Board().Tou[0].Picture.isNull()) << c.name;
+    }
+}
+
+int NoSync(int) { return 0; }
+
+TEST_F(Record, SavingAHandGivesTheSameBytesAsWritingItsKeysOneByOne)
+{
+    // Sections rewritten with more and with fewer lines than they hold, in files that start
+    // missing, empty, and in a shape people leave behind.
+    const struct {
+        const char* name;
+        bool exists;
+        std::string text;
+    } starts[] = {
+        {"no file", false, ""},
+        {"an empty file", true, ""},
+        {"a file of another shape", true, "; kept\n[JUNUM:2]\nNAME( 0 )=x\n\n[other]\nk=v\n[juNum:3]\r\ncount( 0 )=1"},
+    };
+    ProfileFileOps fast = realProfileFileOps();
+    fast.fsync = &NoSync;  // the reference only needs the bytes
+    const std::filesystem::path oneByOne = dir / "one-by-one";
+    for (const auto& [name, exists, text] : starts) {
+        std::filesystem::remove(dir / kHandRecordFile);
+        std::filesystem::remove(oneByOne);
+        if (exists) {
+            WriteRaw(text);
+            std::ofstream(oneByOne, std::ios::binary) << text;
+        }
+        for (int step = 1; step <= 7; ++step) {
+            const std::int16_t hand = test::FillBoardForStep(client, step, 4);
+            for (const auto& [key, value] : HandRecordSection(client))
+                ASSERT_TRUE(WritePrivateProfileString(QStringLiteral("juNum:%1").arg(hand), key, value,
+                                                      QString::fromStdString(oneByOne.string()), fast));
+            SaveHandRecord(client, hand);
+            std::ifstream a(dir / kHandRecordFile, std::ios::binary), b(oneByOne, std::ios::binary);
+            const std::string saved{std::istreambuf_iterator<char>(a), {}}, reference{std::istreambuf_iterator<char>(b), {}};
+            ASSERT_EQ(saved, reference) << name << ", step " << step;
+        }
     }
 }
 

@@ -5,10 +5,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <pwd.h>
 #include <unistd.h>
@@ -28,33 +28,17 @@ namespace pexadu {
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::FreePort;
 using e2e::ProcessPeer;
 
-constexpr std::int64_t kLoginLimitMs = 8000;
-
-std::uint16_t FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    return probe.serverPort();
-}
-
-// A proxy started in the background is ready once it accepts a connection.
-bool WaitForListener(std::uint16_t port)
-{
-    for (int i = 0; i < 50; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        if (s.waitForConnected(100)) return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
+// Deadlines that only bound a failure: a loaded machine may be slow, never this slow.
+constexpr std::int64_t kLoginLimitMs = 60000;
+constexpr auto kPeerLimit = 60s;
 
 std::unique_ptr<ProcessPeer> StartDevServer(std::uint16_t& port)
 {
     auto server = std::make_unique<ProcessPeer>(e2e::BuildPath("tools/devserver/devserver"), QStringList{"--port", "0"});
-    auto listening = server->waitForLine("listening", 10s);
+    auto listening = server->waitForLine("listening", kPeerLimit);
     if (!listening) return nullptr;
     port = static_cast<std::uint16_t>(listening->section(u' ', 1, 1).toUInt());
     return server;
@@ -114,7 +98,7 @@ struct Proxies : ::testing::Test {
     {
         EXPECT_TRUE(c.client.game.LoggedIn) << c.shown();
         EXPECT_TRUE(c.sysmsg0.contains(QStringLiteral("连接代理服务器成功！")));
-        EXPECT_TRUE(server->waitForLine("frame 18", 5s));
+        EXPECT_TRUE(server->waitForLine("frame 18", kPeerLimit));
     }
 };
 
@@ -122,7 +106,7 @@ TEST_F(Proxies, MicrosocksWithoutAuthenticationCarriesTheLogin)
 {
     const std::uint16_t port = FreePort();
     ProcessPeer proxy("microsocks", {"-i", "127.0.0.1", "-p", QString::number(port)});
-    ASSERT_TRUE(proxy.started() && WaitForListener(port));
+    ASSERT_TRUE(proxy.started() && proxy.waitForListener(port, kPeerLimit));
     RealClient c(port, serverPort);
     c.connect();
     expectLoggedInThrough(c);
@@ -132,7 +116,7 @@ TEST_F(Proxies, MicrosocksWithUserAndPasswordCarriesTheLogin)
 {
     const std::uint16_t port = FreePort();
     ProcessPeer proxy("microsocks", {"-i", "127.0.0.1", "-p", QString::number(port), "-u", "player", "-P", "s3cret"});
-    ASSERT_TRUE(proxy.started() && WaitForListener(port));
+    ASSERT_TRUE(proxy.started() && proxy.waitForListener(port, kPeerLimit));
     RealClient c(port, serverPort, "player", "s3cret");
     c.connect();
     expectLoggedInThrough(c);
@@ -142,7 +126,7 @@ TEST_F(Proxies, AWrongPasswordEndsInTheAuthenticationFailureWithoutAHang)
 {
     const std::uint16_t port = FreePort();
     ProcessPeer proxy("microsocks", {"-i", "127.0.0.1", "-p", QString::number(port), "-u", "player", "-P", "s3cret"});
-    ASSERT_TRUE(proxy.started() && WaitForListener(port));
+    ASSERT_TRUE(proxy.started() && proxy.waitForListener(port, kPeerLimit));
     RealClient c(port, serverPort, "player", "wrong");
     const std::int64_t start = c.loop.nowMs();
     c.connect();
@@ -178,8 +162,12 @@ TEST_F(Proxies, DanteCarriesTheLogin)
                    .arg(privileged, unprivileged)
                    .toUtf8());
     conf.close();
-    ProcessPeer proxy("danted", {"-f", conf.fileName(), "-p", folder.filePath("danted.pid"), "-N", "1"});
-    ASSERT_TRUE(proxy.started() && WaitForListener(port)) << proxy.seenErrors().join('\n').toStdString();
+    // A server program: a user's PATH often lacks the system folders it is installed in.
+    QString danted = QStandardPaths::findExecutable("danted");
+    if (danted.isEmpty()) danted = QStandardPaths::findExecutable("danted", {"/usr/sbin", "/sbin"});
+    ASSERT_FALSE(danted.isEmpty()) << "danted is not installed";
+    ProcessPeer proxy(danted, {"-f", conf.fileName(), "-p", folder.filePath("danted.pid"), "-N", "1"});
+    ASSERT_TRUE(proxy.started() && proxy.waitForListener(port, kPeerLimit)) << proxy.seenErrors().join('\n').toStdString();
     RealClient c(port, serverPort);
     c.connect();
     expectLoggedInThrough(c);

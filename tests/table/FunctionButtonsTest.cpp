@@ -195,47 +195,17 @@ TEST_F(FunctionButtons, SeatChangeDisplayNeedsPendingAndArmed)
     }
 }
 
-TEST_F(FunctionButtons, SendButtonWritesTheLineWithNicknameOrWhisper)
+// The chat composes and queues the line (its cases are the chat's own tests); the button only
+// hands it over, once per click.
+TEST_F(FunctionButtons, SendButtonHandsTheLineToTheChat)
 {
-    struct Case {
-        const char* box;
-        const char* prefix;
-        std::int16_t seat;
-        const char* text;  // nullptr: nothing queued
-        std::uint8_t byte11;
-    } cases[] = {
-        {"", "", 0, nullptr, 0},
-        {"   ", "", 0, nullptr, 0},
-        {" 你对李四说 ： ", "你对李四说 ：", 2, nullptr, 0},
-        {"你好", "", 0, "张三说道： 你好", 0},
-        {"你对李四说 ：明天见", "你对李四说 ：", 2, "明天见", 2},
-        {"你对李四说 ：明天见", "你对李四说 ：", 0, "张三对李四说 ：明天见", 0},
-    };
-    for (const Case& k : cases) {
-        sent.clear();
-        chats.clear();
-        Client& c = t.client;
-        Form(c).Chat.setCaption(QString::fromUtf8(k.box));
-        prefix = QString::fromUtf8(k.prefix);
-        whisperSeat = k.seat;
-        click(kSendButton);
-        SCOPED_TRACE(k.box);
-        EXPECT_TRUE(Form(c).Chat.Caption.isEmpty());
-        EXPECT_TRUE(c.core.PendingChat.isEmpty());
-        if (!k.text) {
-            EXPECT_TRUE(sent.empty());
-            EXPECT_EQ(prefix, QString::fromUtf8(k.prefix));
-            continue;
-        }
-        ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(chats[0], QString::fromUtf8(k.text));
-        GameFrame expected{};
-        expected[frame::MsgNo] = MsgChat;
-        expected[frame::SeatBit] = kOwnSeat;
-        expected[11] = k.byte11;
-        EXPECT_EQ(sent[0], expected);
-        EXPECT_TRUE(prefix.isEmpty());
-    }
+    int sends = 0;
+    t.client.table.seams.sendChatLine = [&sends] { ++sends; };
+    click(kSendButton);
+    EXPECT_EQ(sends, 1);
+    click(kSendButton);
+    EXPECT_EQ(sends, 2);
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(FunctionButtons, ChatHistoryShowsPlacedThenHides)

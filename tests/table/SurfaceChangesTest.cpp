@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "TableTestSupport.h"
 #include "table/Form.h"
@@ -191,6 +193,39 @@ TEST(MainFormWindow, FollowsTheModelOnATurnOfTheLoop)
     f.Chat.Caption.clear();
     TurnTheLoop();
     EXPECT_TRUE(window.chat()->text().isEmpty());
+}
+
+// What follows the table after the window (the page views) runs after each turn that brought a
+// change on screen, whether of a child, the surface or the frame, and not on an idle turn.
+TEST(MainFormWindow, RunsTheHookAfterEachFollowedChangeOnly)
+{
+    test::TableClient t;
+    MainFormModel& f = Form(t.client);
+    MainFormWindow& window = CreateMainFormWindow(t.client);
+    int runs = 0;
+    window.afterSync = [&runs] { ++runs; };
+    TurnTheLoop();
+    runs = 0;
+    TurnTheLoop();
+    EXPECT_EQ(runs, 0) << "an idle turn";
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"chat box text", [&] { f.Chat.Caption = QStringLiteral("hi"); }},
+        {"list box line", [&] { f.Sysmsg[0].Items.push_back(QStringLiteral("line")); }},
+        {"window place", [&] { f.Left += 7; }},
+        {"frame painted", [&] { f.Frame.Painted = true; }},
+        {"close button look", [&] { f.Frame.ImgClose.picture = CaptionPicture::Hover; }},
+        {"minimise button place", [&] { f.Frame.ImgMin.rect.translate(3, 0); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        TurnTheLoop();
+        EXPECT_EQ(runs, 1) << what;
+        TurnTheLoop();
+        EXPECT_EQ(runs, 1) << what << ", then idle";
+        runs = 0;
+    }
+    window.syncNow();
+    EXPECT_EQ(runs, 1) << "a whole synchronisation";
 }
 
 }  // namespace

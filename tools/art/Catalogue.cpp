@@ -198,6 +198,15 @@ void addDesignPictures(std::vector<Picture> &out)
         const QString text = QString::fromUtf8(panel.text);
         out.push_back({named(panel.name), size, QString::fromUtf8(panel.what), [=] { return drawPanel(size, title, text); }});
     }
+    out.push_back({named("sound-settings"), QSize(220, 310), QStringLiteral("sound settings VosSet"),
+                   [] { return drawSoundSettings(QSize(220, 310)); }});
+    const char *const optionNames[4] = {"背景音乐", "系统音效", "功能音效", "桌面颜色"};
+    for (int t = 0; t < 4; ++t) {
+        const QString name = QString::fromUtf8(optionNames[t]);
+        out.push_back({QStringLiteral("pictures/sound-option-%1.gif").arg(t), QSize(100, 36),
+                       QStringLiteral("VosSet option name Image1(%1), %2").arg(t).arg(name),
+                       [=] { return drawOptionName(name, QSize(100, 36)); }});
+    }
     const QSize boxes[4] = {{174, 92}, {198, 92}, {208, 104}, {208, 104}};
     for (int seat = 0; seat < 4; ++seat) {
         const QSize size = boxes[seat];

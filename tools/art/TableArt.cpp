@@ -474,6 +474,35 @@ QImage drawPanel(QSize size, bool titleBand, const QString &text)
     return image;
 }
 
+QImage drawSoundSettings(QSize size)
+{
+    QImage image = drawPanel(size, true);
+    QPainter p(&image);
+    begin(p);
+    drawLabel(p, QRectF(10, 20, size.width() - 20, 24), QStringLiteral("音效设置"), chineseFont(16, true),
+              QColor(0xFF, 0xE0, 0x90), QColor(0, 0, 0, 160));
+    // A thin rule under the caption and one above the OK and Cancel buttons.
+    p.setPen(QPen(QColor(0xF0, 0x8A, 0x24, 140), 1));
+    p.drawLine(QPointF(16, 46.5), QPointF(size.width() - 16, 46.5));
+    p.drawLine(QPointF(16, 250.5), QPointF(size.width() - 16, 250.5));
+    p.end();
+    return image;
+}
+
+QImage drawOptionName(const QString &name, QSize size)
+{
+    QImage image = blankPicture(size.width(), size.height());
+    QPainter p(&image);
+    begin(p);
+    const QRectF plate(0.5, 3.5, size.width() - 1, size.height() - 7);
+    p.setPen(QPen(QColor(0xC0, 0x60, 0x20), 1));
+    p.setBrush(QColor(0x2A, 0x0A, 0x08));
+    p.drawPath(roundedRect(plate, 5));
+    drawLabel(p, plate, name, chineseFont(14, true), QColor(0xFF, 0xF0, 0xD0), QColor(0, 0, 0, 160));
+    p.end();
+    return image;
+}
+
 QImage drawSpeechBox(int seat, QSize size)
 {
     QImage image = blankPicture(size.width(), size.height());

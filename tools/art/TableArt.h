@@ -38,6 +38,11 @@ QImage drawAskBubble(int tail); // 91 x 116
 // text drawn into it (for the pictures whose design carries their text).
 QImage drawPanel(QSize size, bool titleBand, const QString &text = QString());
 
+// The sound settings VosSet: the panel with its caption in the title band, and the picture of
+// one option's name (a dark plate with the name in light letters).
+QImage drawSoundSettings(QSize size);
+QImage drawOptionName(const QString &name, QSize size);
+
 // Speech bubble background of a seat's chat bubble window; tail per seat.
 QImage drawSpeechBox(int seat, QSize size);
 

@@ -1,5 +1,5 @@
-// Command lines on stdin. The server runs only as long as its stdin is open, so a test that
-// dies cannot leave it behind.
+// Command lines on stdin, read while it is open. At its end the server goes on serving; "quit",
+// SIGINT or SIGTERM end it.
 #pragma once
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 #include "tools/devserver/Commands.h"
 
+#include "tools/devserver/Chat.h"
 #include "tools/devserver/Table.h"
 
 #include <QStringList>
@@ -22,6 +23,7 @@ bool Commands::run(const QString& line)
 {
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty()) return true;
+    if (const std::optional<bool> chat = runChatCommand(table_, words)) return *chat;
     const QString& verb = words.front();
     const qsizetype args = words.size() - 1;
     bool ok = true;
@@ -47,6 +49,30 @@ bool Commands::run(const QString& line)
             msgNo = static_cast<std::uint8_t>(n);
         }
         table_.sendGarbage(msgNo);
+    } else if (verb == u"room-notice" && args == 2) {
+        const int arm = words[1].toInt(&ok);
+        bool ok2 = false;
+        const int now = words[2].toInt(&ok2);
+        if (!ok || !ok2 || arm < 0 || arm > 1 || now < 0 || now > 1)
+            return refuse("room-notice wants ARM and NOW of 0 or 1, not", line);
+        table_.roomNotice(arm == 1, now == 1);
+    } else if (verb == u"gold" && args == 2) {
+        const int seat = words[1].toInt(&ok);
+        if (!ok || seat < 0 || seat > 3) return refuse("gold wants a seat from 0 to 3, not", words[1]);
+        const qlonglong amount = words[2].toLongLong(&ok);
+        if (!ok) return refuse("gold wants a signed 64-bit amount, not", words[2]);
+        return table_.goldChange(seat, amount);
+    } else if (verb == u"gold-out" && (args == 1 || args == 2)) {
+        const int mask = words[1].toInt(&ok);
+        if (!ok || mask < 0 || mask > 255) return refuse("gold-out wants a mask from 0 to 255, not", words[1]);
+        int room = 0;
+        if (args == 2) {
+            room = words[2].toInt(&ok);
+            if (!ok || room < 0 || room > 255) return refuse("gold-out wants a room mask from 0 to 255, not", words[2]);
+        }
+        table_.goldOut(static_cast<std::uint8_t>(mask), static_cast<std::uint8_t>(room));
+    } else if (verb == u"forced-exit" && args >= 1) {
+        table_.forcedExit(line.trimmed().mid(verb.size()).trimmed());
     } else {
         return refuse("unknown command", line);
     }

@@ -5,6 +5,12 @@
 //   drop                  close every client's connection (its seat waits for a reconnect)
 //   stall / resume        stop sending and playing, and go on again
 //   garbage [MSGNO]       send each client a frame of random bytes
+//   say, whisper, phrase, system, item-chat: chat lines (tools/devserver/Chat.h)
+//   room-notice ARM NOW   send a room information: ARM and NOW 0 or 1 (bytes 11 and 13)
+//   gold SEAT AMOUNT      the gold of SEAT (0..3) changes by AMOUNT (signed)
+//   gold-out MASK [ROOM]  the seats of the seat-bit MASK are out of gold; ROOM the seat bits
+//                         told to change rooms (0)
+//   forced-exit TEXT...   end the game of every client with the rest of the line as text
 #pragma once
 
 #include <QString>

@@ -135,6 +135,8 @@ GameFrame buildUserInfo(std::uint8_t recipientBit, std::uint8_t describedBit, co
     putAscii(f, 168, 16, p.account);
     putGbkPairs(f, 184, 24, p.title);
     f[208] = p.ready ? 1 : 0;
+    putAscii(f, 210, 8, p.voiceGroup);
+    putAscii(f, 218, 8, p.voiceSlot);
     f[226] = describedBit;
     putCount(f, 234, wealthMultiple);
     f[255] = 1;  // no item plug-in at this table
@@ -273,6 +275,55 @@ std::string describeFrame(const GameFrame& f)
 {
     return "frame " + std::to_string(f[frame::MsgNo]) + " seat " + std::to_string(f[frame::SeatBit]) + " sub " +
            std::to_string(f[frame::SubType]) + " result " + std::to_string(f[frame::Result]);
+}
+
+GameFrame buildRoomInfo(bool armSeatChange, bool seatChangeNow, std::int32_t wealthMultiple)
+{
+    GameFrame f = zeroFrame(MsgRoomNotice);
+    f[11] = armSeatChange ? 1 : 0;
+    f[13] = seatChangeNow ? 1 : 0;
+    f[frame::Result] = 0;
+    putCount(f, 16, wealthMultiple);
+    return f;
+}
+
+GameFrame buildGoldOut(std::uint8_t seatMask, std::uint8_t changeRoomMask)
+{
+    GameFrame f = zeroFrame(MsgRoomNotice);
+    f[frame::SeatBit] = seatMask;
+    f[11] = changeRoomMask;
+    f[frame::Result] = 3;
+    return f;
+}
+
+namespace {
+
+GameFrame goldFrame(std::uint8_t msgNo, std::int64_t amount)
+{
+    GameFrame f = zeroFrame(msgNo);
+    f[16] = amount < 0 ? 1 : 0;
+    // The magnitude of the most negative amount is one more than the largest positive one.
+    const std::uint64_t magnitude = amount < 0 ? std::uint64_t(-(amount + 1)) + 1 : std::uint64_t(amount);
+    putAmount(f, 17, magnitude);
+    return f;
+}
+
+}  // namespace
+
+GameFrame buildMyGold(std::int64_t amount) { return goldFrame(MsgMyGold, amount); }
+
+GameFrame buildPlayerGold(const std::string& account, std::int64_t amount)
+{
+    GameFrame f = goldFrame(MsgPlayerGold, amount);
+    putAscii(f, 25, 16, account);  // byte 41 stays 0
+    return f;
+}
+
+GameFrame buildForcedExit(const QString& text)
+{
+    GameFrame f = zeroFrame(MsgForcedExit);
+    putGbk(f, 16, kForcedExitTextBytes - 1, text);  // byte 215 stays 0, so the text always ends
+    return f;
 }
 
 }  // namespace pexadu::devserver

@@ -22,6 +22,10 @@ inline constexpr std::uint8_t MsgHandResult = 9;
 inline constexpr std::uint8_t MsgUserInfo = 20;
 inline constexpr std::uint8_t MsgPlayerLeft = 21;
 inline constexpr std::uint8_t MsgReadyMark = 23;
+inline constexpr std::uint8_t MsgRoomNotice = 16;
+inline constexpr std::uint8_t MsgForcedExit = 22;
+inline constexpr std::uint8_t MsgMyGold = 91;
+inline constexpr std::uint8_t MsgPlayerGold = 92;
 
 // The client's MsgAction kinds (byte 8).
 inline constexpr std::uint8_t ActionPlay = 1, ActionAsk = 2, ActionGive = 4;
@@ -64,6 +68,8 @@ struct PlayerRecord {
     QString levelName;      // at most 8 double-byte characters
     std::int32_t logins = 0, drops = 0, wins = 0, losses = 0;
     QString title;          // at most 12 double-byte characters
+    std::string voiceGroup; // the quick phrases' voice fields, single-byte, at most 8 each
+    std::string voiceSlot;
     bool ready = false;
 };
 
@@ -96,6 +102,19 @@ GameFrame buildHandResult(const HandResultInfo& r);
 GameFrame buildReadyMark(const std::string& account);
 // countdownCode 1 gives the others a 10-second continue countdown, any other value 15.
 GameFrame buildPlayerLeft(const std::string& account, std::uint8_t countdownCode);
+
+// Room information (byte 15 = 0): 11 arms the seat-change display, 13 runs it now, 16..19 the
+// room's wealth multiple.
+GameFrame buildRoomInfo(bool armSeatChange, bool seatChangeNow, std::int32_t wealthMultiple);
+// A gold-out (byte 15 = 3): 6 the seats out of gold, 11 the seats told to change rooms.
+GameFrame buildGoldOut(std::uint8_t seatMask, std::uint8_t changeRoomMask);
+// A gold change by a signed amount: MsgMyGold for the recipient's own seat, MsgPlayerGold with
+// the account of another seat.
+GameFrame buildMyGold(std::int64_t amount);
+GameFrame buildPlayerGold(const std::string& account, std::int64_t amount);
+// The server ends the game with a text (GBK, bytes 16 to 215).
+GameFrame buildForcedExit(const QString& text);
+inline constexpr std::size_t kForcedExitTextBytes = 200;
 
 // "frame 18 seat 0 sub 0": message number, seat bit and sub-type, and nothing else, so that no
 // ticket, account or token reaches the log.

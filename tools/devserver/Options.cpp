@@ -39,7 +39,12 @@ const char* usageText()
            "  --percent N           the percentage after the settlement note, 0 to 255 (5)\n"
            "  --timeout-limit N     own time-outs before a client goes away; 0 = never (3)\n"
            "  --countdown-preset N  the client's countdown after its play (10)\n"
-           "  --seed N              deal from this seed, for a hand that can be played again\n";
+           "  --seed N              deal from this seed, for a hand that can be played again\n"
+           "  --ad-url URL          the advertisement address of the login reply, at most 100\n"
+           "                        printable ASCII characters (none)\n"
+           "  --seat-change off|armed|now   what the room information after each login and deal\n"
+           "                        asks of the seat-change display (off)\n"
+           "  --wealth-multiple N   the room's wealth multiple, 0 for none (0)\n";
 }
 
 std::optional<ServerOptions> parseOptions(const std::vector<std::string>& args, std::string& error)
@@ -82,6 +87,22 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string>& args, 
              haveSeed = n.has_value();
              return haveSeed;
          }},
+        {"--ad-url", [&](const std::string& v) {
+             if (v.size() > kMaxAdUrlLength) return false;
+             for (char c : v)
+                 if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+             t.login.adUrl = v;
+             return true;
+         }},
+        {"--seat-change", [&](const std::string& v) {
+             using SeatChange = TableOptions::SeatChange;
+             if (v == "off") t.seatChange = SeatChange::Off;
+             else if (v == "armed") t.seatChange = SeatChange::Armed;
+             else if (v == "now") t.seatChange = SeatChange::Now;
+             else return false;
+             return true;
+         }},
+        {"--wealth-multiple", numeric(t.wealthMultiple, 0, 2147483647)},
         {"--direction", [&](const std::string& v) {
              if (v == "up") t.rules.direction = Direction::Up;
              else if (v == "down") t.rules.direction = Direction::Down;

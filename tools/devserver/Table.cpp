@@ -63,8 +63,10 @@ void Table::onFrame(Peer& from, const GameFrame& f)
         else
             illegal("seat " + seatText(seat) + ": frame 16 with result " + std::to_string(f[frame::Result]));
         break;
-    case MsgKeepAlive:
     case MsgChat:
+        relayChat(seat, f);
+        break;
+    case MsgKeepAlive:
     case MsgItemCommand:
         break;
     default:
@@ -231,7 +233,16 @@ void Table::seatClient(int seat, Peer& peer, Token token, const std::string& acc
         if (seats_[std::size_t(i)].kind != Kind::Empty) sendUserInfo(i, seat);
     for (int i = 0; i < kSeats; ++i)
         if (i != seat) sendUserInfo(seat, i);
+    // After the seats' information, which takes the seat-change display down again.
+    sendRoomInfo(seat);
     schedule();
+}
+
+void Table::sendRoomInfo(int seat)
+{
+    using SeatChange = TableOptions::SeatChange;
+    sendTo(seat, buildRoomInfo(options_.seatChange == SeatChange::Armed, options_.seatChange == SeatChange::Now,
+                               options_.wealthMultiple));
 }
 
 void Table::fillWithBots()
@@ -258,6 +269,8 @@ int Table::seatBot(int seat)
     s.player.sex = s.player.faceId[0] == 'w' ? 0 : 1;
     s.player.homePlace = QStringLiteral("北京");
     s.player.title = QStringLiteral("新手");
+    s.player.voiceGroup = "27";
+    s.player.voiceSlot = std::to_string(10 * (seat + 1));
     s.player.gold = options_.startGold;
     s.player.levelName = levelName(levelOf(s.player.gold));
     s.player.ready = true;  // a bot sits down ready to play
@@ -278,7 +291,7 @@ void Table::sendUserInfo(int described, int to)
 {
     if (seats_[std::size_t(to)].kind != Kind::Client) return;
     const Seat& d = seats_[std::size_t(described)];
-    sendTo(to, buildUserInfo(seatBit(to), seatBit(described), d.player, 0));
+    sendTo(to, buildUserInfo(seatBit(to), seatBit(described), d.player, options_.wealthMultiple));
 }
 
 void Table::announce(int described)
@@ -427,6 +440,8 @@ void Table::deal()
     for (int i = 0; i < kSeats; ++i)
         if (seats_[std::size_t(i)].kind == Kind::Client)
             sendTo(i, buildDeal(seatBit(i), seatBit(d.starter), d.cards[std::size_t(i)], options_.note));
+    for (int i = 0; i < kSeats; ++i)
+        if (seats_[std::size_t(i)].kind == Kind::Client) sendRoomInfo(i);
     const TurnEvent open = hand_->open();
     sendToClients(buildTurn(open, static_cast<std::uint8_t>(options_.turnSeconds)));
     line("turn " + seatText(open.about) + " open");
@@ -566,6 +581,72 @@ void Table::sendGarbage(std::optional<std::uint8_t> msgNo)
     }
     line("garbage " + std::to_string(f[frame::MsgNo]));
     sendToClients(f);
+}
+
+// ---- chat ------------------------------------------------------------------------------------
+
+void Table::relayChat(int seat, const GameFrame& f)
+{
+    // Item records in chat frames are the item plug-in's business, not a line to relay.
+    if (isItemChat(f)) return;
+    ChatLine chat = readChat(f);
+    if (chat.seatBit != seatBit(seat)) return;  // checkToken has refused it already
+    chooseVoice(chat);
+    line(describeChat(chat));
+    // The client's own bytes go on: its text is not decoded and encoded again.
+    GameFrame relayed = f;
+    relayed[13] = chat.voiceLetter;
+    relayed[15] = chat.voiceNumber;
+    sendToClients(relayed);
+}
+
+void Table::speak(const ChatLine& chat)
+{
+    line(describeChat(chat));
+    sendToClients(buildChat(chat));
+}
+
+std::optional<QString> Table::nicknameAt(int seat) const
+{
+    if (seat < 0 || seat >= kSeats || seats_[std::size_t(seat)].kind == Kind::Empty) return std::nullopt;
+    return seats_[std::size_t(seat)].player.nickname;
+}
+
+// ---- room notices, gold and the forced exit ---------------------------------------------------
+
+void Table::roomNotice(bool arm, bool now)
+{
+    line(std::string("room-notice arm ") + (arm ? "1" : "0") + " now " + (now ? "1" : "0"));
+    sendToClients(buildRoomInfo(arm, now, options_.wealthMultiple));
+}
+
+bool Table::goldChange(int seat, std::int64_t amount)
+{
+    if (seat < 0 || seat >= kSeats || seats_[std::size_t(seat)].kind == Kind::Empty) {
+        out_.line("no player at seat " + std::to_string(seat));
+        return false;
+    }
+    PlayerRecord& p = seats_[std::size_t(seat)].player;
+    if (amount >= 0)
+        p.gold += std::uint64_t(amount);
+    else
+        p.gold = p.gold > std::uint64_t(-(amount + 1)) + 1 ? p.gold - (std::uint64_t(-(amount + 1)) + 1) : 0;
+    line("gold " + seatText(seat) + " " + std::to_string(amount) + " now " + std::to_string(p.gold));
+    for (int i = 0; i < kSeats; ++i)
+        sendTo(i, i == seat ? buildMyGold(amount) : buildPlayerGold(p.account, amount));
+    return true;
+}
+
+void Table::goldOut(std::uint8_t seatMask, std::uint8_t changeRoomMask)
+{
+    line("gold-out " + std::to_string(seatMask));
+    sendToClients(buildGoldOut(seatMask, changeRoomMask));
+}
+
+void Table::forcedExit(const QString& text)
+{
+    line("forced-exit");
+    sendToClients(buildForcedExit(text));
 }
 
 // ---- sending ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/devserver/Bots.h"
+#include "tools/devserver/Chat.h"
 #include "tools/devserver/Frames.h"
 #include "tools/devserver/Hand.h"
 #include "tools/devserver/Output.h"
@@ -41,6 +42,10 @@ struct TableOptions {
     SettleNote note{QStringLiteral("本局服务费"), false};
     std::uint8_t leftCountdown = 1;  // MsgPlayerLeft byte 11
     std::optional<std::uint32_t> seed;
+    // The room information sent after each login reply and deal: the seat change it arms or
+    // runs, and the room's wealth multiple (also in every MsgUserInfo; 0 for none).
+    enum class SeatChange { Off, Armed, Now } seatChange = SeatChange::Off;
+    std::int32_t wealthMultiple = 0;
 };
 
 class Table {
@@ -65,6 +70,13 @@ public:
     void stall();
     void resume();
     void sendGarbage(std::optional<std::uint8_t> msgNo);
+    // Chat: a line sent to every seated client and printed once; the nickname of a seat.
+    void speak(const ChatLine& line);
+    std::optional<QString> nicknameAt(int seat) const;
+    void roomNotice(bool arm, bool now);
+    bool goldChange(int seat, std::int64_t amount);
+    void goldOut(std::uint8_t seatMask, std::uint8_t changeRoomMask);
+    void forcedExit(const QString& text);
 
     // The seat bit (1, 2, 4, 8) the peer holds, or 0.
     std::uint8_t seatBitOf(const Peer& peer) const;
@@ -92,6 +104,7 @@ private:
     void ready(int seat);
     void leave(int seat);
     bool checkToken(Peer& from, const GameFrame& f);
+    void relayChat(int seat, const GameFrame& f);
 
     // Seating.
     void seatClient(int seat, Peer& peer, Token token, const std::string& account);
@@ -100,6 +113,7 @@ private:
     void vacate(int seat);
     void sendUserInfo(int described, int to);
     void announce(int described);
+    void sendRoomInfo(int seat);
 
     // The hand.
     void schedule();

@@ -1,5 +1,7 @@
 // devserver --port N [options]: a game server for tests and the demo, on 127.0.0.1 only. It
-// seats each client with bots and plays whole hands. Ends when stdin closes or on "quit".
+// seats each client with bots and plays whole hands. Reads commands from stdin while it is open
+// and goes on serving after its end (`devserver --port 0 < /dev/null &`); ends on "quit",
+// SIGINT or SIGTERM, with exit code 0.
 //
 // It prints one line per event, flushed at once:
 //   listening PORT                      first
@@ -13,6 +15,8 @@
 //   timeout SEAT                        the server played for a client whose turn ran out
 //   illegal: what                       a client frame the rules or the session do not allow
 //   drop SEAT   stall   resume   garbage N
+//   input closed                        stdin is at its end; commands can no longer come
+//   room-notice arm A now N   gold SEAT AMOUNT now GOLD   gold-out MASK   forced-exit
 // Seats are the server's 0..3 (seat bit 1 << seat); cards read "7S", "10H", "AD".
 #include "tools/devserver/CommandInput.h"
 #include "tools/devserver/Commands.h"
@@ -20,9 +24,13 @@
 #include "tools/devserver/Output.h"
 #include "tools/devserver/Scheduler.h"
 #include "tools/devserver/Server.h"
+#include "tools/devserver/StopSignals.h"
 #include "tools/devserver/Table.h"
 
 #include <QCoreApplication>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -41,11 +49,27 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // Started with stdin closed, the first socket would become descriptor 0 and be read as
+    // commands: stdin is then the null device.
+    if (::fcntl(STDIN_FILENO, F_GETFD) < 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null > STDIN_FILENO) {
+            ::dup2(null, STDIN_FILENO);
+            ::close(null);
+        }
+    }
+
     // A client that vanishes mid-write must not take the server down with it.
     std::signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     QCoreApplication app(argc, argv);
+    StopSignals stopSignals;
+    if (!stopSignals.install()) {
+        std::fputs("devserver: cannot watch SIGINT and SIGTERM\n", stderr);
+        return 1;
+    }
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
     StdoutOutput out;
     Table* tableRef = nullptr;
     QtScheduler scheduler([&tableRef] {
@@ -64,7 +88,7 @@ int main(int argc, char** argv)
     Commands commands(table, [&app] { app.quit(); });
     CommandInput input(0);
     QObject::connect(&input, &CommandInput::command, [&commands](const QString& line) { commands.run(line); });
-    QObject::connect(&input, &CommandInput::endOfInput, &app, &QCoreApplication::quit);
+    QObject::connect(&input, &CommandInput::endOfInput, [&out] { out.line("input closed"); });
     const int code = app.exec();
     tableRef = nullptr;
     return code;

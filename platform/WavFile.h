@@ -1,0 +1,28 @@
+// A WAV file read into memory: PCM samples of 8 or 16 bits, one or two channels. Every chunk
+// length is checked against the file before anything is copied.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pexadu {
+
+inline constexpr qsizetype kWavFileMaxBytes = 64 * 1024 * 1024;
+
+struct WavSound {
+    std::uint32_t sampleRate = 0;
+    std::uint16_t channels = 0;
+    std::uint16_t bitsPerSample = 0;
+    QByteArray samples;  // whole frames only
+};
+
+struct WavResult {
+    std::optional<WavSound> sound;
+    std::string refusal;  // why a file was refused
+};
+
+WavResult ParseWav(const QByteArray& file);
+
+}  // namespace pexadu

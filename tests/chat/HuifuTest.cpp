@@ -1,0 +1,198 @@
+// The quick phrases: "chat.ini" read once into the two lists (a missing file, a count beyond the
+// keys, a count beyond what a frame can number), the icons that open and switch the window, and
+// the frame a double-click sends, public or to the whisper target.
+#include <gtest/gtest.h>
+
+#include "ChatFixture.h"
+#include "social/Chat.h"
+#include "social/Huifu.h"
+#include "social/Talk.h"
+
+namespace pexadu {
+namespace {
+
+using test::ChatTable;
+
+const char* const kThreeAndThree =
+    "[Phrase1]\nnum=3\n1=你好\n2=快点\n3=谢谢\n[Phrase2]\nnum=3\n1=再见\n2=明天见\n3=下次再玩\n";
+
+// A double-click in the middle of row `row` of the shown list.
+void DoubleClickRow(Client& c, int row)
+{
+    const float x = huifu::kList.left + 20;
+    const float y = huifu::kList.top + (row + 0.5f) * kHuifuRowHeight;
+    HuifuMouseDown(c, x, y);
+    HuifuDoubleClick(c, x, y);
+}
+
+TEST(Huifu, TheCountIsTheValuesLeadingNumberCutToWhatAFrameCanNumber)
+{
+    struct Case {
+        const char* value;
+        int count;
+    } cases[] = {{"3", 3},     {" 7 ", 7},  {"2x", 2},     {"abc", 0},   {"", 0},        {"-4", 0},
+                 {"2.5", 2},   {"3.5", 4},  {"1e1", 10},   {"255", 255}, {"256", 255},   {"99999", 255},
+                 {".5", 0},    {"+6", 6},   {"1e400", 255}};
+    for (const Case& k : cases) EXPECT_EQ(PhraseCount(QString::fromUtf8(k.value)), k.count) << k.value;
+}
+
+TEST(Huifu, TwoSectionsOfThreeGiveTwoListsAndTheThirdOfTheSecondGoesOutWithItsNumbers)
+{
+    ChatTable table;
+    Client& c = table.client();
+    table.writePhraseFile(QString::fromUtf8(kThreeAndThree));
+    c.core.SessionToken = {7, 9};
+    HuifuModel& h = HuifuWindow(c);
+    EXPECT_EQ(h.List1.Items, (std::vector<QString>{"你好", "快点", "谢谢"}));
+    EXPECT_EQ(h.List2.Items, (std::vector<QString>{"再见", "明天见", "下次再玩"}));
+    EXPECT_FALSE(h.Visible);  // loading shows nothing
+
+    Form(c).Chat.setCaption(QStringLiteral("打了一半"));
+    PhraseIconClick(c, 2);
+    DoubleClickRow(c, 2);
+    const auto sent = table.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    GameFrame expected{};
+    expected[frame::MsgNo] = MsgChat;
+    expected[frame::SeatBit] = test::kOwnBit;
+    expected[chat::PhraseList] = 2;
+    expected[chat::PhraseNumber] = 3;
+    expected[chat::VoiceLetter] = 97;
+    const QByteArray gbk = toGbk(QStringLiteral("张三说道： 下次再玩"));
+    std::copy(gbk.begin(), gbk.end(), expected.begin() + 16);
+    expected[frame::Token] = 7;
+    expected[frame::Token + 1] = 9;
+    EXPECT_EQ(sent[0], expected);
+    // What was typed is lost, and the window goes.
+    EXPECT_TRUE(Form(c).Chat.Caption.isEmpty());
+    EXPECT_FALSE(h.Visible);
+}
+
+TEST(Huifu, WithAWhisperPrefixAPhraseGoesToTheTargetBare)
+{
+    ChatTable table;
+    Client& c = table.client();
+    table.writePhraseFile(QString::fromUtf8(kThreeAndThree));
+    TouClick(c, 2);
+    Form(c).Chat.setCaption(Form(c).Chat.Caption + QStringLiteral("嗯"));
+    PhraseIconClick(c, 1);
+    DoubleClickRow(c, 1);
+    const auto sent = table.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(test::FrameText(sent[0]), QStringLiteral("快点"));
+    EXPECT_EQ(sent[0][chat::WhisperTarget], test::kSeatBits[2]);
+    EXPECT_EQ(sent[0][chat::PhraseList], 1);
+    EXPECT_EQ(sent[0][chat::PhraseNumber], 2);
+    EXPECT_EQ(sent[0][chat::VoiceLetter], 0);
+    EXPECT_TRUE(c.social.WhisperPrefix.isEmpty());
+    EXPECT_TRUE(Form(c).Chat.Caption.isEmpty());
+}
+
+TEST(Huifu, AMissingFileLeavesBothListsEmptyAndADoubleClickSendsNothing)
+{
+    ChatTable table;
+    Client& c = table.client();
+    PhraseIconClick(c, 1);
+    EXPECT_EQ(HuifuWindow(c).List1.count(), 0);
+    EXPECT_EQ(HuifuWindow(c).List2.count(), 0);
+    DoubleClickRow(c, 0);
+    HuifuListDoubleClick(c, 1);
+    EXPECT_TRUE(table.sent().empty());
+    EXPECT_TRUE(HuifuWindow(c).Visible);
+}
+
+TEST(Huifu, ACountBeyondTheKeysAddsEmptyPhrasesThatSendTheBareWords)
+{
+    ChatTable table;
+    Client& c = table.client();
+    table.writePhraseFile(QStringLiteral("[Phrase1]\nnum=3\n1=你好\n"));
+    EXPECT_EQ(HuifuWindow(c).List1.Items, (std::vector<QString>{"你好", "", ""}));
+    PhraseIconClick(c, 1);
+    DoubleClickRow(c, 2);
+    const auto sent = table.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(test::FrameText(sent[0]), QStringLiteral("张三说道： "));
+    EXPECT_EQ(sent[0][chat::PhraseNumber], 3);
+}
+
+TEST(Huifu, AListLongerThanAFrameCanNumberIsCut)
+{
+    ChatTable table;
+    Client& c = table.client();
+    QString file = QStringLiteral("[Phrase1]\nnum=300\n");
+    for (int i = 1; i <= 300; ++i) file += QStringLiteral("%1=短语%1\n").arg(i);
+    file += QStringLiteral("[Phrase2]\nnum=40000\n");
+    table.writePhraseFile(file);
+    const HuifuModel& h = HuifuWindow(c);
+    EXPECT_EQ(h.List1.count(), kPhrasesMax);
+    EXPECT_EQ(h.List1.Items.back(), QStringLiteral("短语255"));
+    EXPECT_EQ(h.List2.count(), kPhrasesMax);
+    EXPECT_EQ(PhraseAt(c, 1, 255), QStringLiteral("短语255"));
+    EXPECT_EQ(PhraseAt(c, 1, 256), std::nullopt);
+    EXPECT_EQ(PhraseAt(c, 3, 1), std::nullopt);
+}
+
+TEST(Huifu, TheListsAreReadOnceForTheLifeOfTheWindow)
+{
+    ChatTable table;
+    Client& c = table.client();
+    table.writePhraseFile(QStringLiteral("[Phrase1]\nnum=1\n1=旧的\n"));
+    EXPECT_EQ(PhraseAt(c, 1, 1), QStringLiteral("旧的"));
+    table.writePhraseFile(QStringLiteral("[Phrase1]\nnum=1\n1=新的\n"));
+    PhraseIconClick(c, 1);
+    PhraseIconClick(c, 1);
+    PhraseIconClick(c, 1);
+    EXPECT_EQ(PhraseAt(c, 1, 1), QStringLiteral("旧的"));
+}
+
+TEST(Huifu, TheIconsOpenSwitchAndCloseTheWindowAndHideTheHistory)
+{
+    for (float scale : {1.0f, test::kReduced}) {
+        ChatTable table(scale);
+        Client& c = table.client();
+        MainFormModel& f = Form(c);
+        f.Left = 100;
+        f.Top = 50;
+        ShowTalkAt(c, 0, 0);
+        PhraseIconClick(c, 1);
+        const HuifuModel& h = HuifuWindow(c);
+        EXPECT_FALSE(TalkVisible(c));
+        EXPECT_TRUE(h.Visible);
+        EXPECT_TRUE(h.Topmost);
+        EXPECT_EQ(h.shownList, 1);
+        if (scale == 1.0f) {
+            EXPECT_FLOAT_EQ(h.Left, f.Pic1Left + 100 + 0.3f * f.Pic1.Width);
+            EXPECT_FLOAT_EQ(h.Top, f.Pic1Top + 50 + 0.66f * f.Pic1.Height);
+        } else {
+            EXPECT_FLOAT_EQ(h.Left, f.Pic1Left + 100 + 0.22f * f.Width);
+            EXPECT_FLOAT_EQ(h.Top, f.Pic1Top + 50 + 0.6f * f.Height);
+        }
+        PhraseIconClick(c, 2);
+        EXPECT_TRUE(h.Visible);
+        EXPECT_EQ(h.shownList, 2);
+        PhraseIconClick(c, 2);
+        EXPECT_FALSE(h.Visible);
+        PhraseIconClick(c, 1);
+        PhraseIconClick(c, 1);
+        EXPECT_FALSE(h.Visible);
+        // The close strip across the top hides it too.
+        PhraseIconClick(c, 1);
+        HuifuMouseDown(c, huifu::kLabel1.left + 5, huifu::kLabel1.top + 5);
+        EXPECT_FALSE(h.Visible);
+    }
+}
+
+TEST(Huifu, ThePhraseIconsOnTheTableOpenTheirList)
+{
+    ChatTable table;
+    Client& c = table.client();
+    const Control& icon = Form(c).imgword2;
+    const float x = icon.Left + icon.Width / 2, y = icon.Top + icon.Height / 2;
+    Form(c).Pic1.mouseDown(x, y, kLeftButton);
+    Form(c).Pic1.mouseUp(x, y, kLeftButton);
+    EXPECT_TRUE(HuifuVisible(c));
+    EXPECT_EQ(HuifuWindow(c).shownList, 2);
+}
+
+}  // namespace
+}  // namespace pexadu

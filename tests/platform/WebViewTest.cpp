@@ -1,0 +1,225 @@
+// The real page views against a web server of ours on 127.0.0.1: what a view fetches, what it
+// refuses, and the events it reports. Its own main() makes the widget application.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include "platform/Gbk.h"
+#include "platform/QtWebView.h"
+
+namespace pexadu {
+namespace {
+
+constexpr int kLimitMs = 60000;
+const QString kServer = QStringLiteral(PEXADU_SOURCE_DIR "/tools/pageserver/pageserver.py");
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct PageServer {
+    QTemporaryDir folder;
+    QProcess process;
+    QStringList lines;
+    QByteArray partial;
+    QString base;
+
+    PageServer()
+    {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.save(folder.path() + "/pic.png", "PNG");
+        Write(folder.path() + "/page.html",
+              "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"></head><body>"
+              "<p>AD-TEXT</p><img src=\"pic.png\"><img src=\"file:///etc/hostname\">"
+              "<img src=\"/missing.png\"><a href=\"http://127.0.0.1:1/elsewhere\">link</a></body></html>");
+        Write(folder.path() + "/style.css", "p { color: red; }");
+        GbkCodec gbk;
+        Write(folder.path() + "/gbk.html",
+              "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>" +
+                  gbk.encode(QStringLiteral("欢迎光临")) + "</body></html>");
+        process.start("python3", {kServer, folder.path()});
+        process.waitForStarted(10000);
+        const auto port = waitFor("port ");
+        if (port) base = QStringLiteral("http://127.0.0.1:%1").arg(port->section(u' ', 1, 1));
+    }
+    ~PageServer()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000)) process.kill();
+        process.waitForFinished(5000);
+    }
+    void drain()
+    {
+        partial += process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = partial.indexOf('\n')) >= 0) {
+            lines << QString::fromUtf8(partial.left(end)).trimmed();
+            partial.remove(0, end + 1);
+        }
+    }
+    std::optional<QString> waitFor(const QString& needle)
+    {
+        QDeadlineTimer deadline(kLimitMs);
+        for (;;) {
+            drain();
+            for (const QString& line : lines)
+                if (line.contains(needle)) return line;
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return std::nullopt;
+            process.waitForReadyRead(100);
+        }
+    }
+    QStringList requests()
+    {
+        drain();
+        return lines.filter(QRegularExpression("^GET "));
+    }
+};
+
+struct WebViewTest : ::testing::Test {
+    PageServer server;
+    QtWebViews views;
+    QtWebView& view = *static_cast<QtWebView*>(views.view(1));
+    QStringList events;
+
+    WebViewTest()
+    {
+        view.onDownloadComplete = [this] { events << "download"; };
+        view.onDocumentComplete = [this] { events << "document"; };
+        view.onNavigateError = [this] { events << "error"; };
+    }
+
+    // Runs the loop until the view has completed a document (a failure completes its error page).
+    bool load(const QString& address)
+    {
+        events.clear();
+        view.navigate(address);
+        QDeadlineTimer deadline(kLimitMs);
+        while (!events.contains("document")) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return true;
+    }
+    QString text() { return view.browser().toPlainText(); }
+};
+
+TEST_F(WebViewTest, APageIsShownWithItsPicturesAndStyleFetchedOverTheSameLink)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    ASSERT_TRUE(load(server.base + "/page.html"));
+    EXPECT_EQ(events, (QStringList{"download", "document"}));
+    EXPECT_TRUE(text().contains("AD-TEXT"));
+    ASSERT_TRUE(server.waitFor("GET /pic.png 200"));
+    ASSERT_TRUE(server.waitFor("GET /style.css 200"));
+    ASSERT_TRUE(server.waitFor("GET /missing.png 404"));
+    const QVariant picture = view.browser().document()->resource(QTextDocument::ImageResource,
+                                                                QUrl(server.base + "/pic.png"));
+    EXPECT_EQ(picture.value<QImage>().size(), QSize(8, 8));
+    // The local file named by the page is never read.
+    const QVariant local =
+        view.browser().document()->resource(QTextDocument::ImageResource, QUrl("file:///etc/hostname"));
+    EXPECT_TRUE(local.value<QImage>().isNull());
+    EXPECT_TRUE(local.value<QByteArray>().isEmpty());
+    // No link of the page is followed, and the page has no context menu.
+    EXPECT_FALSE(view.browser().openLinks());
+    EXPECT_FALSE(view.browser().openExternalLinks());
+    EXPECT_EQ(view.browser().contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_TRUE(server.requests().filter("elsewhere").isEmpty());
+}
+
+TEST_F(WebViewTest, AddressesThatAreNoWebPageAreRefusedWithoutAFetch)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    const QString refused[] = {
+        "file:///etc/passwd",
+        "data:text/html,<p>hi</p>",
+        "javascript:alert(1)",
+        "ftp://127.0.0.1/x",
+        "page.html",
+        "",
+        "http://",
+        "qrc:/pictures/bird.gif",
+    };
+    for (const QString& address : refused) {
+        SCOPED_TRACE(address.toStdString());
+        ASSERT_TRUE(load(address));
+        EXPECT_EQ(events, (QStringList{"error", "download", "document"}));
+        EXPECT_TRUE(text().isEmpty());
+    }
+    EXPECT_TRUE(server.requests().isEmpty()) << server.requests().join('\n').toStdString();
+}
+
+TEST_F(WebViewTest, FailingPagesReportANavigationError)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    const struct {
+        const char* path;
+        const char* why;
+    } cases[] = {
+        {"/status?code=404", "not found"},
+        {"/status?code=500", "server error"},
+        {"/big", "larger than a page may be"},
+        {"/redirect?to=file:///etc/passwd", "moved to a local file"},
+        {"/redirect?to=data:text/html,hi", "moved to a data address"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.why);
+        ASSERT_TRUE(load(server.base + k.path));
+        EXPECT_EQ(events.first(), "error");
+        EXPECT_TRUE(text().isEmpty());
+    }
+    // A move to another web address is followed.
+    ASSERT_TRUE(load(server.base + "/redirect?to=/page.html"));
+    EXPECT_EQ(events, (QStringList{"download", "document"}));
+    EXPECT_TRUE(text().contains("AD-TEXT"));
+}
+
+TEST_F(WebViewTest, APageInGbkIsReadByItsCharset)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    ASSERT_TRUE(load(server.base + "/gbk.html"));
+    EXPECT_TRUE(text().contains(QStringLiteral("欢迎光临"))) << text().toStdString();
+}
+
+TEST_F(WebViewTest, ANewNavigationReplacesOneStillLoading)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    view.navigate(server.base + "/big");
+    ASSERT_TRUE(load(server.base + "/page.html"));
+    EXPECT_EQ(events, (QStringList{"download", "document"}));
+    EXPECT_TRUE(text().contains("AD-TEXT"));
+}
+
+TEST(PageText, TheCharsetDecidesHowAPageIsRead)
+{
+    GbkCodec gbk;
+    const QByteArray gbkBytes = gbk.encode(QStringLiteral("中文"));
+    const QByteArray utf8Bytes = QStringLiteral("中文").toUtf8();
+    EXPECT_EQ(DecodePage(gbkBytes, "text/html; charset=GBK"), QStringLiteral("中文"));
+    EXPECT_EQ(DecodePage(utf8Bytes, "text/html; charset=utf-8"), QStringLiteral("中文"));
+    EXPECT_EQ(DecodePage("<meta charset=\"gb2312\">" + gbkBytes, ""), QStringLiteral("<meta charset=\"gb2312\">中文"));
+    // Without a charset: UTF-8 when the bytes are valid UTF-8, else GBK.
+    EXPECT_EQ(DecodePage(utf8Bytes, "text/html"), QStringLiteral("中文"));
+    EXPECT_EQ(DecodePage(gbkBytes, "text/html"), QStringLiteral("中文"));
+}
+
+}  // namespace
+}  // namespace pexadu
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,180 @@
+// A process killed (SIGKILL) at any moment while it saves hands leaves the record file as it was
+// before the save or as it is after it, byte for byte, and the next save removes the temp file
+// the kill left behind.
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+#include <string>
+
+#include "RecordSequence.h"
+#include "SettlementFixture.h"
+#include "game/HandRecord.h"
+
+namespace pexadu {
+namespace {
+
+constexpr int kBaseSteps = 100;  // the file holds 100 hands when the killed saver starts
+constexpr int kTries = 30;
+constexpr int kReadDeadlineMs = 60000;  // only bounds a failure
+
+QByteArray ReadAll(const std::filesystem::path& file)
+{
+    QFile f(QString::fromStdString(file.string()));
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+    return f.readAll();
+}
+
+QStringList TempFiles(const std::filesystem::path& folder)
+{
+    return QDir(QString::fromStdString(folder.string()))
+        .entryList({QStringLiteral(".info.varlo.*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The saver's stdout, line by line.
+class Saver {
+public:
+    Saver(const std::filesystem::path& folder, int first, int last)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            const std::string a = std::to_string(first), b = std::to_string(last), f = folder.string();
+            ::execl(RECORD_SAVER, RECORD_SAVER, f.c_str(), a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~Saver()
+    {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool started() const { return pid_ > 0 && fd_ >= 0; }
+
+    // The next line, or "" at the end of the output or when the deadline passes.
+    std::string line()
+    {
+        while (true) {
+            const auto nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                std::string l = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return l;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, kReadDeadlineMs) <= 0) return {};
+            char chunk[4096];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n <= 0) return {};
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Kills the saver at once, then reads what it printed before it died. Returns whether SIGKILL
+    // ended it.
+    bool killAndDrain(int& lastSaved)
+    {
+        ::kill(pid_, SIGKILL);
+        for (std::string l = line(); !l.empty(); l = line())
+            if (l.rfind("saved ", 0) == 0) lastSaved = std::stoi(l.substr(6));
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool reaped_ = false;
+    std::string buffer_;
+};
+
+class RecordKill : public test::SettlementTest {
+protected:
+    // The record file after steps 1..n, saved in this process.
+    const QByteArray& After(int n)
+    {
+        while (static_cast<int>(snapshots_.size()) <= n) {
+            const int step = static_cast<int>(snapshots_.size());
+            if (step > 0) SaveHandRecord(client, test::FillBoardForStep(client, step));
+            snapshots_.push_back(ReadAll(dir / kHandRecordFile));
+        }
+        return snapshots_[static_cast<std::size_t>(n)];
+    }
+
+    std::vector<QByteArray> snapshots_;
+};
+
+TEST_F(RecordKill, AKillDuringSavesLeavesTheOldFileOrTheNewOneWhole)
+{
+    const std::filesystem::path folder = dir / "killed";
+    std::mt19937 rng(11);
+    int caughtMidSave = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        {
+            QFile f(QString::fromStdString((folder / kHandRecordFile).string()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(After(kBaseSteps));
+        }
+        // The saver is killed during save `at`: once it says it is saving, after a random part
+        // of the time the save before took, so that the kill falls anywhere in the save. The
+        // verdict holds for any moment; the delay only spreads the moments.
+        const int at = kBaseSteps + 2 + static_cast<int>(rng() % 4);
+        Saver saver(folder, kBaseSteps + 1, kBaseSteps + 400);
+        ASSERT_TRUE(saver.started());
+        ASSERT_EQ(saver.line(), "ready");
+        std::chrono::steady_clock::duration lastSave{};
+        std::chrono::steady_clock::time_point began;
+        while (true) {
+            const std::string l = saver.line();
+            ASSERT_FALSE(l.empty()) << "the saver ended before step " << at;
+            if (l.rfind("saving ", 0) == 0) {
+                began = std::chrono::steady_clock::now();
+                if (std::stoi(l.substr(7)) == at) break;
+            } else if (l.rfind("saved ", 0) == 0) {
+                lastSave = std::chrono::steady_clock::now() - began;
+            }
+        }
+        std::uniform_int_distribution<long long> part(0, std::chrono::duration_cast<std::chrono::microseconds>(lastSave).count());
+        std::this_thread::sleep_for(std::chrono::microseconds(part(rng)));
+        int lastSaved = at - 1;
+        ASSERT_TRUE(saver.killAndDrain(lastSaved)) << "attempt " << attempt;
+
+        const QByteArray left = ReadAll(folder / kHandRecordFile);
+        const bool before = left == After(lastSaved);
+        const bool after = left == After(lastSaved + 1);
+        EXPECT_TRUE(before || after) << "attempt " << attempt << ": killed after step " << lastSaved
+                                     << ", the file matches neither that step nor the next (" << left.size()
+                                     << " bytes)";
+        if (!TempFiles(folder).isEmpty()) ++caughtMidSave;
+
+        // The next save takes the temp file the kill left with it.
+        t.fake.services.programDir = folder;
+        SaveHandRecord(client, 1);
+        t.fake.services.programDir = dir;
+        EXPECT_EQ(TempFiles(folder), QStringList()) << "attempt " << attempt;
+    }
+    std::printf("kills that found a save half done (temp file present): %d of %d\n", caughtMidSave, kTries);
+}
+
+}  // namespace
+}  // namespace pexadu

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""A small web server for the tests and the demo: serves one folder on 127.0.0.1 and prints
+"port N" when it listens and one line per request ("GET /path 200"), so that a test can wait for
+what the client fetched. A few paths of its own try the client's page view:
+  /redirect?to=ADDRESS   302 to ADDRESS (a file: address, say)
+  /big                   a page larger than any the client takes
+  /status?code=N         an empty answer with that status
+It ends when its standard input closes, so it never outlives the test that started it."""
+import http.server
+import os
+import sys
+import threading
+import urllib.parse
+
+BIG_BYTES = 3 * 1024 * 1024
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, fmt, *args):
+        pass
+
+    def log_request(self, code="-", size="-"):
+        print(f"{self.command} {self.path} {code}", flush=True)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        if url.path == "/redirect":
+            self.send_response(302)
+            self.send_header("Location", query.get("to", ["/"])[0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if url.path == "/big":
+            body = b"<html><body>" + b"x" * BIG_BYTES + b"</body></html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            return
+        if url.path == "/status":
+            code = int(query.get("code", ["500"])[0])
+            self.send_response(code)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        super().do_GET()
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "."
+    os.chdir(folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    print(f"port {server.server_address[1]}", flush=True)
+    try:
+        while sys.stdin.readline():
+            pass
+    except KeyboardInterrupt:
+        pass
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
