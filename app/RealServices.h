@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/DlItemPluginLoader.h"
 #include "platform/ExitProgramEnd.h"
 #include "platform/FlockSingleInstance.h"
 #include "platform/QtDialogs.h"
@@ -24,6 +25,7 @@ public:
     {
         services_.sound = &sound_;
         services_.web = &webViews_;
+        services_.plugins = &plugins_;
     }
     Services& bundle() { return services_; }
     EventLoop& loop() { return loop_; }
@@ -39,6 +41,7 @@ private:
     QtScreen screen_;
     PulseAudioOutput sound_;
     QtWebViews webViews_;
+    DlItemPluginLoader plugins_;
     Services services_;
 };
 

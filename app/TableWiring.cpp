@@ -10,6 +10,7 @@
 #include "game/ConnectGameFlow.h"
 #include "gifcontrol/AniGifWidget.h"
 #include "game/ConnectSettlement.h"
+#include "items/ItemBridge.h"
 #include "core/Startup.h"
 #include "social/ConnectSideWindows.h"
 #include "social/ConnectChat.h"
@@ -79,6 +80,7 @@ TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvent
     ConnectSound(client);
     ConnectInfoBoards(client);
     ConnectLinkRecovery(client);
+    ConnectItemBridge(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());
     exitPanels_ = std::make_unique<ExitPanels>(client, window);

@@ -186,7 +186,9 @@ void TimerBongTick(Client& client)
         core.table.continueCountdownTick();
     });
     Step(jobs.linkCheck, LINK_CHECK_PERIOD, true, [&] { LinkCheckJob(client); });
-    if (client.items.PluginReady && client.items.loaded() && client.items.pluginJobs) client.items.pluginJobs();
+    // On the ready flag alone: a result held for the plug-in's end show is shown by these jobs
+    // even when the plug-in has been switched off meanwhile.
+    if (client.items.PluginReady && client.items.pluginJobs) client.items.pluginJobs();
 }
 
 }  // namespace pexadu

@@ -210,6 +210,7 @@ void ShutDown(Client& client)
     client.sys.lobby.unregisterWindow();
     client.core.table.stopSound();
     if (client.items.loaded() && client.items.ExitGameDll) client.items.ExitGameDll(1);
+    if (client.items.release) client.items.release();
     client.core.table.closeAllWindows();
     client.core.TimerBong->setEnabled(false);
     client.core.TimerKeepAlive->setEnabled(false);

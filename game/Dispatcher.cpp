@@ -73,6 +73,13 @@ void Dispatch(Client& client, GameFrame& frame)
     case MsgReadyMark: later.readyMark(frame); return;
     case MsgMyGold:
     case MsgPlayerGold: later.goldChange(frame); return;
+    case MsgItemScore:
+        // The next held result waits for the plug-in's score information.
+        if (client.items.loaded()) {
+            client.items.ScoreInfoExpected = true;
+            client.core.table.itemFrame(frame);
+        }
+        return;
     default:
         // Item records: the plug-in takes them while it runs; without one they are dropped.
         client.core.table.itemFrame(frame);

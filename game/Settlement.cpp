@@ -96,7 +96,8 @@ void WriteBoard(Client& client, const GameFrame& completing)
             bonus[s] = st.PropBonusGold[s];
             st.PropBonusGold[s] = 0;
             st.PropBoardTexts[s].clear();
-            for (QString& prize : st.PropPrizes) prize.clear();
+            for (auto& row : st.PropPrizes)
+                for (QString& prize : row) prize.clear();
         }
     }
     // The result blocks of the four lists start on the same line.
@@ -286,7 +287,8 @@ void OnHandResult(Client& client, GameFrame& frame)
         client.items.PluginResultPending = true;
         st.PropBonusGold.fill(0);
         for (QString& t : st.PropBoardTexts) t.clear();
-        for (QString& p : st.PropPrizes) p.clear();
+        for (auto& row : st.PropPrizes)
+            for (QString& p : row) p.clear();
         st.seams.pluginInitShowEnd();
         st.HeldResultFrame = frame;
     }
@@ -321,6 +323,10 @@ void SettlementToIdle(Client& client)
 {
     SettlementState& st = client.game.settle;
     st.HeldDepartures.clear();
+    // A result held for the item plug-in's end show goes with the results it completes.
+    client.items.PluginResultPending = false;
+    client.items.ScoreInfoExpected = false;
+    client.items.ResultInBoxPhase = false;
     StartResultsAfresh(client);
     st.RunningTotals.fill(0);
     ClearScore(client);

@@ -44,7 +44,8 @@ struct SettlementState {
     // What the plug-in's GetScoreInfo returns per seat: board text, bonus gold, prizes.
     std::array<QString, 4> PropBoardTexts;
     std::array<double, 4> PropBonusGold{};
-    std::array<QString, 4> PropPrizes;
+    // [0] a seat's display name, [1] its prize pieces joined by "|".
+    std::array<std::array<QString, 4>, 2> PropPrizes;
 
     // MsgPlayerLeft frames that came while SettlementPending was set, in arrival order.
     std::vector<GameFrame> HeldDepartures;

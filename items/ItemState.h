@@ -1,29 +1,98 @@
 // State of the item plug-in bridge. Without a plug-in the state stays 0 and nothing is called.
 #pragma once
 
+#include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/GameFrame.h"
+#include "core/Seam.h"
+#include "platform/ItemPlugin.h"
 
 namespace pexadu {
+
+class Timer;
+
+// What the plug-in's requests reach of the table that others build: the table picture's key
+// handler, the key preview the start switches on, and a portrait's click and hover.
+struct ItemSeams {
+    Seam<void(std::int16_t keyCode, std::int16_t shift)> pic1KeyDown;
+    Seam<void()> keyPreviewOn;
+    Seam<void(std::int16_t seat)> seatClick;  // Tou.Click(seat): the whisper target
+    Seam<void(std::int16_t seat)> seatHover;  // Tou.MouseMove(seat, 0, 0, 0, 0): the information card
+};
 
 struct ItemState {
     // 0 not loaded, -1 off or starting, 1 ready, 2 ready with treasure boxes.
     std::int16_t Prop_GameDllState = 0;
     bool PluginReady = false;
     bool PluginResultPending = false;
-    bool BoxPhase = false;
-    // The own item video: started by the own item label, ended by a move over the table.
-    bool PropVideoShown = false;
-    std::int16_t PropVideoSeat = 0;  // 1 + the seat whose video runs, 0 for none
+    bool ScoreInfoExpected = false;
 
     bool loaded() const { return Prop_GameDllState > 0; }
 
-    // The plug-in's calls that the core makes; empty until a plug-in is loaded.
+    // The plug-in's library is looked for once per process; the object made from it is the
+    // object (the game's ItemPlugin) that a refused start releases and the next start makes again.
+    bool LoadAttempted = false;
+    std::shared_ptr<ItemPluginLibrary> library;
+    std::unique_ptr<ItemPlugin> plugin;
+
+    // What the last GetSendBuff gave.
+    std::vector<std::uint8_t> PluginOutPicture;
+    QString PluginOutText;
+    GameFrame PluginOutFrame{};
+    std::int16_t PluginOutKind = -1;
+    std::vector<std::int32_t> PluginOutGeometry;
+    std::array<std::int32_t, 5> PluginOutStyle{};
+
+    // GetBaoInfo's geometry and pictures, for the treasure boxes.
+    ItemPluginBoxes Boxes;
+
+    // The item label LbProp's timing on TimerProp.
+    std::unique_ptr<Timer> TimerProp;
+    bool LabelTimerOn = false;
+    std::int16_t LabelTicks = 0;
+    std::int16_t LabelTickLimit = 0;
+
+    // The treasure-box phase and its prize count-up. BoxPicks holds each seat's box, -1 for
+    // none; ResultInBoxPhase says the held result waits for the phase's end.
+    bool BoxPhase = false;
+    std::int16_t BoxTicks = 0;
+    std::int16_t BoxCountdown = 0;
+    bool BoxClicked = false;
+    std::array<std::int16_t, 4> BoxPicks{-1, -1, -1, -1};
+    bool ResultInBoxPhase = false;
+    bool CountUpRunning = false;
+    std::int16_t CountUpStep = 0;
+    std::int16_t CountUpSteps = 0;
+    std::array<QString, 4> PrizeNames;
+    std::array<float, 4> PrizeGoldStep{};
+    std::array<double, 4> PrizeGoldShown{};
+    std::int16_t PrizeNameWidth = 0;
+    std::int16_t PrizeGoldWidth = 0;
+
+    // The own item video shown by a hover over Proponeself; PropVideoSeat is 1 + its seat.
+    bool PropVideoShown = false;
+    std::int16_t PropVideoSeat = 0;
+
+    // Seeded from the clock at each start.
+    std::mt19937 Random;
+
+    ItemSeams seams;
+
+    // The plug-in's calls that the core and the table make; empty until the bridge is connected.
     std::function<void(std::int16_t, bool)> rec_state;
     std::function<void(std::int16_t)> ExitGameDll;
     std::function<void(bool)> UpdataMyProp;  // told first when the player confirms the exit
     std::function<void()> FixBuffPos;
     std::function<void()> pluginJobs;  // the relay, held-result and treasure-box jobs
+    std::function<void(std::int16_t)> SetKeyDown;  // F1 to F6, by the key handlers
+    std::function<void()> endVideo;                // the pointer moved over the table picture
+    std::function<void()> release;                 // the plug-in object let go at shutdown
 };
 
 }  // namespace pexadu

@@ -6,6 +6,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
+#include "platform/ItemPlugin.h"
 #include "platform/LobbyLink.h"
 #include "platform/ProgramEnd.h"
 #include "platform/Screen.h"
@@ -30,6 +31,8 @@ struct Services {
     AudioOutput* sound = nullptr;
     // The table's two page views; none in a run without a table window.
     WebViews* web = nullptr;
+    // Finds the item plug-in under programDir; none: the client runs without one.
+    ItemPluginLoader* plugins = nullptr;
 };
 
 }  // namespace pexadu

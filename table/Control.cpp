@@ -92,7 +92,22 @@ void ControlArray::createUpTo(int lastIndex)
     while (size() <= lastIndex) create();
 }
 
+void ControlArray::destroyFrom(int firstIndex)
+{
+    const auto keep = static_cast<std::size_t>(std::max(firstIndex, 1));
+    while (elements_.size() > keep) {
+        surface_.remove(*elements_.back());
+        elements_.pop_back();
+    }
+}
+
 void Surface::add(Control& control) { stack_.push_back(&control); }
+
+void Surface::remove(Control& control)
+{
+    stack_.erase(std::remove(stack_.begin(), stack_.end(), &control), stack_.end());
+    if (pressed_ == &control) pressed_ = nullptr;
+}
 
 void Surface::bringToFront(Control& control)
 {

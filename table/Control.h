@@ -113,6 +113,8 @@ public:
     // Adds the next element: a copy of element 0, hidden, on top of the stacking order.
     Control& create();
     void createUpTo(int lastIndex);
+    // Destroys the elements from firstIndex on (never element 0), taking them off the surface.
+    void destroyFrom(int firstIndex);
 
     std::function<void(std::int16_t index, const MouseEvent&)> onMouseDown;
     std::function<void(std::int16_t index, const MouseEvent&)> onMouseMove;
@@ -137,6 +139,8 @@ public:
     std::function<void(const MouseEvent&)> onMouseUp;
 
     void add(Control& control);
+    // Takes a control off the surface before it is destroyed.
+    void remove(Control& control);
     void bringToFront(Control& control);
     void sendToBack(Control& control);
     const std::vector<Control*>& stacking() const { return stack_; }

@@ -127,7 +127,9 @@ MainFormModel::MainFormModel()
       ImgShuffle(Hidden(WithPicture(Image("ImgShuffle", 0, 0, 185, 35, false), DesignPicture("shuffle-banner")))),
       LblShuffle(Hidden(WithCaption(Label("LblShuffle", 0, 0, 185, 25, QColor(192, 0, 0), "宋体", 14.25f), "",
                                     TextAlign::Center))),
-      WebBrowser2(Hidden(Make("WebBrowser2", ControlKind::Placeholder, 0, 0, 185, 70)))
+      WebBrowser2(Hidden(Make("WebBrowser2", ControlKind::Placeholder, 0, 0, 185, 70))),
+      LbProp(Hidden(Label("LbProp", 0, 0, 0, 0, Qt::black, "宋体", 15.0f, true))),
+      ImgProp(Pic1, Hidden(WithPointer(Image("ImgProp", 0, 0, 0, 0, true))))
 {
     Pic1.Picture = DesignPicture("table-green");
     GreenTable = Pic1.Picture;
@@ -178,6 +180,12 @@ MainFormModel::MainFormModel()
                               &Imgwealth, &lbwealth, &Bird, &WebBrowser1, &WebBrowser2, &Lbchat, &imgJishu, &Proponeself,
                               &Sysmsg[0], &Sysmsg[1], &Chat};
     for (Control* c : order) {
+        if (Pic1.stackPosition(*c) < 0) Pic1.add(*c);
+        Pic1.bringToFront(*c);
+    }
+    LbProp.AutoSize = true;
+    ImgProp[0].Enabled = false;
+    for (Control* c : {&ImgProp[0], &LbProp}) {
         if (Pic1.stackPosition(*c) < 0) Pic1.add(*c);
         Pic1.bringToFront(*c);
     }

@@ -96,6 +96,10 @@ struct MainFormModel {
     std::function<void(KeyTarget, std::int16_t key, std::int16_t shift)> onKeyDown;
     // The window's pointer events outside Pic1, in window pixels.
     std::function<void(FrameEvent, FramePart, std::int16_t button)> onFrameMouse;
+    // The item plug-in's label and treasure-box pictures (element 0 from the start, the others
+    // made by the plug-in's start).
+    Control LbProp;
+    ControlArray ImgProp;
 
     // The card pictures of a RelSeat 0..3; nullptr for any other seat.
     ControlArray* cardImages(int seat);

@@ -1,6 +1,7 @@
 // The table with a fake timer: seating, whole hands with a client, the checks on what the
 // client sends, departures and arrivals, and the link lost and restored during a hand.
 #include "tools/devserver/Table.h"
+#include "tools/devserver/Commands.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +439,36 @@ TEST(DevserverLoginReply, CarriesTheSettingsAndAnAsciiAddressOfAtMostAHundredByt
     EXPECT_EQ(f[frame::Body + 100], 0);
     EXPECT_EQ(frame::readLittleEndian32(f, frame::GameId), 0x01020304u);
     EXPECT_EQ(describeFrame(f), "frame 18 seat 4 sub 0 result 1");
+}
+
+}  // namespace
+}  // namespace pexadu::devserver
+
+namespace pexadu::devserver {
+namespace {
+
+class DevserverItemCommands : public DevserverTable {};
+
+TEST_F(DevserverItemCommands, SendItemFramesAndTaggedChatWithTheSeatsTokenAndRefuseBadBytes)
+{
+    logIn();
+    Commands commands(table, [] {});
+    const std::size_t before = client.sent.size();
+    ASSERT_TRUE(commands.run("item 44 100=7 8=0x81"));
+    ASSERT_TRUE(commands.run("item-chat"));
+    ASSERT_EQ(client.sent.size(), before + 2);
+    const GameFrame& item = client.sent[before];
+    EXPECT_EQ(item[frame::MsgNo], 44);
+    EXPECT_EQ(item[100], 7);
+    EXPECT_EQ(item[8], 0x81);
+    EXPECT_EQ(tokenOf(item), token);
+    const GameFrame& chat = client.sent[before + 1];
+    EXPECT_EQ(chat[frame::MsgNo], 19);
+    EXPECT_EQ(frame::readBigEndian32(chat, frame::ItemTag), 272u);
+    for (const char* bad : {"item", "item 300", "item 44 272=1", "item 44 5=256", "item 44 x"})
+        EXPECT_FALSE(commands.run(bad)) << bad;
+    EXPECT_EQ(client.sent.size(), before + 2);
+    EXPECT_EQ(out.count("item 44"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/devserver/Commands.h"
 
 #include "tools/devserver/Chat.h"
+#include "core/GameFrame.h"
 #include "tools/devserver/Table.h"
 
 #include <QStringList>
@@ -73,6 +74,29 @@ bool Commands::run(const QString& line)
         table_.goldOut(static_cast<std::uint8_t>(mask), static_cast<std::uint8_t>(room));
     } else if (verb == u"forced-exit" && args >= 1) {
         table_.forcedExit(line.trimmed().mid(verb.size()).trimmed());
+    } else if ((verb == u"item" && args >= 1) || verb == u"item-chat") {
+        GameFrame f{};
+        qsizetype first = 1;
+        if (verb == u"item") {
+            const int n = words[1].toInt(&ok);
+            if (!ok || n < 0 || n > 255) return refuse("item wants a message number from 0 to 255, not", words[1]);
+            f[frame::MsgNo] = static_cast<std::uint8_t>(n);
+            first = 2;
+        } else {
+            f[frame::MsgNo] = MsgChat;
+            f[frame::ItemTag + 2] = 272 >> 8;
+            f[frame::ItemTag + 3] = 272 & 0xFF;
+        }
+        for (qsizetype i = first; i < words.size(); ++i) {
+            const QStringList pair = words[i].split(u'=');
+            bool atOk = false, valueOk = false;
+            const int at = pair.size() == 2 ? pair[0].toInt(&atOk) : -1;
+            const int value = pair.size() == 2 ? pair[1].toInt(&valueOk, 0) : -1;
+            if (!atOk || !valueOk || at < 0 || at >= int(FRAME_SIZE) || value < 0 || value > 255)
+                return refuse("item bytes are AT=BYTE with AT 0..271 and BYTE 0..255, not", words[i]);
+            f[std::size_t(at)] = static_cast<std::uint8_t>(value);
+        }
+        table_.sendItem(f);
     } else {
         return refuse("unknown command", line);
     }

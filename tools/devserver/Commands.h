@@ -11,6 +11,8 @@
 //   gold-out MASK [ROOM]  the seats of the seat-bit MASK are out of gold; ROOM the seat bits
 //                         told to change rooms (0)
 //   forced-exit TEXT...   end the game of every client with the rest of the line as text
+//   item MSGNO [AT=BYTE ...]  send each client an item frame (44, 45, 46 or any number), bytes set
+//   item-chat [AT=BYTE ...]   send each client a chat frame with the item tag (272)
 #pragma once
 
 #include <QString>

@@ -116,7 +116,7 @@ int seatOfBit(std::uint8_t bit)
  *    234..237 wealth multiple (i32 LE)                          255 item plug-in off when non-zero
  */
 GameFrame buildUserInfo(std::uint8_t recipientBit, std::uint8_t describedBit, const PlayerRecord& p,
-                        std::int32_t wealthMultiple)
+                        std::int32_t wealthMultiple, bool itemsOn)
 {
     GameFrame f = zeroFrame(MsgUserInfo);
     f[frame::SeatBit] = recipientBit;
@@ -139,7 +139,7 @@ GameFrame buildUserInfo(std::uint8_t recipientBit, std::uint8_t describedBit, co
     putAscii(f, 218, 8, p.voiceSlot);
     f[226] = describedBit;
     putCount(f, 234, wealthMultiple);
-    f[255] = 1;  // no item plug-in at this table
+    f[255] = itemsOn ? 0 : 1;  // 1: no item plug-in at this table
     return f;
 }
 

@@ -74,7 +74,7 @@ struct PlayerRecord {
 };
 
 GameFrame buildUserInfo(std::uint8_t recipientBit, std::uint8_t describedBit, const PlayerRecord& p,
-                        std::int32_t wealthMultiple);
+                        std::int32_t wealthMultiple, bool itemsOn = false);
 
 struct SettleNote {
     QString text;  // GBK, bytes 73..255

@@ -291,7 +291,7 @@ void Table::sendUserInfo(int described, int to)
 {
     if (seats_[std::size_t(to)].kind != Kind::Client) return;
     const Seat& d = seats_[std::size_t(described)];
-    sendTo(to, buildUserInfo(seatBit(to), seatBit(described), d.player, options_.wealthMultiple));
+    sendTo(to, buildUserInfo(seatBit(to), seatBit(described), d.player, options_.wealthMultiple, options_.items != 0));
 }
 
 void Table::announce(int described)
@@ -647,6 +647,12 @@ void Table::forcedExit(const QString& text)
 {
     line("forced-exit");
     sendToClients(buildForcedExit(text));
+}
+
+void Table::sendItem(const GameFrame& f)
+{
+    line("item " + std::to_string(f[frame::MsgNo]));
+    sendToClients(f);
 }
 
 // ---- sending ---------------------------------------------------------------------------------

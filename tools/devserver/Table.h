@@ -41,6 +41,7 @@ struct TableOptions {
     std::uint8_t percent = 5;     // printed after the settlement note
     SettleNote note{QStringLiteral("本局服务费"), false};
     std::uint8_t leftCountdown = 1;  // MsgPlayerLeft byte 11
+    std::uint8_t items = 0;          // 1: MsgUserInfo lets the item plug-in run (byte 255 is 0)
     std::optional<std::uint32_t> seed;
     // The room information sent after each login reply and deal: the seat change it arms or
     // runs, and the room's wealth multiple (also in every MsgUserInfo; 0 for none).
@@ -77,6 +78,8 @@ public:
     bool goldChange(int seat, std::int64_t amount);
     void goldOut(std::uint8_t seatMask, std::uint8_t changeRoomMask);
     void forcedExit(const QString& text);
+    // An item frame as given, stamped for each client.
+    void sendItem(const GameFrame& f);
 
     // The seat bit (1, 2, 4, 8) the peer holds, or 0.
     std::uint8_t seatBitOf(const Peer& peer) const;

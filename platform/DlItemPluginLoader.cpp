@@ -1,0 +1,322 @@
+#include "platform/DlItemPluginLoader.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ItemPluginAbi.h"
+
+namespace pexadu {
+namespace {
+
+// Output buffers the client hands to the plug-in. A picture of a box or a prize, a text of a
+// request, a board text or a prize text never needs more.
+constexpr std::uint32_t kPictureCapacity = 1u << 20;
+constexpr std::uint32_t kTextCapacity = 4096;
+
+ItemPluginLoad Refused(std::string why)
+{
+    ItemPluginLoad load;
+    load.refusal = std::move(why);
+    return load;
+}
+
+// Only the owner may change it, and the owner is this user or root.
+std::optional<std::string> UnsafeOwnership(const struct stat& st, const char* what)
+{
+    if (st.st_uid != geteuid() && st.st_uid != 0) return std::string(what) + " belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::string(what) + " is writable by group or others";
+    return std::nullopt;
+}
+
+// A buffer of the client's, handed out empty.
+struct Buffer {
+    std::vector<std::uint8_t> bytes;
+    explicit Buffer(std::uint32_t capacity) : bytes(capacity) {}
+    pexadu_item_buffer out()
+    {
+        return pexadu_item_buffer{bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0};
+    }
+};
+
+// What the plug-in wrote, or nothing when it claims more than the buffer holds.
+bool Take(const pexadu_item_buffer& b, const Buffer& mine, std::vector<std::uint8_t>& into)
+{
+    if (b.data != mine.bytes.data() || b.length > mine.bytes.size()) return false;
+    into.assign(mine.bytes.begin(), mine.bytes.begin() + b.length);
+    return true;
+}
+
+bool Take(const pexadu_item_buffer& b, const Buffer& mine, std::string& into)
+{
+    if (b.data != mine.bytes.data() || b.length > mine.bytes.size()) return false;
+    into.assign(reinterpret_cast<const char*>(mine.bytes.data()), b.length);
+    return true;
+}
+
+pexadu_item_text In(const std::string& s)
+{
+    return pexadu_item_text{s.data(), static_cast<std::uint32_t>(s.size())};
+}
+
+class DlItemPlugin : public ItemPlugin {
+public:
+    DlItemPlugin(std::shared_ptr<const void> library, const pexadu_item_plugin& calls, void* self)
+        : library_(std::move(library)), c_(calls), self_(self)
+    {
+    }
+    ~DlItemPlugin() override
+    {
+        if (c_.destroy) c_.destroy(self_);
+    }
+
+    bool Initdll(const ItemPluginStart& s, bool& started) override
+    {
+        // Copies: whatever the plug-in does with its arguments stays with it.
+        const ItemPluginStart copy = s;
+        pexadu_item_start in{In(copy.account), In(copy.ticket), In(copy.kind), copy.window,
+                             In(copy.game),    copy.tableSize,  copy.option};
+        std::int32_t out = 0;
+        if (!Ok(c_.Initdll ? c_.Initdll(self_, &in, &out) : PEXADU_ITEM_FAILED)) return false;
+        started = out != 0;
+        return true;
+    }
+
+    bool GetBaoInfo(ItemPluginBoxes& boxes, bool& withBoxes) override
+    {
+        if (!c_.GetBaoInfo) return false;
+        Buffer box(kPictureCapacity), prize(kPictureCapacity);
+        pexadu_item_boxes out{};
+        out.boxPicture = box.out();
+        out.prizePicture = prize.out();
+        std::int32_t with = 0;
+        if (!Ok(c_.GetBaoInfo(self_, &out, &with))) return false;
+        ItemPluginBoxes got;
+        for (std::size_t k = 0; k < 15; ++k) got.boxPositions[k] = {out.boxPositions[k][0], out.boxPositions[k][1]};
+        got.boxCentre = {out.boxCentre[0], out.boxCentre[1]};
+        for (std::size_t s = 0; s < 4; ++s) got.seatPositions[s] = {out.seatPositions[s][0], out.seatPositions[s][1]};
+        got.labelPosition = {out.labelPosition[0], out.labelPosition[1]};
+        got.countUpTiming = {out.countUpTiming[0], out.countUpTiming[1]};
+        got.boxSize = {out.boxSize[0], out.boxSize[1]};
+        got.prizeSize = {out.prizeSize[0], out.prizeSize[1]};
+        if (!Take(out.boxPicture, box, got.boxPicture) || !Take(out.prizePicture, prize, got.prizePicture))
+            return false;
+        boxes = std::move(got);
+        withBoxes = with != 0;
+        return true;
+    }
+
+    bool CheckSendBuff(std::int16_t& count) override
+    {
+        std::int16_t out = 0;
+        if (!Ok(c_.CheckSendBuff ? c_.CheckSendBuff(self_, &out) : PEXADU_ITEM_FAILED)) return false;
+        count = out;
+        return true;
+    }
+
+    bool GetSendBuff(ItemPluginRequest& request) override
+    {
+        if (!c_.GetSendBuff) return false;
+        Buffer picture(kPictureCapacity), text(kTextCapacity);
+        pexadu_item_request out{};
+        out.picture = picture.out();
+        out.text = text.out();
+        std::copy(request.frame.begin(), request.frame.end(), out.frame);
+        out.kind = request.kind;
+        std::copy(request.style.begin(), request.style.end(), out.style);
+        if (!Ok(c_.GetSendBuff(self_, &out))) return false;
+        if (out.geometryCount > std::size(out.geometry)) return false;
+        ItemPluginRequest got;
+        if (!Take(out.picture, picture, got.picture) || !Take(out.text, text, got.text)) return false;
+        std::copy(std::begin(out.frame), std::end(out.frame), got.frame.begin());
+        got.kind = out.kind;
+        got.geometry.assign(out.geometry, out.geometry + out.geometryCount);
+        std::copy(std::begin(out.style), std::end(out.style), got.style.begin());
+        request = std::move(got);
+        return true;
+    }
+
+    bool Rec_MSG(const ItemPluginFrame& frame) override
+    {
+        const ItemPluginFrame copy = frame;
+        return Ok(c_.Rec_MSG ? c_.Rec_MSG(self_, copy.data()) : PEXADU_ITEM_FAILED);
+    }
+
+    bool SetUserinfo(const ItemPluginUser& u, bool& accepted) override
+    {
+        const ItemPluginUser copy = u;
+        pexadu_item_user in{In(copy.nickname), In(copy.account), copy.serverSeat, copy.relSeat,
+                            copy.hasCredit ? 1 : 0, copy.sex, In(copy.title), In(copy.faceId)};
+        std::int32_t out = 0;
+        if (!Ok(c_.SetUserinfo ? c_.SetUserinfo(self_, &in, &out) : PEXADU_ITEM_FAILED)) return false;
+        accepted = out != 0;
+        return true;
+    }
+
+    bool ClearUser(std::int16_t seat) override { return Ok(c_.ClearUser ? c_.ClearUser(self_, seat) : PEXADU_ITEM_FAILED); }
+    bool InitShowEnd() override { return Ok(c_.InitShowEnd ? c_.InitShowEnd(self_) : PEXADU_ITEM_FAILED); }
+
+    bool GetScoreInfo(ItemPluginScore& score, std::int16_t& ready) override
+    {
+        if (!c_.GetScoreInfo) return false;
+        std::vector<Buffer> buffers;
+        buffers.reserve(12);
+        pexadu_item_score out{};
+        for (auto& b : out.boardTexts) b = buffers.emplace_back(kTextCapacity).out();
+        for (auto& row : out.prizes)
+            for (auto& b : row) b = buffers.emplace_back(kTextCapacity).out();
+        std::int16_t r = 0;
+        if (!Ok(c_.GetScoreInfo(self_, &out, &r))) return false;
+        ItemPluginScore got;
+        std::size_t k = 0;
+        for (std::size_t s = 0; s < 4; ++s)
+            if (!Take(out.boardTexts[s], buffers[k++], got.boardTexts[s])) return false;
+        for (std::size_t row = 0; row < 2; ++row)
+            for (std::size_t s = 0; s < 4; ++s)
+                if (!Take(out.prizes[row][s], buffers[k++], got.prizes[row][s])) return false;
+        std::copy(std::begin(out.bonusGold), std::end(out.bonusGold), got.bonusGold.begin());
+        score = std::move(got);
+        ready = r;
+        return true;
+    }
+
+    bool InitShowNext(bool next) override
+    {
+        return Ok(c_.InitShowNext ? c_.InitShowNext(self_, next ? 1 : 0) : PEXADU_ITEM_FAILED);
+    }
+    bool rec_state(std::int16_t what, bool connected) override
+    {
+        return Ok(c_.rec_state ? c_.rec_state(self_, what, connected ? 1 : 0) : PEXADU_ITEM_FAILED);
+    }
+    bool SetKeyDown(std::int16_t key) override { return Ok(c_.SetKeyDown ? c_.SetKeyDown(self_, key) : PEXADU_ITEM_FAILED); }
+    bool setbankstate(std::int16_t state) override
+    {
+        return Ok(c_.setbankstate ? c_.setbankstate(self_, state) : PEXADU_ITEM_FAILED);
+    }
+    bool ShowVarloVideo(std::int16_t seat, bool show, std::int16_t zero, bool& shown) override
+    {
+        std::int32_t out = 0;
+        if (!Ok(c_.ShowVarloVideo ? c_.ShowVarloVideo(self_, seat, show ? 1 : 0, zero, &out) : PEXADU_ITEM_FAILED))
+            return false;
+        shown = out != 0;
+        return true;
+    }
+    bool FixBuffPos() override { return Ok(c_.FixBuffPos ? c_.FixBuffPos(self_) : PEXADU_ITEM_FAILED); }
+    bool UpdataMyProp(bool flag) override
+    {
+        return Ok(c_.UpdataMyProp ? c_.UpdataMyProp(self_, flag ? 1 : 0) : PEXADU_ITEM_FAILED);
+    }
+    bool ShowGif(std::int16_t which, bool on) override
+    {
+        return Ok(c_.ShowGif ? c_.ShowGif(self_, which, on ? 1 : 0) : PEXADU_ITEM_FAILED);
+    }
+    bool InitExit(std::int16_t reason) override { return Ok(c_.InitExit ? c_.InitExit(self_, reason) : PEXADU_ITEM_FAILED); }
+
+private:
+    static bool Ok(pexadu_item_status status) { return status == PEXADU_ITEM_OK; }
+
+    std::shared_ptr<const void> library_;  // keeps the calls' code loaded while the object lives
+    pexadu_item_plugin c_;
+    void* self_;
+};
+
+class DlItemPluginLibrary : public ItemPluginLibrary {
+public:
+    DlItemPluginLibrary(void* handle, const pexadu_item_plugin& calls)
+        // Never closed: code of the plug-in may still be referenced (its threads, atexit), so
+        // the library stays until the process ends, as a loaded component does.
+        : handle_(handle, [](const void*) {}), calls_(calls)
+    {
+    }
+    std::unique_ptr<ItemPlugin> create() override
+    {
+        if (!calls_.create) return nullptr;
+        void* self = calls_.create();
+        if (!self) return nullptr;
+        return std::make_unique<DlItemPlugin>(handle_, calls_, self);
+    }
+
+private:
+    std::shared_ptr<const void> handle_;
+    pexadu_item_plugin calls_;
+};
+
+}  // namespace
+
+ItemPluginLoad DlItemPluginLoader::load(const std::filesystem::path& programDir)
+{
+    if (!answer_) {
+        if (!programDir.is_absolute()) {
+            answer_ = Refused("the program's folder is not an absolute path");
+        } else {
+            answer_ = LoadFile(programDir / kItemPluginRelativePath);
+        }
+    }
+    return *answer_;
+}
+
+ItemPluginLoad DlItemPluginLoader::LoadFile(const std::filesystem::path& file)
+{
+    if (!file.is_absolute()) return Refused("not an absolute path");
+    const std::filesystem::path folder = file.parent_path();
+
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0) {
+        ItemPluginLoad none = Refused("no plug-in folder");
+        none.noFile = true;
+        return none;
+    }
+    if (!S_ISDIR(st.st_mode)) return Refused("the plug-in folder is no folder");
+    if (auto why = UnsafeOwnership(st, "the plug-in folder")) return Refused(*why);
+
+    // Opened without following a link, so that the checks see the file itself.
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT) {
+            ItemPluginLoad none = Refused("no plug-in file");
+            none.noFile = true;
+            return none;
+        }
+        return Refused(e == ELOOP ? "the plug-in file is a link" : std::string("cannot open: ") + std::strerror(e));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{fd};
+    if (fstat(fd, &st) != 0) return Refused("cannot read the file's status");
+    if (!S_ISREG(st.st_mode)) return Refused("the plug-in file is no regular file");
+    if (auto why = UnsafeOwnership(st, "the plug-in file")) return Refused(*why);
+
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* e = dlerror();
+        return Refused(std::string("cannot load: ") + (e ? e : "unknown"));
+    }
+    // The file loaded is the file checked: nobody but its owner could have put another there
+    // meanwhile, and the owner did not.
+    struct stat after {};
+    if (stat(file.c_str(), &after) != 0 || after.st_dev != st.st_dev || after.st_ino != st.st_ino) {
+        dlclose(handle);
+        return Refused("the plug-in file changed while it was loaded");
+    }
+    auto entry = reinterpret_cast<pexadu_item_plugin_entry_fn>(dlsym(handle, PEXADU_ITEM_PLUGIN_ENTRY));
+    if (!entry) {
+        dlclose(handle);
+        return Refused("no entry point " PEXADU_ITEM_PLUGIN_ENTRY);
+    }
+    const pexadu_item_plugin* calls = entry(PEXADU_ITEM_PLUGIN_ABI_VERSION);
+    if (!calls || calls->version != PEXADU_ITEM_PLUGIN_ABI_VERSION || calls->size < sizeof(pexadu_item_plugin)) {
+        dlclose(handle);
+        return Refused("the plug-in speaks another interface version");
+    }
+    ItemPluginLoad loaded;
+    loaded.library = std::make_shared<DlItemPluginLibrary>(handle, *calls);
+    return loaded;
+}
+
+}  // namespace pexadu

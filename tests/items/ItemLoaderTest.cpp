@@ -1,0 +1,142 @@
+// The plug-in loader against the real test plug-in: what it refuses (files and folders others
+// could change, a foreign owner, a link, another interface version), what it loads, and that it
+// tries once per process.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "platform/DlItemPluginLoader.h"
+
+namespace pexadu {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPlugin = fs::path(PEXADU_BUILD_DIR) / "tools/testplugin/testplugin/Tessavo.so";
+const fs::path kWrongVersion = fs::path(PEXADU_BUILD_DIR) / "tools/testplugin/testplugin_wrongversion/Tessavo.so";
+constexpr uid_t kNobody = 65534;
+
+// A program folder of its own with the plug-in copied where the client looks for it.
+struct ProgramFolder {
+    fs::path dir;
+    fs::path folder;
+    fs::path file;
+    explicit ProgramFolder(const fs::path& library = kPlugin)
+    {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("pexadu-loader-" + std::to_string(rd()));
+        folder = dir / "plugin/tools";
+        file = dir / kItemPluginRelativePath;
+        fs::create_directories(folder);
+        fs::permissions(dir / "plugin", fs::perms(0755));
+        fs::permissions(folder, fs::perms(0755));
+        fs::copy_file(library, file);
+        fs::permissions(file, fs::perms(0755));
+    }
+    ~ProgramFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+TEST(ItemLoader, LoadsAPrivateCopyAndItsCallsWork)
+{
+    ASSERT_TRUE(fs::exists(kPlugin)) << kPlugin;
+    ProgramFolder p;
+    DlItemPluginLoader loader;
+    ItemPluginLoad load = loader.load(p.dir);
+    ASSERT_TRUE(load.library) << load.refusal;
+    std::unique_ptr<ItemPlugin> plugin = load.library->create();
+    ASSERT_TRUE(plugin);
+    ItemPluginStart start;
+    start.account = "me";
+    bool started = false;
+    EXPECT_TRUE(plugin->Initdll(start, started));
+    EXPECT_TRUE(started);
+    std::int16_t count = -1;
+    EXPECT_TRUE(plugin->CheckSendBuff(count));
+    EXPECT_EQ(count, 0);
+    ItemPluginScore score;
+    std::int16_t ready = 0;
+    EXPECT_TRUE(plugin->GetScoreInfo(score, ready));
+    EXPECT_TRUE(plugin->InitExit(1));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(ProgramFolder&)> spoil;
+    bool noFile = false;
+    bool needsRoot = false;
+    const fs::path* library = &kPlugin;
+};
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, LoadNothing)
+{
+    const RefusalCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "changing an owner needs root";
+    ProgramFolder p(*c.library);
+    c.spoil(p);
+    ItemPluginLoad load = DlItemPluginLoader::LoadFile(p.file);
+    EXPECT_FALSE(load.library) << c.name;
+    EXPECT_EQ(load.noFile, c.noFile) << c.name;
+    EXPECT_FALSE(load.refusal.empty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, Refusals,
+    ::testing::Values(
+        RefusalCase{"a group-writable file", [](ProgramFolder& p) { fs::permissions(p.file, fs::perms(0775)); }},
+        RefusalCase{"a file others may write", [](ProgramFolder& p) { fs::permissions(p.file, fs::perms(0757)); }},
+        RefusalCase{"a group-writable folder", [](ProgramFolder& p) { fs::permissions(p.folder, fs::perms(0775)); }},
+        RefusalCase{"a file of another user",
+                    [](ProgramFolder& p) { ASSERT_EQ(chown(p.file.c_str(), kNobody, kNobody), 0); }, false, true},
+        RefusalCase{"a folder of another user",
+                    [](ProgramFolder& p) { ASSERT_EQ(chown(p.folder.c_str(), kNobody, kNobody), 0); }, false, true},
+        RefusalCase{"a link to the library",
+                    [](ProgramFolder& p) {
+                        fs::rename(p.file, p.folder / "real.so");
+                        fs::create_symlink(p.folder / "real.so", p.file);
+                    }},
+        RefusalCase{"another interface version", [](ProgramFolder&) {}, false, false, &kWrongVersion},
+        RefusalCase{"no file", [](ProgramFolder& p) { fs::remove(p.file); }, true},
+        RefusalCase{"no folder", [](ProgramFolder& p) { fs::remove_all(p.dir / "plugin"); }, true},
+        RefusalCase{"not a shared library",
+                    [](ProgramFolder& p) {
+                        fs::remove(p.file);
+                        fs::copy_file("/etc/hostname", p.file);
+                        fs::permissions(p.file, fs::perms(0644));
+                    }}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ItemLoader, ALibraryOfAnotherInterfaceVersionIsRefused)
+{
+    ASSERT_TRUE(fs::exists(kWrongVersion)) << kWrongVersion;
+    ProgramFolder p(kWrongVersion);
+    ItemPluginLoad load = DlItemPluginLoader::LoadFile(p.file);
+    EXPECT_FALSE(load.library);
+    EXPECT_NE(load.refusal.find("version"), std::string::npos) << load.refusal;
+}
+
+TEST(ItemLoader, TriesOncePerProcessAndNeverFromARelativeFolder)
+{
+    ProgramFolder p;
+    fs::permissions(p.file, fs::perms(0775));
+    DlItemPluginLoader loader;
+    EXPECT_FALSE(loader.load(p.dir).library);
+    fs::permissions(p.file, fs::perms(0755));
+    EXPECT_FALSE(loader.load(p.dir).library);
+
+    DlItemPluginLoader relative;
+    EXPECT_FALSE(relative.load(fs::path("some/folder")).library);
+}
+
+}  // namespace
+}  // namespace pexadu
