@@ -1,6 +1,7 @@
 // The table client: builds the real desktop services and the one Client, starts it from the
 // lobby's launch line and runs the loop.
 #include <QApplication>
+#include <optional>
 
 #include "app/TableWiring.h"
 #include "core/Client.h"
@@ -20,7 +21,11 @@ int main(int argc, char** argv)
 
     pexadu::RealServices services(QCoreApplication::applicationDirPath().toStdString());
     pexadu::Client client(services.bundle());
-    pexadu::TableWiring wiring(client);
+    // The table and its pictures are built only once this is the one client of the user: a
+    // second one is refused by StartUp without building them first. (StartUp takes the lock as
+    // its first step; a lock already held is taken again at once.)
+    std::optional<pexadu::TableWiring> wiring;
+    if (client.sys.instance.acquire()) wiring.emplace(client);
     pexadu::StartUp(client, launchLine);
     return services.loop().run();
 }

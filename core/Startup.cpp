@@ -95,7 +95,6 @@ void RunStartUp(Client& client, const QString& commandLine)
     table.startSound();
 
     table.initResourceTables();
-    table.layOutSeatsAndButtons();
 
     const ParsedLaunchLine parsed = ParseLaunchLine(commandLine);
     if (parsed.isEmpty) {
@@ -106,17 +105,22 @@ void RunStartUp(Client& client, const QString& commandLine)
     // them decides whether the failure can restore the lobby window.
     core.launch = *parsed.line;
     if (parsed.error) throw StartupFailure(parsed.error->reason);
-    table.setOwnAccount(core.launch.LoginAccount);
-    table.showPlaceName(core.launch.PlaceName, core.ScaleX < 1.0f);
 
-    table.clearSysmsg(0);
-    table.addSysmsg(0, QStringLiteral("正在连接服务器..."));
-
+    // The connection needs only the launch line: it is opened first, and the table is laid out
+    // while it comes up. The login goes out from the main loop, which runs only once the start-up
+    // is over, so the server, the lobby and the player see every step in the same order.
     try {
         Connect(client);
     } catch (const LoginFrameError& error) {
         throw StartupFailure(error.what());
     }
+
+    table.layOutSeatsAndButtons();
+    table.setOwnAccount(core.launch.LoginAccount);
+    table.showPlaceName(core.launch.PlaceName, core.ScaleX < 1.0f);
+
+    table.clearSysmsg(0);
+    table.addSysmsg(0, QStringLiteral("正在连接服务器..."));
 
     RestoreLobby(client);
     table.showMinimised();

@@ -36,6 +36,7 @@ void AniGifControl::clearGif()
 {
     stopTimer();
     animation_.clear();
+    buildBytes_.clear();
     painter_.invalidate();
     action_ = ActionStop;
     currentFrame_ = 0;
@@ -54,8 +55,12 @@ bool AniGifControl::loadGif()
         GifAnimation::Options options;
         options.userMode = host_.userMode();
         options.deferRest = options.userMode && delayAnimation_ != 0;
-        const auto* data = reinterpret_cast<const std::uint8_t*>(gifBytes_.constData());
-        ok = animation_.load(std::span<const std::uint8_t>(data, static_cast<std::size_t>(gifBytes_.size())), options);
+        // The animation reads the bytes in place; a shared copy keeps them for the deferred build
+        // whatever happens to gifBytes_ meanwhile.
+        buildBytes_ = gifBytes_;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(buildBytes_.constData());
+        ok = animation_.loadKept(std::span<const std::uint8_t>(data, static_cast<std::size_t>(buildBytes_.size())), options);
+        if (!animation_.buildPending()) buildBytes_.clear();
         loadReport_ = animation_.reason();
     } else {
         loadReport_ = "no GIF bytes";
@@ -95,6 +100,7 @@ void AniGifControl::finishBuild(bool startPlaying)
 {
     if (!host_.userMode()) return;
     gifBytes_.clear();
+    buildBytes_.clear();
     if (startPlaying && (delayAnimation_ & 2) == 0) setAnimationTimer(1);
 }
 
@@ -273,6 +279,7 @@ void AniGifControl::deferredBuildTick()
 void AniGifControl::animationTick()
 {
     bool passComplete = false;
+    const std::int32_t shown = currentFrame_;
     currentFrame_ += 1;
     if (currentFrame_ > frameTotal_) {
         currentFrame_ = 1;
@@ -293,8 +300,11 @@ void AniGifControl::animationTick()
             rearm = false;
         }
     }
-    presentCurrent();
-    repaint();
+    // A repaint only when another frame is to be shown.
+    if (currentFrame_ != shown) {
+        presentCurrent();
+        repaint();
+    }
     if (rearm) {
         armTimer(TimerMode::Animation, frameInterval());
         action_ = ActionPlay;

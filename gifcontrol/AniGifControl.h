@@ -180,6 +180,7 @@ private:
     std::unique_ptr<RemoteDownload> download_;
 
     QByteArray gifBytes_;
+    QByteArray buildBytes_;  // shares the loaded bytes while the deferred build waits for them
     GifAnimation animation_;
     FramePainter painter_;
     std::string loadReport_;

@@ -49,9 +49,16 @@ void Compositor::clear()
 
 void Compositor::reset(const CompositionPlan& plan, std::int32_t canvasWidth, std::int32_t canvasHeight)
 {
-    clear();
+    // The buffers of the previous file are kept for this one: a steady run of loads of one size
+    // composes in memory it already touched.
     plan_ = plan;
-    if (!plan.compose) return;
+    width_ = height_ = 0;
+    saved_.clear();
+    pendingDisposal = 0;
+    if (!plan.compose) {
+        canvas_.clear();
+        return;
+    }
     width_ = canvasWidth;
     height_ = canvasHeight;
     canvas_.assign(static_cast<std::size_t>(canvasWidth) * static_cast<std::size_t>(canvasHeight),

@@ -34,27 +34,40 @@ CompositionPlan planComposition(const GifFile& file, bool userMode)
 
 void FrameStore::FreeDeleter::operator()(std::uint8_t* p) const { std::free(p); }
 
-void FrameStore::clear()
+void FrameStore::clear(bool release)
 {
-    data_.reset();
+    if (release) {
+        data_.reset();
+        capacity_ = 0;
+    }
     offsets_.clear();
     status_.clear();
     mirror_.clear();
     built_ = 0;
 }
 
-void FrameStore::reset(const GifFile& file)
+void FrameStore::reset(const GifFile& file, std::size_t builtNow)
 {
-    clear();
+    clear(false);
     std::size_t total = 0;
     offsets_.reserve(file.frames.size());
     for (const GifFrame& f : file.frames) {
         offsets_.push_back(total);
         total += static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
     }
+    builtNow = std::min(builtNow, offsets_.size());
+    const std::size_t builtBytes = builtNow < offsets_.size() ? offsets_[builtNow] : total;
     // The reader capped the total; one extra byte keeps a file of no frames valid.
-    data_.reset(static_cast<std::uint8_t*>(std::calloc(total + 1, 1)));
-    if (!data_) throw std::bad_alloc();
+    const std::size_t need = total + 1;
+    if (need > capacity_) {
+        data_.reset();
+        capacity_ = 0;
+        data_.reset(static_cast<std::uint8_t*>(builtBytes < total ? std::calloc(need, 1) : std::malloc(need)));
+        if (!data_) throw std::bad_alloc();
+        capacity_ = need;
+    } else if (builtBytes < total) {
+        std::memset(data_.get() + builtBytes, 0, total - builtBytes);
+    }
     status_.assign(file.frames.size(), DecodeStatus::Ok);
     mirror_.assign(file.frames.size(), 0);
 }

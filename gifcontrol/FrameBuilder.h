@@ -30,8 +30,11 @@ CompositionPlan planComposition(const GifFile& file, bool userMode);
 
 class FrameStore {
 public:
-    // Sizes the buffer for every frame of `file` (zeroed; nothing decoded yet).
-    void reset(const GifFile& file);
+    // Sizes the buffer for every frame of `file`; nothing decoded yet. Frames from `builtNow` on
+    // read as index 0 until they are built; the frames before it are left as the buffer held them,
+    // since the build writes every one of their pixels. The buffer of the previous file is reused
+    // when it is large enough, so a steady run of loads touches no fresh memory.
+    void reset(const GifFile& file, std::size_t builtNow);
 
     // Decodes frames [first, last) of `file`, whose bytes are `bytes`; each built frame is then
     // flipped to `mirror` (bit 0 left-right, bit 1 top-bottom), its record in `frames` adjusted.
@@ -49,14 +52,17 @@ public:
     DecodeStatus status(std::size_t i) const { return status_[i]; }
     const std::uint8_t* pixels(std::size_t i) const { return data_.get() + offsets_[i]; }
     std::uint8_t* pixels(std::size_t i) { return data_.get() + offsets_[i]; }
-    void clear();
+    // Forgets the frames; `release` also gives the buffer back.
+    void clear(bool release = true);
 
 private:
     struct FreeDeleter {
         void operator()(std::uint8_t* p) const;
     };
-    // calloc'd, so that untouched pages of a large deferred build cost nothing yet.
+    // A fresh buffer for a deferred build is calloc'd, so that the untouched pages of the frames
+    // still to come cost nothing yet; one built at once is only malloc'd.
     std::unique_ptr<std::uint8_t[], FreeDeleter> data_;
+    std::size_t capacity_ = 0;
     std::vector<std::size_t> offsets_;
     std::vector<DecodeStatus> status_;
     std::vector<std::uint8_t> mirror_;  // the flip each built frame is in

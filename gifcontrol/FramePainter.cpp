@@ -24,13 +24,29 @@ QImage frameToImage(const GifAnimation& animation, int k)
 
 QImage canvasToImage(const GifAnimation& animation, int k)
 {
-    std::vector<std::uint32_t> pixels;
-    animation.renderCanvas(k, pixels);
     QImage image(animation.canvasWidth(), animation.canvasHeight(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * image.width(),
-                    static_cast<std::size_t>(image.width()) * 4);
+    const std::size_t width = static_cast<std::size_t>(image.width());
+    if (animation.composes()) {
+        const std::uint32_t* pixels = animation.compositor().pixels().data();
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(image.scanLine(y), pixels + static_cast<std::size_t>(y) * width, width * 4);
+        return image;
+    }
+    // Frame k alone over a transparent canvas, drawn straight into the picture.
+    image.fill(Qt::transparent);
+    if (k < 1 || k > animation.frameCount()) return image;
+    std::uint32_t colours[256];
+    frameColours(animation.frame(k), animation.table(k), colours);
+    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+    if (static_cast<std::size_t>(image.bytesPerLine()) == width * 4) {
+        drawFrameOver(bits, image.width(), image.height(), animation.frame(k), animation.indices(k), colours);
+    } else {
+        std::vector<std::uint32_t> pixels;
+        animation.renderCanvas(k, pixels);
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * width, width * 4);
+    }
     return image;
 }
 

@@ -7,35 +7,69 @@ namespace pexadu::gif {
 
 void GifAnimation::clear()
 {
-    file_ = GifFile{};
-    frames_.clear();
-    bytes_.clear();
+    reset();
     bytes_.shrink_to_fit();
     store_.clear();
     compositor_.clear();
+}
+
+// Forgets the file but keeps the buffers for the next one.
+void GifAnimation::reset()
+{
+    file_ = GifFile{};
+    frames_.clear();
+    bytes_.clear();
+    source_ = {};
+    store_.clear(false);
     pending_ = false;
     refusal_.clear();
 }
 
 bool GifAnimation::load(std::vector<std::uint8_t> bytes, const Options& options)
 {
+    reset();
+    bytes_ = std::move(bytes);
+    const bool ok = loadFrom(bytes_, options, Source::Owned);
+    if (!pending_) {
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+    }
+    return ok;
+}
+
+bool GifAnimation::load(std::span<const std::uint8_t> bytes, const Options& options)
+{
+    reset();
+    return loadFrom(bytes, options, Source::Copy);
+}
+
+bool GifAnimation::loadKept(std::span<const std::uint8_t> bytes, const Options& options)
+{
+    reset();
+    return loadFrom(bytes, options, Source::Kept);
+}
+
+bool GifAnimation::loadFrom(std::span<const std::uint8_t> bytes, const Options& options, Source source)
+{
     const int mirror = mirror_;
-    clear();
-    mirror_ = mirror;
     file_ = readGifFile(bytes, options.limits);
     if (file_.frames.empty()) {
         refusal_ = file_.reason();
         file_ = GifFile{};
+        bytes_.clear();
         return false;
     }
     try {
         frames_ = file_.frames;
-        store_.reset(file_);
-        compositor_.reset(planComposition(file_, options.userMode), file_.canvasWidth, file_.canvasHeight);
         const std::size_t last = (options.deferRest || !options.userMode) ? 1 : frames_.size();
+        store_.reset(file_, last);
+        compositor_.reset(planComposition(file_, options.userMode), file_.canvasWidth, file_.canvasHeight);
         store_.build(bytes, file_, frames_, 0, last, mirror_, file_.canvasWidth, file_.canvasHeight);
         pending_ = options.userMode && last < frames_.size();
-        if (pending_) bytes_ = std::move(bytes);
+        if (pending_) {
+            if (source == Source::Copy) bytes_.assign(bytes.begin(), bytes.end());
+            source_ = source == Source::Kept ? bytes : std::span<const std::uint8_t>(bytes_);
+        }
     } catch (const std::bad_alloc&) {
         clear();
         mirror_ = mirror;
@@ -48,8 +82,9 @@ bool GifAnimation::load(std::vector<std::uint8_t> bytes, const Options& options)
 void GifAnimation::buildRest()
 {
     if (!pending_) return;
-    store_.build(bytes_, file_, frames_, 1, frames_.size(), mirror_, file_.canvasWidth, file_.canvasHeight);
+    store_.build(source_, file_, frames_, 1, frames_.size(), mirror_, file_.canvasWidth, file_.canvasHeight);
     pending_ = false;
+    source_ = {};
     bytes_.clear();
     bytes_.shrink_to_fit();
 }
@@ -82,6 +117,13 @@ void GifAnimation::setMirror(int style)
     if (d == 0 || frames_.empty()) return;
     store_.mirrorBuilt(frames_, style, file_.canvasWidth, file_.canvasHeight);
     compositor_.flip(d);
+}
+
+const std::vector<std::uint32_t>& GifAnimation::canvas(int k, std::vector<std::uint32_t>& scratch) const
+{
+    if (compositor_.composes()) return compositor_.pixels();
+    renderCanvas(k, scratch);
+    return scratch;
 }
 
 void GifAnimation::renderCanvas(int k, std::vector<std::uint32_t>& out) const

@@ -28,10 +28,12 @@ public:
     // Reads and builds. False when the file is refused; the animation is then empty and reason()
     // says why. The bytes are kept only while a deferred build waits.
     bool load(std::vector<std::uint8_t> bytes, const Options& options);
-    bool load(std::span<const std::uint8_t> bytes, const Options& options)
-    {
-        return load(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), options);
-    }
+    // Reads the caller's bytes in place; they are copied only when a deferred build is left
+    // waiting for them.
+    bool load(std::span<const std::uint8_t> bytes, const Options& options);
+    // Reads the caller's bytes in place and never copies them: the caller keeps them, unchanged,
+    // until the deferred build has run (buildRest) or the next load or clear.
+    bool loadKept(std::span<const std::uint8_t> bytes, const Options& options);
     void buildRest();
     bool buildPending() const { return pending_; }
     void clear();
@@ -66,11 +68,19 @@ public:
     // The canvas as a paint shows frame k, 32-bit premultiplied ARGB, canvasWidth x canvasHeight:
     // the composition (after present(k)), or frame k alone over a transparent canvas.
     void renderCanvas(int k, std::vector<std::uint32_t>& out) const;
+    // The same canvas without copying a composition: the composition itself, or frame k drawn
+    // into `scratch` (reused from call to call) when nothing is composed.
+    const std::vector<std::uint32_t>& canvas(int k, std::vector<std::uint32_t>& scratch) const;
 
 private:
+    enum class Source { Owned, Copy, Kept };
+    bool loadFrom(std::span<const std::uint8_t> bytes, const Options& options, Source source);
+    void reset();
+
     GifFile file_;
     std::vector<GifFrame> frames_;  // the reader's records, rectangles moved by mirroring
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> bytes_;       // owned bytes, only while a deferred build waits
+    std::span<const std::uint8_t> source_;  // the bytes the deferred build reads
     FrameStore store_;
     Compositor compositor_;
     bool pending_ = false;

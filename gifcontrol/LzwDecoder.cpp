@@ -12,10 +12,12 @@ constexpr int kMaxWidth = 12;
 constexpr std::size_t kPadding = 8;  // a code is read with one 64-bit load
 
 // Joins the data sub-blocks after the code-size byte; a length that runs past the file is cut
-// at the end of the file.
-void gatherSubBlocks(std::span<const std::uint8_t> file, std::size_t pos, std::vector<std::uint8_t>& data)
+// at the end of the file. `most` bounds the joined size (the frame's block length): the buffer
+// takes it at once instead of growing, and growing copies, through the data.
+void gatherSubBlocks(std::span<const std::uint8_t> file, std::size_t pos, std::size_t most, std::vector<std::uint8_t>& data)
 {
     data.clear();
+    data.reserve(std::min(most, file.size()) + kPadding);
     const std::size_t end = file.size();
     while (pos < end) {
         const std::size_t len = file[pos++];
@@ -27,7 +29,8 @@ void gatherSubBlocks(std::span<const std::uint8_t> file, std::size_t pos, std::v
     data.insert(data.end(), kPadding, 0);
 }
 
-// Decodes into `out` (count pixels, in stream order). Returns the status and the pixels written.
+// Decodes into `out` (count pixels, in stream order); pixels the stream does not reach become
+// index 0, so the output needs no clearing beforehand.
 DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int codeSize, std::uint8_t* out,
                           std::size_t count, LzwScratch::Table& t)
 {
@@ -48,7 +51,10 @@ DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int cod
     std::uint8_t* const end = out + count;
 
     while (o < end) {
-        if (bitPos + static_cast<std::uint64_t>(width) > totalBits) return DecodeStatus::DataEnded;
+        if (bitPos + static_cast<std::uint64_t>(width) > totalBits) {
+            std::memset(o, 0, static_cast<std::size_t>(end - o));
+            return DecodeStatus::DataEnded;
+        }
         std::uint64_t word;
         std::memcpy(&word, src + (bitPos >> 3), sizeof word);  // srcBytes + kPadding are readable
         const int code = static_cast<int>((word >> (bitPos & 7)) & ((1u << width) - 1));
@@ -60,10 +66,16 @@ DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int cod
             prev = -1;
             continue;
         }
-        if (code == endCode) return DecodeStatus::EndCodeTooSoon;
+        if (code == endCode) {
+            std::memset(o, 0, static_cast<std::size_t>(end - o));
+            return DecodeStatus::EndCodeTooSoon;
+        }
         if (prev < 0) {
             // The first code after a clear must be a root.
-            if (code >= clear) return DecodeStatus::BadCode;
+            if (code >= clear) {
+                std::memset(o, 0, static_cast<std::size_t>(end - o));
+                return DecodeStatus::BadCode;
+            }
             *o++ = static_cast<std::uint8_t>(code);
             prev = code;
             continue;
@@ -74,6 +86,7 @@ DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int cod
         } else if (code == next) {
             firstByte = t.first[prev];
         } else {
+            std::memset(o, 0, static_cast<std::size_t>(end - o));
             return DecodeStatus::BadCode;
         }
         if (next < kMaxCodes) {
@@ -129,14 +142,19 @@ const char* describe(DecodeStatus status)
 DecodeStatus decodeImage(std::span<const std::uint8_t> file, const FrameBlock& block, bool interlaced,
                          std::uint8_t* out, LzwScratch& scratch)
 {
-    if (block.codeSizeOffset >= file.size()) return DecodeStatus::DataEnded;
-    const int codeSize = file[block.codeSizeOffset];
-    if (codeSize < 2 || codeSize > 8) return DecodeStatus::BadCodeSize;
-    gatherSubBlocks(file, block.codeSizeOffset + 1, scratch.data);
-
     const std::size_t w = static_cast<std::size_t>(block.fileWidth);
     const std::size_t h = static_cast<std::size_t>(block.fileHeight);
     const std::size_t count = w * h;  // both were checked against the caps by the reader
+    if (block.codeSizeOffset >= file.size()) {
+        std::memset(out, 0, count);
+        return DecodeStatus::DataEnded;
+    }
+    const int codeSize = file[block.codeSizeOffset];
+    if (codeSize < 2 || codeSize > 8) {
+        std::memset(out, 0, count);
+        return DecodeStatus::BadCodeSize;
+    }
+    gatherSubBlocks(file, block.codeSizeOffset + 1, block.length, scratch.data);
     const std::size_t srcBytes = scratch.data.size() - kPadding;
     if (!interlaced) return decodeStream(scratch.data.data(), srcBytes, codeSize, out, count, scratch.table);
 
@@ -144,7 +162,6 @@ DecodeStatus decodeImage(std::span<const std::uint8_t> file, const FrameBlock& b
     // ..; 2, 6, ..; 1, 3, ..). Rows the stream did not reach become index 0.
     scratch.rows.resize(count);
     std::uint8_t* linear = scratch.rows.data();
-    std::memset(linear, 0, count);
     const DecodeStatus status = decodeStream(scratch.data.data(), srcBytes, codeSize, linear, count, scratch.table);
     static constexpr std::size_t kStart[4] = {0, 4, 2, 1};
     static constexpr std::size_t kStep[4] = {8, 8, 4, 2};

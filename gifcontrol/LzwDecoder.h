@@ -37,8 +37,8 @@ struct LzwScratch {
 };
 
 // Decodes the frame `block` of `file` into `out`, which holds fileWidth x fileHeight indices in
-// display order (interlaced rows put in place). Pixels past a damage are left as they are (index 0
-// in a fresh frame).
+// display order (interlaced rows put in place). Every pixel is written: those past a damage are
+// index 0, whatever `out` held before.
 DecodeStatus decodeImage(std::span<const std::uint8_t> file, const FrameBlock& block, bool interlaced,
                          std::uint8_t* out, LzwScratch& scratch);
 

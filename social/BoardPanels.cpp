@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "core/Client.h"
+#include "gifcontrol/StillGif.h"
 #include "resources/Resources.h"
 #include "social/HeroBoard.h"
 #include "social/ScoreBoard.h"
@@ -73,7 +74,7 @@ class ScorePanel : public QWidget {
 public:
     ScorePanel(Client& client, QWidget* parent) : QWidget(parent), client_(client)
     {
-        background_ = QImage(pictureResourcePath(QStringLiteral("score-board")));
+        background_ = gif::readStillGifFile(pictureResourcePath(QStringLiteral("score-board")));
         setWindowOpacity(kAlpha / 255.0);
     }
 
@@ -110,7 +111,7 @@ class HeroPanel : public QWidget {
 public:
     HeroPanel(Client& client, QWidget* parent) : QWidget(parent), client_(client)
     {
-        background_ = QImage(pictureResourcePath(QStringLiteral("hero-board")));
+        background_ = gif::readStillGifFile(pictureResourcePath(QStringLiteral("hero-board")));
     }
 
 protected:

@@ -1,5 +1,7 @@
 #include "table/MainFormModel.h"
 
+#include "gifcontrol/StillGif.h"
+
 #include <QFile>
 
 #include "table/MainFormWindow.h"
@@ -10,18 +12,12 @@ namespace {
 // A picture stored with the window design; a build without the artwork shows nothing there.
 QImage DesignPicture(const QString& name)
 {
-    QImage image;
-    const QString path = QStringLiteral(":/pictures/%1.gif").arg(name);
-    if (QFile::exists(path)) image.load(path, "GIF");
-    return image;
+    return gif::readStillGifFile(QStringLiteral(":/pictures/%1.gif").arg(name));
 }
 
 QImage DesignGif(int number)
 {
-    QImage image;
-    const QString path = QStringLiteral(":/gif/%1.gif").arg(number);
-    if (QFile::exists(path)) image.load(path, "GIF");
-    return image;
+    return gif::readStillGifFile(QStringLiteral(":/gif/%1.gif").arg(number));
 }
 
 Control Make(const char* name, ControlKind kind, float left, float top, float width, float height)

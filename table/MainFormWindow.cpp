@@ -1,5 +1,6 @@
 #include "table/MainFormWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
-#include <cstring>
 
 #include "resources/Resources.h"
 
@@ -22,7 +22,9 @@
 namespace pexadu {
 namespace {
 
-constexpr int kRefreshMs = 30;
+// Without an event dispatcher to follow (no loop on this thread yet), the window looks at the
+// model on a timer instead.
+constexpr int kFallbackRefreshMs = 30;
 
 QRect PixelRect(float left, float top, float width, float height)
 {
@@ -44,17 +46,17 @@ QString Colours(const Control& c)
     return QStringLiteral("background-color: %1; color: %2; border: none;").arg(c.BackColor.name(), c.ForeColor.name());
 }
 
-void Mix(std::uint64_t& h, std::uint64_t v)
+bool SameText(const QString& a, const QString& b)
 {
-    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
-std::uint64_t FloatBits(float v)
+bool SameItems(const std::vector<QString>& a, const std::vector<QString>& b)
 {
-    std::uint32_t bits;
-    static_assert(sizeof bits == sizeof v);
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!SameText(a[i], b[i])) return false;
+    return true;
 }
 
 QImage WindowPicture(const char* name) { return QImage(pictureResourcePath(QString::fromLatin1(name))); }
@@ -72,6 +74,20 @@ const QImage* CaptionImage(const std::array<QImage, 3>& looks, CaptionPicture pi
         break;
     }
     return nullptr;
+}
+
+bool SamePlace(const CaptionButton& a, const CaptionButton& b) { return a.rect == b.rect && a.picture == b.picture; }
+
+// Whether the frame paints the same from both: its pieces, its icon, its caption buttons' places
+// and looks, and the caption's place.
+bool SameFrame(const WindowFrameModel& a, const WindowFrameModel& b)
+{
+    if (a.Painted != b.Painted) return false;
+    if (!a.Painted) return true;
+    for (std::size_t i = 0; i < a.pieces.size(); ++i)
+        if (a.pieces[i].destination != b.pieces[i].destination || a.pieces[i].source != b.pieces[i].source) return false;
+    return a.HasIcon == b.HasIcon && a.ImgIcon == b.ImgIcon && SamePlace(a.ImgClose, b.ImgClose) &&
+           SamePlace(a.ImgMin, b.ImgMin) && a.lcaption == b.lcaption;
 }
 
 }  // namespace
@@ -103,95 +119,125 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
     chat_->setFrame(false);
     connect(chat_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.Chat.Caption = text; });
     chat_->installEventFilter(this);
-    refresh_ = new QTimer(this);
-    connect(refresh_, &QTimer::timeout, this, [this] {
-        const std::uint64_t now = fingerprint();
-        if (now == lastFingerprint_) return;
-        syncNow();
-    });
-    refresh_->start(kRefreshMs);
+    // The box's text as it stands, whoever changed it, so that following the model does not ask
+    // the widget for it on every turn of the loop.
+    connect(chat_, &QLineEdit::textChanged, this, [this](const QString& text) { chatText_ = text; });
+    // Whatever changes the model runs inside the loop; just before the loop waits again the window
+    // catches up with it, so a change is on screen by the next wait and an idle table costs nothing.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { follow(false); });
+    } else {
+        fallback_ = new QTimer(this);
+        connect(fallback_, &QTimer::timeout, this, [this] { follow(false); });
+        fallback_->start(kFallbackRefreshMs);
+    }
     syncNow();
 }
 
 MainFormWindow::~MainFormWindow() = default;
 
-std::uint64_t MainFormWindow::fingerprint() const
+bool MainFormWindow::syncWindow(bool everything)
 {
-    std::uint64_t h = 1469598103934665603ull;
-    Mix(h, FloatBits(model_.Left));
-    Mix(h, FloatBits(model_.Top));
-    Mix(h, FloatBits(model_.Width));
-    Mix(h, FloatBits(model_.Height));
-    Mix(h, FloatBits(model_.Pic1Left));
-    Mix(h, FloatBits(model_.Pic1Top));
-    Mix(h, FloatBits(model_.Pic1.Width));
-    Mix(h, FloatBits(model_.Pic1.Height));
-    Mix(h, static_cast<std::uint64_t>(model_.Pic1.Picture.cacheKey()));
-    Mix(h, qHash(model_.Caption));
-    const WindowFrameModel& frame = model_.Frame;
-    Mix(h, (frame.Painted ? 1u : 0u) | (frame.StripMoveCursor ? 2u : 0u));
-    Mix(h, static_cast<std::uint64_t>(frame.ImgClose.picture) << 8 | static_cast<std::uint64_t>(frame.ImgMin.picture));
-    Mix(h, FloatBits(static_cast<float>(frame.ImgClose.rect.left())));
-    for (const Control* c : model_.Pic1.stacking()) {
-        Mix(h, reinterpret_cast<std::uintptr_t>(c));
-        Mix(h, FloatBits(c->Left));
-        Mix(h, FloatBits(c->Top));
-        Mix(h, FloatBits(c->Width));
-        Mix(h, FloatBits(c->Height));
-        Mix(h, (c->Visible ? 1u : 0u) | (c->Enabled ? 2u : 0u) | (c->Stretch ? 4u : 0u));
-        Mix(h, static_cast<std::uint64_t>(c->Picture.cacheKey()));
-        Mix(h, qHash(c->Caption));
-        Mix(h, FloatBits(c->FontSize));
-        Mix(h, c->ForeColor.rgba());
-        Mix(h, c->Items.size());
-        for (const QString& item : c->Items) Mix(h, qHash(item));
+    bool changed = false;
+    if (everything || !SameText(shownCaption_, model_.Caption)) {
+        changed = true;
+        setWindowTitle(model_.Caption);
+        shownCaption_ = model_.Caption;
     }
-    return h;
+    const QRect windowRect = PixelRect(model_.Left, model_.Top, model_.Width, model_.Height);
+    if (everything || !windowKnown_ || windowRect != shownWindow_) {
+        changed = true;
+        if (size() != windowRect.size()) resize(windowRect.size());
+        if (pos() != windowRect.topLeft()) move(windowRect.topLeft());
+        shownWindow_ = windowRect;
+    }
+    const QRect surfaceRect = PixelRect(model_.Pic1Left, model_.Pic1Top, model_.Pic1.Width, model_.Pic1.Height);
+    if (everything || !windowKnown_ || surfaceRect != shownSurface_) {
+        changed = true;
+        surface_->setGeometry(surfaceRect);
+        shownSurface_ = surfaceRect;
+    }
+    windowKnown_ = true;
+    return changed;
 }
 
-void MainFormWindow::syncChildren()
+bool MainFormWindow::setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything)
 {
-    setWindowTitle(model_.Caption);
-    const QRect windowRect = PixelRect(model_.Left, model_.Top, model_.Width, model_.Height);
-    if (size() != windowRect.size()) resize(windowRect.size());
-    if (pos() != windowRect.topLeft()) move(windowRect.topLeft());
-    surface_->setGeometry(PixelRect(model_.Pic1Left, model_.Pic1Top, model_.Pic1.Width, model_.Pic1.Height));
+    const QRgb fore = c.ForeColor.rgba();
+    const QRgb back = c.BackColor.rgba();
+    if (!everything && shown.known && shown.fontSize == c.FontSize && SameText(shown.fontName, c.FontName) &&
+        shown.fore == fore && shown.back == back)
+        return false;
+    widget.setFont(WidgetFont(c));
+    const QString sheet = Colours(c);
+    // Setting a style sheet repolishes the widget; an unchanged one is not set again.
+    if (everything || !shown.known || sheet != shown.styleSheet) widget.setStyleSheet(sheet);
+    shown.fontName = c.FontName;
+    shown.fontSize = c.FontSize;
+    shown.fore = fore;
+    shown.back = back;
+    shown.styleSheet = sheet;
+    return true;
+}
 
-    for (std::size_t i = 0; i < sysmsg_.size(); ++i) {
-        const Control& c = model_.Sysmsg[static_cast<int>(i)];
-        QListWidget* list = sysmsg_[i];
-        list->setGeometry(PixelRect(c.Left, c.Top, c.Width, c.Height));
-        list->setFont(WidgetFont(c));
-        list->setStyleSheet(Colours(c));
+bool MainFormWindow::syncList(std::size_t index, bool everything)
+{
+    const Control& c = model_.Sysmsg[static_cast<int>(index)];
+    QListWidget* list = sysmsg_[index];
+    ChildShown& shown = shownLists_[index];
+    const QRect rect = PixelRect(c.Left, c.Top, c.Width, c.Height);
+    const bool changed = everything || !shown.known || rect != shown.rect || shown.visible != c.Visible ||
+                         !SameItems(shown.items, c.Items);
+    if (everything || !shown.known || rect != shown.rect) list->setGeometry(rect);
+    const bool restyled = setFontAndColours(*list, c, shown, everything);
+    if (everything || !shown.known || !SameItems(shown.items, c.Items)) {
         QStringList lines;
         for (const QString& item : c.Items) lines << item;
-        QStringList shown;
-        for (int row = 0; row < list->count(); ++row) shown << list->item(row)->text();
-        if (shown != lines) {
+        QStringList rows;
+        for (int row = 0; row < list->count(); ++row) rows << list->item(row)->text();
+        if (rows != lines) {
             list->clear();
             list->addItems(lines);
             if (list->count() > 0) list->scrollToBottom();
         }
-        list->setVisible(c.Visible);
+        shown.items = c.Items;
     }
-
-    const Control& chat = model_.Chat;
-    chat_->setGeometry(PixelRect(chat.Left, chat.Top, chat.Width, chat.Height));
-    chat_->setFont(WidgetFont(chat));
-    chat_->setStyleSheet(Colours(chat));
-    chat_->setMaxLength(chat.MaxLength > 0 ? chat.MaxLength : 32767);
-    if (chat_->text() != chat.Caption) chat_->setText(chat.Caption);
-    chat_->setEnabled(chat.Enabled);
-    chat_->setVisible(chat.Visible);
-    if (afterSync) afterSync();
+    if (everything || !shown.known || shown.visible != c.Visible) list->setVisible(c.Visible);
+    shown.rect = rect;
+    shown.visible = c.Visible;
+    shown.known = true;
+    return changed || restyled;
 }
 
-void MainFormWindow::syncNow()
+bool MainFormWindow::syncChat(bool everything)
 {
-    syncChildren();
-    lastFingerprint_ = fingerprint();
-    surface_->update();
-    update();
+    const Control& chat = model_.Chat;
+    ChildShown& shown = shownChat_;
+    const QRect rect = PixelRect(chat.Left, chat.Top, chat.Width, chat.Height);
+    const int maxLength = chat.MaxLength > 0 ? chat.MaxLength : 32767;
+    bool changed = everything || !shown.known || rect != shown.rect || maxLength != shown.maxLength ||
+                   shown.enabled != chat.Enabled || shown.visible != chat.Visible;
+    if (everything || !shown.known || rect != shown.rect) chat_->setGeometry(rect);
+    if (setFontAndColours(*chat_, chat, shown, everything)) {
+        changed = true;
+        // The style sheet fills the box with its background: an opaque one needs nothing of the
+        // table painted under it, so the caret's blinking repaints the box alone.
+        chat_->setAttribute(Qt::WA_OpaquePaintEvent, chat.BackColor.alpha() == 255);
+    }
+    if (everything || !shown.known || maxLength != shown.maxLength) chat_->setMaxLength(maxLength);
+    // The player edits the widget's text; it is compared with the widget itself.
+    if (!SameText(chatText_, chat.Caption)) {
+        chat_->setText(chat.Caption);
+        changed = true;
+    }
+    if (everything || !shown.known || shown.enabled != chat.Enabled) chat_->setEnabled(chat.Enabled);
+    if (everything || !shown.known || shown.visible != chat.Visible) chat_->setVisible(chat.Visible);
+    shown.rect = rect;
+    shown.maxLength = maxLength;
+    shown.enabled = chat.Enabled;
+    shown.visible = chat.Visible;
+    shown.known = true;
+    return changed;
 }
 
 void MainFormWindow::paintEvent(QPaintEvent*)
@@ -238,7 +284,7 @@ void MainFormWindow::mousePressEvent(QMouseEvent* event)
             dragOffset_ = event->globalPosition().toPoint() - pos();
         }
     }
-    syncNow();
+    follow(false);
 }
 
 void MainFormWindow::mouseMoveEvent(QMouseEvent* event)
@@ -254,7 +300,7 @@ void MainFormWindow::mouseMoveEvent(QMouseEvent* event)
     frameEvent(static_cast<int>(FrameEvent::Move), part, ButtonsNumber(event->buttons()));
     const bool overStrip = static_cast<FramePart>(part) == FramePart::Strip;
     setCursor(overStrip && model_.Frame.StripMoveCursor ? Qt::SizeAllCursor : Qt::ArrowCursor);
-    if (fingerprint() != lastFingerprint_) syncNow();
+    follow(false);
 }
 
 void MainFormWindow::mouseReleaseEvent(QMouseEvent* event)
@@ -269,7 +315,7 @@ void MainFormWindow::mouseReleaseEvent(QMouseEvent* event)
     if (button == kLeftButton && over == static_cast<int>(pressed) &&
         (pressed == FramePart::Close || pressed == FramePart::Minimise))
         frameEvent(static_cast<int>(FrameEvent::Click), static_cast<int>(pressed), button);
-    if (fingerprint() != lastFingerprint_) syncNow();
+    follow(false);
 }
 
 void MainFormWindow::moveEvent(QMoveEvent* event)
@@ -303,12 +349,48 @@ bool MainFormWindow::eventFilter(QObject* watched, QEvent* event)
         if (watched == surface_ && !surface_->hasFocus()) return true;
         keyDown(static_cast<int>(watched == chat_ ? KeyTarget::Chat : KeyTarget::Pic1), key);
         // The window follows what the handlers did (a minimised window, a dialog shown).
-        if (fingerprint() != lastFingerprint_) syncNow();
+        follow(false);
         // The table has no use for a key beyond its handler; the chat box goes on editing.
         return watched != chat_;
     }
     return QWidget::eventFilter(watched, event);
 }
+
+bool MainFormWindow::syncFrame(bool everything)
+{
+    const WindowFrameModel& frame = model_.Frame;
+    if (!everything && frameKnown_ && SameFrame(shownFrame_, frame)) return false;
+    shownFrame_ = frame;
+    frameKnown_ = true;
+    // The frame is what lies around the table surface; it is small, so a change repaints all of it.
+    update(QRegion(rect()).subtracted(QRegion(surface_->geometry())));
+    return true;
+}
+
+void MainFormWindow::follow(bool everything)
+{
+    bool changed = syncWindow(everything);
+    for (std::size_t i = 0; i < sysmsg_.size(); ++i) changed = syncList(i, everything) || changed;
+    changed = syncChat(everything) || changed;
+    changed = syncFrame(everything) || changed;
+    if (everything) {
+        changes_.accept(model_.Pic1);
+        surface_->update();
+    } else {
+        const QRegion dirty = changes_.collect(model_.Pic1);
+        if (changes_.wholeChanged()) {
+            surface_->update();
+            changed = true;
+        } else if (!dirty.isEmpty()) {
+            surface_->update(dirty);
+            changed = true;
+        }
+    }
+    // What follows the table (the page views) follows it after every change.
+    if (changed && afterSync) afterSync();
+}
+
+void MainFormWindow::syncNow() { follow(true); }
 
 void MainFormWindow::applyWindowState()
 {

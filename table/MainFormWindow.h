@@ -1,13 +1,21 @@
 // The real table window: one borderless top-level widget holding the table surface Pic1, and the
-// real list boxes and the chat box placed at the model's rounded positions. It follows the model:
-// a light fingerprint of the model is taken every frame and the window is redrawn when it moved.
+// real list boxes and the chat box placed at the model's rounded positions. It follows the model
+// each time the event loop is about to wait: the window, its children and the controls are compared
+// with what was last shown, and only what changed is set or repainted. No timer of its own wakes
+// the process.
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "table/TableSurfaceChanges.h"
+#include "table/WindowFrame.h"
 
 class QLineEdit;
 class QListWidget;
@@ -45,17 +53,49 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::uint64_t fingerprint() const;
+    // What a real child widget was last set to, so that a setter (and the style sheet and font
+    // resolution behind it) runs only when the model's value changed.
+    struct ChildShown {
+        bool known = false;
+        QRect rect;
+        QString fontName;
+        float fontSize = 0;
+        QString styleSheet;
+        QRgb fore = 0;
+        QRgb back = 0;
+        bool visible = false;
+        bool enabled = false;
+        int maxLength = -1;
+        std::vector<QString> items;
+    };
+
+    // Brings what changed in line with the model; the whole surface when `everything`.
+    void follow(bool everything);
+    // Each returns whether it set anything.
+    bool syncWindow(bool everything);
+    bool syncList(std::size_t index, bool everything);
+    bool syncChat(bool everything);
+    bool syncFrame(bool everything);
+    static bool setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything);
     void frameEvent(int event, int part, std::int16_t button);
     void keyDown(int target, QKeyEvent* event);
-    void syncChildren();
 
     MainFormModel& model_;
     TableSurface* surface_;
     std::array<QListWidget*, 2> sysmsg_{};
     QLineEdit* chat_;
-    QTimer* refresh_;
-    std::uint64_t lastFingerprint_ = 0;
+    QTimer* fallback_ = nullptr;  // only without an event dispatcher to follow
+    SurfaceChanges changes_;
+    QString shownCaption_;
+    QString chatText_;
+    QRect shownWindow_;
+    QRect shownSurface_;
+    bool windowKnown_ = false;
+    std::array<ChildShown, 2> shownLists_{};
+    ChildShown shownChat_;
+    // What of the frame was last painted: a change of any of it repaints the frame.
+    WindowFrameModel shownFrame_;
+    bool frameKnown_ = false;
 
     // The frame's pictures: the skin and the caption buttons' normal, hover and pressed looks.
     QImage skin_;

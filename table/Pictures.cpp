@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/Client.h"
+#include "gifcontrol/StillGif.h"
 #include "table/CardCode.h"
 #include "table/Form.h"
 #include "table/TempGifFolder.h"
@@ -88,7 +89,7 @@ bool LoadGifIntoImage(Client& client, Control& image, std::int16_t number)
     const std::string name = QFileInfo(path).fileName().toStdString();
     const std::optional<QByteArray> bytes = folder.readFile(name);
     QImage picture;
-    if (bytes) picture = QImage::fromData(*bytes, "GIF");
+    if (bytes) picture = gif::readStillGif(*bytes);
     folder.removeFile(name);
     if (picture.isNull()) {
         // A resource that does not decode is a fault of the build, not of the game: the control

@@ -2,21 +2,15 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
 #include "table/Control.h"
-#include "table/Rounding.h"
+#include "table/TableSurfaceChanges.h"
 
 namespace pexadu {
 namespace {
-
-QRect PixelRect(const Control& c)
-{
-    const int left = RoundToPixel(c.Left);
-    const int top = RoundToPixel(c.Top);
-    return QRect(left, top, RoundToPixel(c.Left + c.Width) - left, RoundToPixel(c.Top + c.Height) - top);
-}
 
 QFont ControlFont(const Control& c)
 {
@@ -30,7 +24,7 @@ QFont ControlFont(const Control& c)
 void PaintImage(QPainter& painter, const Control& c)
 {
     if (c.Picture.isNull()) return;
-    const QRect rect = PixelRect(c);
+    const QRect rect = ControlPixelRect(c);
     if (c.Stretch) {
         painter.drawImage(rect, c.Picture);
     } else {
@@ -44,7 +38,7 @@ void PaintImage(QPainter& painter, const Control& c)
 
 void PaintLabel(QPainter& painter, const Control& c)
 {
-    const QRect rect = PixelRect(c);
+    const QRect rect = ControlPixelRect(c);
     if (!c.BackTransparent) painter.fillRect(rect, c.BackColor);
     if (c.Caption.isEmpty()) return;
     painter.setFont(ControlFont(c));
@@ -90,13 +84,16 @@ TableSurface::TableSurface(Surface& model, QWidget* parent) : QWidget(parent), m
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TableSurface::paintEvent(QPaintEvent*)
+void TableSurface::paintEvent(QPaintEvent* event)
 {
+    // Only the changed rectangles come here (the window asks for them); the painter is clipped to
+    // them, and controls outside them are not drawn at all.
+    const QRect dirty = event->rect();
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 96, 48));
+    painter.fillRect(dirty, QColor(0, 96, 48));
     if (!model_.Picture.isNull()) painter.drawImage(QPoint(0, 0), model_.Picture);
     for (const Control* c : model_.stacking()) {
-        if (!c->Visible) continue;
+        if (!PaintsOnSurface(*c) || !ControlPixelRect(*c).intersects(dirty)) continue;
         if (c->kind == ControlKind::Image) PaintImage(painter, *c);
         if (c->kind == ControlKind::Label) PaintLabel(painter, *c);
     }
@@ -107,7 +104,6 @@ void TableSurface::mousePressEvent(QMouseEvent* event)
     const QPointF p = event->position();
     model_.mouseDown(static_cast<float>(p.x()), static_cast<float>(p.y()), ButtonNumber(event->button()),
                      ShiftNumber(event->modifiers()));
-    update();
 }
 
 void TableSurface::mouseMoveEvent(QMouseEvent* event)
@@ -125,7 +121,6 @@ void TableSurface::mouseReleaseEvent(QMouseEvent* event)
     const QPointF p = event->position();
     model_.mouseUp(static_cast<float>(p.x()), static_cast<float>(p.y()), ButtonNumber(event->button()),
                    ShiftNumber(event->modifiers()));
-    update();
 }
 
 bool TableSurface::event(QEvent* event)

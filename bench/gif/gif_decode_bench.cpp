@@ -1,12 +1,18 @@
 // The control's GIF decoding against giflib's, side by side on the same files: bytes of GIF in,
 // the colour indices of every frame out (no composition, no colours). Throughput is counted in
-// bytes of GIF read per second and in pixels decoded.
+// bytes of GIF read per second and in pixels decoded. Both run steady-state: the file is loaded
+// over and over by one decoder object (the control's keeps its buffers; giflib allocates as it
+// always does), and "faults/load" beside each figure counts the page faults a load costs, so
+// that a figure dominated by first-touch faults shows as such.
 #include "GifAnimation.h"
 #include "GifReader.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -54,17 +60,25 @@ std::size_t decodeWithGiflib(const std::vector<std::uint8_t>& bytes)
     return pixels;
 }
 
-// The control's read and build: every frame's indices in the frame store.
+// The control's read and build: every frame's indices in the frame store, reading the caller's
+// bytes in place, into the store of the previous load.
 std::size_t decodeWithControl(const std::vector<std::uint8_t>& bytes)
 {
-    pexadu::gif::GifAnimation animation;
-    if (!animation.load(std::span<const std::uint8_t>(bytes), {})) return 0;
+    static pexadu::gif::GifAnimation animation;
+    if (!animation.loadKept(std::span<const std::uint8_t>(bytes), {})) return 0;
     std::size_t pixels = 0;
     for (int k = 1; k <= animation.frameCount(); ++k) {
         pixels += static_cast<std::size_t>(animation.frame(k).width) * animation.frame(k).height;
         benchmark::DoNotOptimize(animation.indices(k)[0]);
     }
     return pixels;
+}
+
+long minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 template <std::size_t (*Decode)(const std::vector<std::uint8_t>&)>
@@ -75,9 +89,18 @@ void run(benchmark::State& state, const std::string& path)
         state.SkipWithError(("cannot read " + path).c_str());
         return;
     }
-    std::size_t pixels = 0;
+    // One load outside the measurement: the steady state starts with the buffers in place.
+    std::size_t pixels = Decode(bytes);
+    if (pixels == 0) {
+        state.SkipWithError("the file did not decode");
+        return;
+    }
+    pixels = 0;
+    const long faultsBefore = minorFaults();
     for (auto _ : state) pixels += Decode(bytes);
-    if (pixels == 0) state.SkipWithError("the file did not decode");
+    const long faults = minorFaults() - faultsBefore;
+    state.counters["faults/load"] =
+        benchmark::Counter(static_cast<double>(faults) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate);
 }

@@ -1,0 +1,398 @@
+// table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] [--hands N]
+//
+// The table client against the development server, beside a bare Qt window with one 50 ms timer
+// (bench/table/bare_window), all on 127.0.0.1 and in the same run, so that every figure is a ratio
+// against the bare window measured under the same load of the machine:
+//   start-up   exec to the login frame at the server, beside the bare window's exec to its first
+//              tick on screen; the client's CPU by the time it is dealt, beside the bare window's
+//              CPU two seconds after exec (medians of --runs runs, the two in turns);
+//   seated     the seated client waiting for a deal, the bare window and the bare window that
+//              repaints a label every tick, side by side for the same --windows windows of 2 s:
+//              CPU and wake-ups (context switches) per second;
+//   hands      --hands quick hands (the client in away mode after its first time-out, quick bots)
+//              beside the bare window over the same time.
+// CPU is the sum over the process's threads of the time on a CPU (/proc/PID/task/*/schedstat).
+// Under Xvfb (started here on a free display when it is installed) unless --offscreen.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Milliseconds on the monotonic clock, the clock the client's exec is noted on.
+double NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Usage {
+    double cpuMs = 0;
+    double switches = 0;
+    double faults = 0;  // minor page faults of the whole process
+};
+
+// The process's threads' time on a CPU and their context switches so far.
+Usage UsageOf(qint64 pid)
+{
+    Usage u;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // Past the command's closing parenthesis: state is field 3, minflt field 10.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 7) u.faults = fields[7].toDouble();
+    }
+    const QString base = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile sched(base + "/" + task + "/schedstat");
+        if (sched.open(QIODevice::ReadOnly)) u.cpuMs += QString::fromLatin1(sched.readAll()).section(u' ', 0, 0).toDouble() / 1e6;
+        QFile status(base + "/" + task + "/status");
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.contains("ctxt_switches:")) u.switches += line.split(':').value(1).trimmed().toDouble();
+    }
+    return u;
+}
+
+Usage operator-(const Usage& a, const Usage& b) { return {a.cpuMs - b.cpuMs, a.switches - b.switches, a.faults - b.faults}; }
+
+// A program started by the bench whose output lines are waited for, each with the time it came.
+class Peer {
+public:
+    Peer(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        startedMs_ = NowMs();
+        process_.start(program, arguments);
+        process_.waitForStarted(30000);
+    }
+    ~Peer()
+    {
+        process_.kill();
+        process_.waitForFinished(30000);
+    }
+    qint64 pid() const { return process_.processId(); }
+    double startedMs() const { return startedMs_; }
+
+    // The first line (since the last one taken) that starts with `prefix`, and when it came.
+    std::optional<std::pair<QString, double>> waitForLine(const QString& prefix, int limitMs)
+    {
+        auto line = waitForLineQuietly(prefix, limitMs);
+        if (!line)
+            std::fprintf(stderr, "table_bench: %s printed no '%s'\n", process_.program().toLocal8Bit().constData(),
+                         prefix.toLocal8Bit().constData());
+        return line;
+    }
+
+    std::optional<std::pair<QString, double>> waitForLineQuietly(const QString& prefix, int limitMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            while (process_.canReadLine()) {
+                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+                const double at = NowMs();
+                if (line.startsWith(prefix)) return std::make_pair(line, at);
+            }
+            const qint64 left = limitMs - waited.elapsed();
+            if (left <= 0 || process_.state() == QProcess::NotRunning) return std::nullopt;
+            process_.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 1000)));
+        }
+    }
+
+private:
+    QProcess process_;
+    double startedMs_ = 0;
+};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Setup {
+    QString client = QStringLiteral(PEXADU_BENCH_CLIENT);
+    QString server = QStringLiteral(PEXADU_BENCH_SERVER);
+    QString bare = QStringLiteral(PEXADU_BENCH_BARE);
+    bool offscreen = false;
+    int runs = 5;
+    int windows = 5;
+    int hands = 1;
+};
+
+class Bench {
+public:
+    explicit Bench(const Setup& setup) : setup_(setup)
+    {
+        QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The record file lives beside the program: the client runs from a copy of its own.
+        client_ = programDir_.path() + "/pexadu";
+        QFile::copy(setup.client, client_);
+        QFile::setPermissions(client_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env_.insert("PEXADU_DIALOGS", "log");
+        startDisplay();
+    }
+
+    ~Bench()
+    {
+        if (xvfb_) {
+            xvfb_->kill();
+            xvfb_->waitForFinished(10000);
+        }
+    }
+
+    bool startUp();
+    bool seated();
+    bool hands();
+
+private:
+    void startDisplay()
+    {
+        if (!setup_.offscreen && !QStandardPathsFind("Xvfb").isEmpty()) {
+            xvfb_ = std::make_unique<QProcess>();
+            xvfb_->setProcessChannelMode(QProcess::SeparateChannels);
+            xvfb_->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+            xvfb_->waitForStarted(10000);
+            QString display;
+            for (int i = 0; i < 30 && display.isEmpty(); ++i) {
+                if (xvfb_->waitForReadyRead(1000)) display = QString::fromLatin1(xvfb_->readLine()).trimmed();
+            }
+            if (!display.isEmpty()) {
+                env_.insert("DISPLAY", ":" + display);
+                env_.insert("QT_QPA_PLATFORM", "xcb");
+                std::printf("display: Xvfb :%s\n", display.toLatin1().constData());
+                return;
+            }
+        }
+        env_.insert("QT_QPA_PLATFORM", "offscreen");
+        std::printf("display: offscreen\n");
+    }
+
+    static QString QStandardPathsFind(const QString& name)
+    {
+        for (const QString& dir : qEnvironmentVariable("PATH").split(u':'))
+            if (QFile::exists(dir + "/" + name)) return dir + "/" + name;
+        return {};
+    }
+
+    std::unique_ptr<Peer> server(const QStringList& extra, QString& port)
+    {
+        QStringList arguments{"--port", "0"};
+        arguments << extra;
+        auto peer = std::make_unique<Peer>(setup_.server, arguments, env_);
+        const auto listening = peer->waitForLine("listening", 30000);
+        if (!listening) return nullptr;
+        port = listening->first.section(u' ', 1, 1);
+        return peer;
+    }
+
+    // The client as the lobby's stand-in starts it, through the exec stamp.
+    struct TableClient {
+        std::unique_ptr<Peer> lobby;
+        QString stamp;
+        qint64 pid = 0;
+        double execMs = 0;
+        // The exec's moment and the process id, once the stamp is there.
+        bool read()
+        {
+            for (int tries = 0; tries < 600 && pid == 0; ++tries) {
+                QFile file(stamp);
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QStringList words = QString::fromLatin1(file.readAll()).split(u' ', Qt::SkipEmptyParts);
+                    if (words.size() == 2) {
+                        execMs = words[0].toDouble() / 1e6;
+                        pid = words[1].trimmed().toLongLong();
+                    }
+                }
+                if (pid == 0) QThread::msleep(100);
+            }
+            return pid != 0;
+        }
+    };
+
+    std::unique_ptr<TableClient> client(const QString& port)
+    {
+        const QString line = QStringLiteral("bench$TICKET-1$127.0.0.1$%1$测试厅$0$$0$$$0$Varlo山庄$$0$0$").arg(port);
+        auto c = std::make_unique<TableClient>();
+        c->stamp = programDir_.path() + QStringLiteral("/stamp-%1").arg(++clients_);
+        QProcessEnvironment env = env_;
+        env.insert("PEXADU_BENCH_EXEC", client_);
+        env.insert("PEXADU_BENCH_STAMP", c->stamp);
+        c->lobby = std::make_unique<Peer>(QStringLiteral(PEXADU_BENCH_LOBBY),
+                                          QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client",
+                                                      QStringLiteral(PEXADU_BENCH_STAMPER), "--", line},
+                                          env);
+        return c;
+    }
+
+    std::unique_ptr<Peer> bare(bool label = false)
+    {
+        return std::make_unique<Peer>(setup_.bare, label ? QStringList{"--label"} : QStringList{}, env_);
+    }
+
+    static void sleepUntil(double ms)
+    {
+        const double now = NowMs();
+        if (ms > now) QThread::usleep(static_cast<unsigned long>((ms - now) * 1000));
+    }
+
+    Setup setup_;
+    int clients_ = 0;
+    QTemporaryDir runtime_;
+    QTemporaryDir programDir_;
+    QString client_;
+    QProcessEnvironment env_;
+    std::unique_ptr<QProcess> xvfb_;
+};
+
+const QStringList kQuickHand{"--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
+                             "--bot-ms", "50", "--grace-seconds", "10"};
+
+bool Bench::startUp()
+{
+    std::vector<double> login, bareReady, dealCpu, bareCpu, dealFaults, bareFaults;
+    for (int run = 0; run < setup_.runs; ++run) {
+        {
+            auto window = bare();
+            const auto ready = window->waitForLine("ready", 60000);
+            if (!ready) return false;
+            bareReady.push_back(ready->second - window->startedMs());
+            sleepUntil(window->startedMs() + 2000);
+            const Usage u = UsageOf(window->pid());
+            bareCpu.push_back(u.cpuMs);
+            bareFaults.push_back(u.faults);
+        }
+        QString port;
+        auto srv = server(QStringList(kQuickHand) << "--hands" << "1", port);
+        if (!srv) return false;
+        auto table = client(port);
+        const auto first = srv->waitForLine("frame ", 60000);
+        if (!first || !table->read()) return false;
+        login.push_back(first->second - table->execMs);
+        if (!srv->waitForLine("deal 1", 60000)) return false;
+        const Usage u = UsageOf(table->pid);
+        dealCpu.push_back(u.cpuMs);
+        dealFaults.push_back(u.faults);
+    }
+    const double l = Median(login), b = Median(bareReady), c = Median(dealCpu), bc = Median(bareCpu);
+    std::printf("start-up (medians of %d runs)\n", setup_.runs);
+    std::printf("  exec to the login frame at the server  %7.1f ms   bare window exec to first tick %7.1f ms   ratio %.2f\n",
+                l, b, b > 0 ? l / b : 0.0);
+    std::printf("  client CPU by the deal                 %7.1f ms   bare window CPU 2 s after exec %7.1f ms   ratio %.2f\n",
+                c, bc, bc > 0 ? c / bc : 0.0);
+    const double f = Median(dealFaults), bf = Median(bareFaults);
+    std::printf("  client page faults by the deal         %7.0f      bare window faults 2 s after exec %7.0f      ratio %.2f\n",
+                f, bf, bf > 0 ? f / bf : 0.0);
+    return true;
+}
+
+bool Bench::seated()
+{
+    QString port;
+    auto srv = server({"--start-seconds", "3600", "--bot-ms", "50"}, port);
+    if (!srv) return false;
+    auto table = client(port);
+    auto window = bare();
+    auto label = bare(true);
+    if (!srv->waitForLine("seated", 60000) || !window->waitForLine("ready", 60000) || !label->waitForLine("ready", 60000) ||
+        !table->read())
+        return false;
+    // Let the start-up settle before the first window.
+    sleepUntil(NowMs() + 3000);
+    std::printf("seated, waiting for a deal (%d windows of 2 s)\n", setup_.windows);
+    std::printf("  %-8s %12s %12s %12s %8s %8s %8s\n", "window", "client ms", "bare ms", "label ms", "c/bare", "c wake/s",
+                "b wake/s");
+    Usage tc{}, tb{}, tl{};
+    std::vector<double> ratios;
+    for (int w = 1; w <= setup_.windows; ++w) {
+        const double start = NowMs();
+        const Usage c0 = UsageOf(table->pid), b0 = UsageOf(window->pid()), l0 = UsageOf(label->pid());
+        sleepUntil(start + 2000);
+        const Usage c = UsageOf(table->pid) - c0, b = UsageOf(window->pid()) - b0, l = UsageOf(label->pid()) - l0;
+        const double seconds = (NowMs() - start) / 1000;
+        tc.cpuMs += c.cpuMs, tb.cpuMs += b.cpuMs, tl.cpuMs += l.cpuMs;
+        tc.switches += c.switches, tb.switches += b.switches;
+        ratios.push_back(b.cpuMs > 0 ? c.cpuMs / b.cpuMs : 0);
+        std::printf("  %-8d %12.2f %12.2f %12.2f %8.2f %8.1f %8.1f\n", w, c.cpuMs, b.cpuMs, l.cpuMs, ratios.back(),
+                    c.switches / seconds, b.switches / seconds);
+    }
+    const double total = setup_.windows * 2.0;
+    std::printf("  all: client %.2f %% of a core, bare %.2f %%, bare with a label %.2f %%; client / bare %.2f (median window %.2f); wake-ups/s client %.1f, bare %.1f\n",
+                tc.cpuMs / total / 10, tb.cpuMs / total / 10, tl.cpuMs / total / 10, tb.cpuMs > 0 ? tc.cpuMs / tb.cpuMs : 0.0,
+                Median(ratios), tc.switches / total, tb.switches / total);
+    return true;
+}
+
+bool Bench::hands()
+{
+    QString port;
+    auto srv = server(QStringList(kQuickHand) << "--hands" << QString::number(setup_.hands), port);
+    if (!srv) return false;
+    auto table = client(port);
+    auto window = bare();
+    if (!window->waitForLine("ready", 60000) || !srv->waitForLine("deal 1", 60000) || !table->read()) return false;
+    const double start = NowMs();
+    const Usage c0 = UsageOf(table->pid), b0 = UsageOf(window->pid());
+    if (!srv->waitForLine("hands-done", 400000 * setup_.hands)) return false;
+    const Usage c = UsageOf(table->pid) - c0, b = UsageOf(window->pid()) - b0;
+    const double seconds = (NowMs() - start) / 1000;
+    std::printf("quick hands (%d, %.1f s from the first deal to the last hand's end)\n", setup_.hands, seconds);
+    std::printf("  client %.2f %% of a core, bare window %.2f %%, client / bare %.2f\n", c.cpuMs / seconds / 10,
+                b.cpuMs / seconds / 10, b.cpuMs > 0 ? c.cpuMs / b.cpuMs : 0.0);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    Setup setup;
+    const QStringList args = application.arguments();
+    QStringList parts{"startup", "seated", "hands"};
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--client" && hasValue) setup.client = args[++i];
+        else if (a == "--server" && hasValue) setup.server = args[++i];
+        else if (a == "--runs" && hasValue) setup.runs = std::max(1, args[++i].toInt());
+        else if (a == "--windows" && hasValue) setup.windows = std::max(1, args[++i].toInt());
+        else if (a == "--hands" && hasValue) setup.hands = std::max(1, args[++i].toInt());
+        else if (a == "--only" && hasValue) parts = args[++i].split(u',');
+        else if (a == "--offscreen") setup.offscreen = true;
+        else {
+            std::fprintf(stderr, "usage: table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] "
+                                 "[--hands N] [--only startup,seated,hands]\n");
+            return 2;
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("client: %s\n", setup.client.toLocal8Bit().constData());
+    Bench bench(setup);
+    bool ok = true;
+    if (ok && parts.contains("startup")) ok = bench.startUp();
+    if (ok && parts.contains("seated")) ok = bench.seated();
+    if (ok && parts.contains("hands")) ok = bench.hands();
+    if (!ok) std::fprintf(stderr, "table_bench: a peer did not answer in time\n");
+    return ok ? 0 : 1;
+}

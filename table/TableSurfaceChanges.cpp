@@ -1,0 +1,187 @@
+#include "table/TableSurfaceChanges.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "table/Rounding.h"
+
+namespace pexadu {
+namespace {
+
+// Equal texts, without reading the characters when both still share the string they were copied
+// from (the usual case: a caption nobody assigned since the last look).
+bool SameText(const QString& a, const QString& b)
+{
+    if (a.size() != b.size()) return false;
+    if (a.constData() == b.constData()) return true;
+    return a == b;
+}
+
+}  // namespace
+
+QRect ControlPixelRect(const Control& c)
+{
+    const int left = RoundToPixel(c.Left);
+    const int top = RoundToPixel(c.Top);
+    return QRect(left, top, RoundToPixel(c.Left + c.Width) - left, RoundToPixel(c.Top + c.Height) - top);
+}
+
+bool PaintsOnSurface(const Control& c)
+{
+    if (!c.Visible) return false;
+    if (c.kind == ControlKind::Image) return !c.Picture.isNull();
+    return c.kind == ControlKind::Label;
+}
+
+SurfaceChanges::Look SurfaceChanges::lookOf(const Control& c)
+{
+    Look look;
+    look.control = &c;
+    look.painted = PaintsOnSurface(c);
+    if (!look.painted) return look;  // nothing drawn: nothing else of it matters to the painter
+    look.left = c.Left, look.top = c.Top, look.width = c.Width, look.height = c.Height;
+    look.rect = ControlPixelRect(c);
+    look.kind = c.kind;
+    if (c.kind == ControlKind::Image) {
+        look.stretch = c.Stretch;
+        look.picture = c.Picture.cacheKey();
+    } else {
+        look.caption = c.Caption;
+        look.fontName = c.FontName;
+        look.fontSize = c.FontSize;
+        look.bold = c.FontBold;
+        look.fore = c.ForeColor;
+        look.backTransparent = c.BackTransparent;
+        look.back = c.BackColor;
+        look.alignment = c.Alignment;
+    }
+    return look;
+}
+
+bool SurfaceChanges::same(const Look& a, const Look& b)
+{
+    if (a.painted != b.painted) return false;
+    if (!a.painted) return true;
+    if (a.rect != b.rect || a.kind != b.kind) return false;
+    if (a.kind == ControlKind::Image) return a.stretch == b.stretch && a.picture == b.picture;
+    return a.fontSize == b.fontSize && a.bold == b.bold && a.fore == b.fore && a.backTransparent == b.backTransparent &&
+           (a.backTransparent || a.back == b.back) && a.alignment == b.alignment && SameText(a.caption, b.caption) &&
+           SameText(a.fontName, b.fontName);
+}
+
+bool SurfaceChanges::unchanged(const Look& look, const Control& c)
+{
+    if (look.control != &c) return false;
+    if (!look.painted) return !c.Visible || !PaintsOnSurface(c);
+    if (!c.Visible || c.kind != look.kind) return false;
+    if (c.Left != look.left || c.Top != look.top || c.Width != look.width || c.Height != look.height) return false;
+    if (look.kind == ControlKind::Image) return c.Stretch == look.stretch && c.Picture.cacheKey() == look.picture;
+    return c.FontSize == look.fontSize && c.FontBold == look.bold && c.BackTransparent == look.backTransparent &&
+           c.Alignment == look.alignment && c.ForeColor == look.fore && (c.BackTransparent || c.BackColor == look.back) &&
+           SameText(c.Caption, look.caption) && SameText(c.FontName, look.fontName);
+}
+
+void SurfaceChanges::add(QRegion& region, const Look& look)
+{
+    if (look.painted && !look.rect.isEmpty()) region += look.rect;
+}
+
+void SurfaceChanges::markReordered(const Surface& model, std::vector<char>& moved) const
+{
+    const std::vector<Control*>& stack = model.stacking();
+    std::unordered_map<const Control*, int> before;
+    before.reserve(looks_.size());
+    for (std::size_t i = 0; i < looks_.size(); ++i) before.emplace(looks_[i].control, static_cast<int>(i));
+    // Old positions of the controls in their new order; a new control counts as moved.
+    std::vector<int> old(stack.size(), -1);
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        const auto it = before.find(stack[i]);
+        if (it != before.end()) old[i] = it->second;
+    }
+    // A longest increasing run of old positions (patience sorting) keeps its relative order; every
+    // other control changed its place among them.
+    std::vector<int> tails;          // index into `old` of the smallest tail of each run length
+    std::vector<int> link(stack.size(), -1);
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        if (old[i] < 0) continue;
+        const auto pos = std::lower_bound(tails.begin(), tails.end(), old[i], [&](int t, int v) { return old[static_cast<std::size_t>(t)] < v; });
+        if (pos != tails.begin()) link[i] = *(pos - 1);
+        if (pos == tails.end())
+            tails.push_back(static_cast<int>(i));
+        else
+            *pos = static_cast<int>(i);
+    }
+    moved.assign(stack.size(), 1);
+    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = link[static_cast<std::size_t>(i)]) moved[static_cast<std::size_t>(i)] = 0;
+}
+
+QRegion SurfaceChanges::collect(const Surface& model)
+{
+    QRegion region;
+    const QRect bounds(0, 0, RoundToPixel(model.Width), RoundToPixel(model.Height));
+    const qint64 picture = model.Picture.cacheKey();
+    whole_ = !seen_ || picture != picture_ || bounds != bounds_;
+    if (whole_) {
+        accept(model);
+        return QRegion(bounds);
+    }
+
+    const std::vector<Control*>& stack = model.stacking();
+    bool sameOrder = stack.size() == looks_.size();
+    for (std::size_t i = 0; sameOrder && i < stack.size(); ++i) sameOrder = looks_[i].control == stack[i];
+
+    if (sameOrder) {
+        for (std::size_t i = 0; i < stack.size(); ++i) {
+            if (unchanged(looks_[i], *stack[i])) continue;
+            Look now = lookOf(*stack[i]);
+            if (same(now, looks_[i])) {
+                looks_[i] = std::move(now);  // moved inside the same pixels: keep the new values
+                continue;
+            }
+            add(region, looks_[i]);
+            add(region, now);
+            looks_[i] = std::move(now);
+        }
+        return region;
+    }
+
+    // The stacking order changed: match the controls by identity, repaint those that changed or
+    // changed their place among the others, and the places of those that left the surface.
+    std::vector<char> moved;
+    markReordered(model, moved);
+    std::unordered_map<const Control*, const Look*> before;
+    before.reserve(looks_.size());
+    for (const Look& look : looks_) before.emplace(look.control, &look);
+    std::vector<Look> looks;
+    looks.reserve(stack.size());
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        Look now = lookOf(*stack[i]);
+        const auto it = before.find(stack[i]);
+        if (it == before.end()) {
+            add(region, now);
+        } else {
+            if (moved[i] || !same(now, *it->second)) {
+                add(region, *it->second);
+                add(region, now);
+            }
+            before.erase(it);
+        }
+        looks.push_back(std::move(now));
+    }
+    for (const auto& [control, look] : before) add(region, *look);
+    looks_ = std::move(looks);
+    return region;
+}
+
+void SurfaceChanges::accept(const Surface& model)
+{
+    seen_ = true;
+    picture_ = model.Picture.cacheKey();
+    bounds_ = QRect(0, 0, RoundToPixel(model.Width), RoundToPixel(model.Height));
+    const std::vector<Control*>& stack = model.stacking();
+    looks_.clear();
+    looks_.reserve(stack.size());
+    for (const Control* c : stack) looks_.push_back(lookOf(*c));
+}
+
+}  // namespace pexadu

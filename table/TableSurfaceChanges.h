@@ -1,0 +1,75 @@
+// What the table surface must repaint since it was last looked at. The game assigns the controls'
+// fields directly, so the tracker keeps, per control, what the painter drew from it (its pixel
+// rectangle, picture, caption and font) and compares the model with that on each look: a control
+// that moved, changed picture or caption, or changed place in the stacking order is repainted in
+// its old and its new rectangle; nothing else is. The look costs a few comparisons per control and
+// touches no pixel, so it can run on every turn of the event loop.
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "table/Control.h"
+
+namespace pexadu {
+
+// The pixel rectangle the painter gives a control.
+QRect ControlPixelRect(const Control& c);
+
+// Whether the painter draws anything of the control (a visible image with a picture or a label).
+bool PaintsOnSurface(const Control& c);
+
+class SurfaceChanges {
+public:
+    // What needs painting since the last look (or since start), and takes the model's present
+    // state as seen. An empty region when nothing the painter draws changed.
+    QRegion collect(const Surface& model);
+
+    // Takes the model's present state as seen without reporting anything (after a whole repaint).
+    void accept(const Surface& model);
+
+    // Whether the last collect found a change of the table's own picture or size, which repaints
+    // the whole surface.
+    bool wholeChanged() const { return whole_; }
+
+private:
+    struct Look {
+        const Control* control = nullptr;
+        // The model's own values, compared as they are, so that an unchanged control costs a few
+        // comparisons and no copy; the pixel rectangle is kept for the repaint.
+        float left = 0, top = 0, width = 0, height = 0;
+        QRect rect;
+        bool painted = false;
+        ControlKind kind = ControlKind::Image;
+        bool stretch = false;
+        bool bold = false;
+        bool backTransparent = true;
+        TextAlign alignment = TextAlign::Left;
+        float fontSize = 0;
+        qint64 picture = 0;
+        QColor fore;
+        QColor back;
+        QString caption;
+        QString fontName;
+    };
+    static Look lookOf(const Control& c);
+    static bool same(const Look& a, const Look& b);
+    // Whether the control still looks as `look` says, without making a new look of it.
+    static bool unchanged(const Look& look, const Control& c);
+    static void add(QRegion& region, const Look& look);
+    // Marks the controls whose order relative to the others changed (those outside a longest run
+    // that kept its order); an inverted pair always has one of them marked.
+    void markReordered(const Surface& model, std::vector<char>& moved) const;
+
+    std::vector<Look> looks_;  // in the stacking order of the last look
+    qint64 picture_ = 0;
+    QRect bounds_;
+    bool seen_ = false;
+    bool whole_ = false;
+};
+
+}  // namespace pexadu

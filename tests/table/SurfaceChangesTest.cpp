@@ -1,0 +1,232 @@
+// What the table window repaints after a change of the control model: the old and the new place of
+// a control that changed what the painter draws from it, nothing for a change the painter does not
+// see, the whole surface for a new table picture; and a window that follows the model on a turn of
+// the loop without a timer of its own.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "TableTestSupport.h"
+#include "table/Form.h"
+#include "table/MainFormModel.h"
+#include "table/MainFormWindow.h"
+#include "table/TableSurfaceChanges.h"
+
+namespace pexadu {
+namespace {
+
+QImage Filled(int w, int h, QRgb colour)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+// A small table: two overlapping pictures, a label, a hidden picture, a list box and an array.
+struct Table {
+    Surface surface;
+    Control a, b, label, hidden, list;
+    std::unique_ptr<ControlArray> marks;
+
+    Table()
+    {
+        surface.Width = 200;
+        surface.Height = 100;
+        surface.Picture = Filled(200, 100, 0xff006030);
+        a.setPicture(Filled(20, 20, 0xffff0000));
+        a.Left = 10, a.Top = 10;
+        b.setPicture(Filled(20, 20, 0xff00ff00));
+        b.Left = 20, b.Top = 20;
+        label.kind = ControlKind::Label;
+        label.Left = 50, label.Top = 50, label.Width = 40, label.Height = 10;
+        label.Caption = QStringLiteral("8");
+        hidden.setPicture(Filled(5, 5, 0xff0000ff));
+        hidden.Left = 150, hidden.Top = 5;
+        hidden.Visible = false;
+        list.kind = ControlKind::ListBox;
+        list.Left = 100, list.Top = 60, list.Width = 50, list.Height = 20;
+        for (Control* c : {&a, &b, &label, &hidden, &list}) surface.add(*c);
+        Control design;
+        design.setPicture(Filled(4, 4, 0xffffffff));
+        design.Left = 180, design.Top = 80;
+        marks = std::make_unique<ControlArray>(surface, design);
+    }
+};
+
+struct Case {
+    const char* what;
+    std::function<void(Table&)> change;
+    std::vector<QRect> expected;  // the region to repaint is exactly their union
+};
+
+TEST(SurfaceChanges, RepaintsTheOldAndNewPlacesOfWhatChangedAndNothingElse)
+{
+    const QRect A(10, 10, 20, 20), B(20, 20, 20, 20), L(50, 50, 40, 10), H(150, 5, 5, 5), M(180, 80, 4, 4);
+    const Case cases[] = {
+        {"nothing", [](Table&) {}, {}},
+        {"a picture moved", [](Table& t) { t.a.Left = 100; }, {A, QRect(100, 10, 20, 20)}},
+        {"a move inside the same pixel", [](Table& t) { t.a.Left = 10.3f; }, {}},
+        {"a move across a half pixel", [](Table& t) { t.a.Left = 10.6f; }, {A, QRect(11, 10, 20, 20)}},
+        {"a new picture of the same size", [](Table& t) { t.a.setPicture(Filled(20, 20, 0xff00ffff)); }, {A}},
+        {"the same picture assigned again", [](Table& t) { t.a.Picture = QImage(t.a.Picture); }, {}},
+        {"a picture painted in place",
+         [](Table& t) {
+             QPainter p(&t.a.Picture);
+             p.fillRect(0, 0, 2, 2, Qt::black);
+         },
+         {A}},
+        {"a picture that starts stretching", [](Table& t) { t.a.Stretch = true; }, {A}},
+        {"a smaller picture", [](Table& t) { t.b.setPicture(Filled(10, 10, 0xff000000)); }, {B}},
+        {"a caption", [](Table& t) { t.label.Caption = QStringLiteral("7"); }, {L}},
+        {"the same caption in a new string", [](Table& t) { t.label.Caption = QString::number(8); }, {}},
+        {"a colour", [](Table& t) { t.label.ForeColor = Qt::yellow; }, {L}},
+        {"a font size", [](Table& t) { t.label.FontSize = 12; }, {L}},
+        {"a label's background made opaque", [](Table& t) { t.label.BackTransparent = false; }, {L}},
+        {"a hidden picture shown", [](Table& t) { t.hidden.Visible = true; }, {H}},
+        {"a picture hidden", [](Table& t) { t.a.Visible = false; }, {A}},
+        {"a hidden picture moved and changed",
+         [](Table& t) {
+             t.hidden.Left = 0;
+             t.hidden.setPicture(Filled(6, 6, 0xff123456));
+         },
+         {}},
+        {"a list box's lines (a real widget)", [](Table& t) { t.list.Items.push_back(QStringLiteral("x")); }, {}},
+        {"enabled and tooltip (not painted)",
+         [](Table& t) {
+             t.a.Enabled = false;
+             t.a.ToolTip = QStringLiteral("tip");
+         },
+         {}},
+        {"brought to the front", [](Table& t) { t.surface.bringToFront(t.a); }, {A}},
+        {"sent to the back", [](Table& t) { t.surface.sendToBack(t.b); }, {B}},
+        {"two brought to the front in turn",
+         [](Table& t) {
+             t.surface.bringToFront(t.a);
+             t.surface.bringToFront(t.label);
+         },
+         {A, L}},
+        {"a new element, hidden as created", [](Table& t) { t.marks->create(); }, {}},
+        {"a new element shown elsewhere",
+         [](Table& t) {
+             Control& m = t.marks->create();
+             m.Left = 0, m.Top = 90;
+             m.Visible = true;
+         },
+         {QRect(0, 90, 4, 4)}},
+        {"an element moved", [](Table& t) { (*t.marks)[0].Top = 0; }, {M, QRect(180, 0, 4, 4)}},
+    };
+    for (const Case& c : cases) {
+        Table t;
+        SurfaceChanges changes;
+        const QRegion first = changes.collect(t.surface);
+        EXPECT_TRUE(changes.wholeChanged()) << c.what;
+        EXPECT_EQ(first, QRegion(0, 0, 200, 100)) << c.what;
+        c.change(t);
+        QRegion expected;
+        for (const QRect& r : c.expected) expected += r;
+        EXPECT_EQ(changes.collect(t.surface), expected) << c.what;
+        EXPECT_FALSE(changes.wholeChanged()) << c.what;
+        EXPECT_TRUE(changes.collect(t.surface).isEmpty()) << c.what << ": seen once, reported once";
+    }
+}
+
+TEST(SurfaceChanges, ANewTablePictureOrSizeRepaintsEverything)
+{
+    const std::pair<const char*, std::function<void(Table&)>> cases[] = {
+        {"new picture", [](Table& t) { t.surface.Picture = Filled(200, 100, 0xff000080); }},
+        {"painted in place", [](Table& t) { QPainter(&t.surface.Picture).fillRect(0, 0, 1, 1, Qt::red); }},
+        {"new size", [](Table& t) { t.surface.Width = 160; }},
+    };
+    for (const auto& [what, change] : cases) {
+        Table t;
+        SurfaceChanges changes;
+        changes.collect(t.surface);
+        change(t);
+        const QRegion region = changes.collect(t.surface);
+        EXPECT_TRUE(changes.wholeChanged()) << what;
+        EXPECT_EQ(region.boundingRect().topLeft(), QPoint(0, 0)) << what;
+        EXPECT_TRUE(changes.collect(t.surface).isEmpty()) << what;
+    }
+}
+
+TEST(SurfaceChanges, AcceptTakesThePresentStateAsSeen)
+{
+    Table t;
+    SurfaceChanges changes;
+    changes.accept(t.surface);
+    t.a.Left = 50;
+    changes.accept(t.surface);
+    EXPECT_TRUE(changes.collect(t.surface).isEmpty());
+    EXPECT_FALSE(changes.wholeChanged());
+}
+
+// Runs the loop until it is about to wait, once.
+void TurnTheLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST(MainFormWindow, FollowsTheModelOnATurnOfTheLoop)
+{
+    test::TableClient t;
+    MainFormModel& f = Form(t.client);
+    MainFormWindow& window = CreateMainFormWindow(t.client);
+    f.Chat.Caption = QStringLiteral("你好");
+    f.Chat.Enabled = false;
+    f.Caption = QStringLiteral("table 5");
+    TurnTheLoop();
+    EXPECT_EQ(window.chat()->text(), QStringLiteral("你好"));
+    EXPECT_FALSE(window.chat()->isEnabled());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("table 5"));
+    // A model that did not change leaves the widgets alone.
+    window.chat()->setEnabled(true);
+    TurnTheLoop();
+    EXPECT_TRUE(window.chat()->isEnabled());
+    f.Chat.Caption.clear();
+    TurnTheLoop();
+    EXPECT_TRUE(window.chat()->text().isEmpty());
+}
+
+// What follows the table after the window (the page views) runs after each turn that brought a
+// change on screen, whether of a child, the surface or the frame, and not on an idle turn.
+TEST(MainFormWindow, RunsTheHookAfterEachFollowedChangeOnly)
+{
+    test::TableClient t;
+    MainFormModel& f = Form(t.client);
+    MainFormWindow& window = CreateMainFormWindow(t.client);
+    int runs = 0;
+    window.afterSync = [&runs] { ++runs; };
+    TurnTheLoop();
+    runs = 0;
+    TurnTheLoop();
+    EXPECT_EQ(runs, 0) << "an idle turn";
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"chat box text", [&] { f.Chat.Caption = QStringLiteral("hi"); }},
+        {"list box line", [&] { f.Sysmsg[0].Items.push_back(QStringLiteral("line")); }},
+        {"window place", [&] { f.Left += 7; }},
+        {"frame painted", [&] { f.Frame.Painted = true; }},
+        {"close button look", [&] { f.Frame.ImgClose.picture = CaptionPicture::Hover; }},
+        {"minimise button place", [&] { f.Frame.ImgMin.rect.translate(3, 0); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        TurnTheLoop();
+        EXPECT_EQ(runs, 1) << what;
+        TurnTheLoop();
+        EXPECT_EQ(runs, 1) << what << ", then idle";
+        runs = 0;
+    }
+    window.syncNow();
+    EXPECT_EQ(runs, 1) << "a whole synchronisation";
+}
+
+}  // namespace
+}  // namespace pexadu
