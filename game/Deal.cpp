@@ -100,6 +100,7 @@ void OnDeal(Client& client, const GameFrame& frame)
     core.table.hideSeatChangeDisplay();
     ReleaseHeld(client, core.HeldCigaretteFrame, core.HoldCigarette);
     ReleaseHeld(client, core.HeldRenderedFrame, core.HoldRendered);
+    game.seams.pluginShowHeldResult();
     // A set of results left incomplete must never be completed by the next hand's frames.
     StartResultsAfresh(client);
     game.HandDealt = true;

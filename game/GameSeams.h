@@ -41,6 +41,8 @@ struct GameSeams {
     Seam<void(int seat)> pluginSetUserinfo;
     Seam<void()> pluginInitGameDll;
     Seam<void()> pluginResetItemDisplay;
+    // A hand result still held for the plug-in is shown before a deal starts the results afresh.
+    Seam<void()> pluginShowHeldResult;
 
     // Branches of later work: the hand results (settlement), room notices, chat, departures,
     // forced exits, ready marks and gold changes.

@@ -226,6 +226,19 @@ bool HeldResultJob(Client& client)
     return true;
 }
 
+// A timer's tick: the result it may show hands departures on, and a plug-in call on that way
+// that fails has stopped the plug-in already; the client goes on.
+void TimerTick(Client& client, const char* what, void (*tick)(Client&))
+{
+    try {
+        tick(client);
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (const std::exception& failure) {
+        qWarning("%s: %s", what, failure.what());
+    }
+}
+
 }  // namespace
 
 std::optional<std::int16_t> RequestNumber(const QString& text)
@@ -352,6 +365,8 @@ void ExitGameDll(Client& client, std::int16_t reason)
     items.BoxPhase = false;
     items.CountUpRunning = false;
     items.LabelTimerOn = false;
+    // Nothing flies on into the images destroyed below.
+    CancelBoxFlights(client);
 
     MainFormModel& f = Form(client);
     f.ImgProp.destroyFrom(1);
@@ -366,6 +381,21 @@ void ExitGameDll(Client& client, std::int16_t reason)
         items.ResultInBoxPhase = false;
         ShowHeld(client);
     }
+}
+
+void ShowHeldResultBeforeDeal(Client& client)
+{
+    ItemState& items = client.items;
+    if (!items.PluginResultPending && !items.ResultInBoxPhase) return;
+    // Taken first: whatever the calls below do, this result is shown once.
+    const bool counting = items.CountUpRunning;
+    items.PluginResultPending = false;
+    items.ResultInBoxPhase = false;
+    items.ScoreInfoExpected = false;
+    StopBoxPhase(client);
+    if (counting) PluginShowGif(client, false);
+    ShowSettlement(client, client.game.settle.HeldResultFrame);
+    PluginInitShowNextAfterResult(client);
 }
 
 void PluginInitShowNextAfterResult(Client& client)
@@ -542,6 +572,7 @@ void ConnectItemBridge(Client& client)
     GameSeams& game = client.game.seams;
     game.pluginInitGameDll = [c] { InitGameDll(*c); };
     game.pluginResetItemDisplay = [c] { ResetItemDisplay(*c); };
+    game.pluginShowHeldResult = [c] { ShowHeldResultBeforeDeal(*c); };
     game.pluginSetUserinfo = [c](int seat) { PluginSetUserinfo(*c, seat); };
     game.pluginClearUser = [c](int seat) { PluginClearUser(*c, seat); };
     client.game.settle.seams.pluginInitShowEnd = [c] { PluginInitShowEnd(*c); };
@@ -578,7 +609,10 @@ void ConnectItemBridge(Client& client)
     items.TimerProp = client.sys.loop.createTimer();
     items.TimerProp->setInterval(kTimerPropMs);
     items.TimerProp->setEnabled(false);
-    items.TimerProp->onTick = [c] { TimerPropTick(*c); };
+    items.TimerProp->onTick = [c] { TimerTick(*c, "label timer", TimerPropTick); };
+    items.TimerFlight = client.sys.loop.createTimer();
+    items.TimerFlight->setEnabled(false);
+    items.TimerFlight->onTick = [c] { TimerTick(*c, "box flight", BoxFlightTick); };
 
     MainFormModel& f = Form(client);
     f.Bank.onClick = [c] { BankClick(*c); };

@@ -30,6 +30,9 @@ bool InitGameDll(Client& client);
 void ResetItemDisplay(Client& client);
 // Stops the plug-in (nothing unless it runs). A hand result held for its end show is shown now.
 void ExitGameDll(Client& client, std::int16_t reason);
+// A hand result still held for the end show or the treasure boxes is shown now, before a deal
+// begins the next hand's results; the box phase ends where it is.
+void ShowHeldResultBeforeDeal(Client& client);
 // InitShowNext(False) after a held result was shown, and ShowGif(1, on), while the plug-in runs.
 void PluginInitShowNextAfterResult(Client& client);
 void PluginShowGif(Client& client, bool on);

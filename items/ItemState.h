@@ -17,6 +17,17 @@ namespace pexadu {
 
 class Timer;
 
+// One box or prize picture flying: five moves 37 ms apart on the flight timer.
+struct BoxFlight {
+    std::int16_t box = -1;  // the ImgProp element
+    bool toCentre = true;   // a picked box to the centre, else a prize from the centre to `seat`
+    std::int16_t seat = 0;
+};
+
+// What runs when the last queued flight has ended: the rest of the opening (the picks hidden and
+// the count-up started), or the held result shown.
+enum class AfterFlights : std::uint8_t { Nothing, OpenBoxes, ShowResult };
+
 // What the plug-in's requests reach of the table that others build: the table picture's key
 // handler, the key preview the start switches on, and a portrait's click and hover.
 struct ItemSeams {
@@ -74,6 +85,16 @@ struct ItemState {
     std::array<double, 4> PrizeGoldShown{};
     std::int16_t PrizeNameWidth = 0;
     std::int16_t PrizeGoldWidth = 0;
+
+    // The flights of the phase, one after another, each driven by TimerFlight; the first in
+    // Flights is the one in the air, FlightStep its moves made so far. No picture is destroyed
+    // while it flies: whoever removes the box images ends or cancels the flights first.
+    std::unique_ptr<Timer> TimerFlight;
+    std::vector<BoxFlight> Flights;
+    std::int16_t FlightStep = 0;
+    std::array<float, 2> FlightFrom{};
+    std::array<float, 2> FlightStepBy{};
+    AfterFlights FlightsThen = AfterFlights::Nothing;
 
     // The own item video shown by a hover over Proponeself; PropVideoSeat is 1 + its seat.
     bool PropVideoShown = false;

@@ -2,12 +2,14 @@
 
 #include <QImage>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "core/Client.h"
 #include "core/TextHelpers.h"
-#include "core/Waits.h"
 #include "game/Settlement.h"
 #include "items/ItemBridge.h"
 #include "platform/EventLoop.h"
@@ -97,42 +99,50 @@ void SetCaption(Client& client, const QString& caption)
 
 bool Running(Client& client) { return client.items.Prop_GameDllState == 2; }
 
-// Moves box image k in five steps, pausing with events between them. The pauses let the main
-// loop run, and with it a stop of the plug-in that removes the image: false then.
-bool FlyPicture(Client& client, float x0, float y0, float x1, float y1, int k)
+// The gold a count-up step shows, rounded half to even; plug-in gold is kept within 10^15, so
+// it fits 64 bits.
+QString WholeGold(double v) { return QString::number(static_cast<qint64>(std::nearbyint(v))); }
+
+void ShowHeldAfterBoxes(Client& client)
 {
-    const float dx = (x1 - x0) / kFlightSteps;
-    const float dy = (y1 - y0) / kFlightSteps;
-    for (int i = 1; i <= kFlightSteps; ++i) {
-        Control* picture = Form(client).ImgProp.get(k);
-        if (!picture) return false;
-        picture->Left = x0 + static_cast<float>(i) * dx;
-        picture->Top = y0 + static_cast<float>(i) * dy;
-        WaitMilliseconds(client.sys.loop, kFlightPauseMs, true);
-    }
-    return Form(client).ImgProp.get(k) != nullptr;
+    client.items.ResultInBoxPhase = false;
+    ShowSettlement(client, client.game.settle.HeldResultFrame);
+    if (client.items.loaded()) PluginInitShowNextAfterResult(client);
 }
 
-void MoveBao(Client& client, int box, bool toCentre, int seat)
+// The picture in the air takes its next of the five steps.
+void FlightMove(ItemState& items, Control& picture)
 {
-    const ItemPluginBoxes& b = client.items.Boxes;
+    ++items.FlightStep;
+    picture.Left = items.FlightFrom[0] + static_cast<float>(items.FlightStep) * items.FlightStepBy[0];
+    picture.Top = items.FlightFrom[1] + static_cast<float>(items.FlightStep) * items.FlightStepBy[1];
+}
+
+// The first queued flight takes off: the box leaves its group (or the prize appears at the
+// centre) and makes its first move at once; the timer makes the others. False when its picture
+// is not there, so it cannot fly.
+bool TakeOff(Client& client)
+{
+    ItemState& items = client.items;
+    const BoxFlight flight = items.Flights.front();
     MainFormModel& f = Form(client);
-    Control* image = f.ImgProp.get(box);
-    if (!image) return;
-    if (toCentre) {
+    Control* image = f.ImgProp.get(flight.box);
+    if (!image || !items.TimerFlight) return false;
+    const ItemPluginBoxes& b = items.Boxes;
+    float x1 = 0;
+    float y1 = 0;
+    if (flight.toCentre) {
         image->Enabled = false;
-        const int first = box / kBoxesPerSeat * kBoxesPerSeat;
+        const int first = flight.box / kBoxesPerSeat * kBoxesPerSeat;
         for (int k = first; k < first + kBoxesPerSeat; ++k) {
             Control* other = f.ImgProp.get(k);
-            if (other && k != box && other->Visible) {
+            if (other && k != flight.box && other->Visible) {
                 other->Visible = false;
                 other->Enabled = false;
             }
         }
-        const float x1 = static_cast<float>(b.boxCentre[0] - HalfEven(b.boxSize[0] / 2.0));
-        const float y1 = static_cast<float>(b.boxCentre[1] - HalfEven(b.boxSize[1] / 2.0));
-        if (FlyPicture(client, image->Left, image->Top, x1, y1, box))
-            if (Control* done = f.ImgProp.get(box)) done->Visible = false;
+        x1 = static_cast<float>(b.boxCentre[0] - HalfEven(b.boxSize[0] / 2.0));
+        y1 = static_cast<float>(b.boxCentre[1] - HalfEven(b.boxSize[1] / 2.0));
     } else {
         image->setStretch(true);
         image->Width = static_cast<float>(b.prizeSize[0]);
@@ -141,17 +151,70 @@ void MoveBao(Client& client, int box, bool toCentre, int seat)
         image->Top = static_cast<float>(b.boxCentre[1] - HalfEven(b.prizeSize[1] / 2.0));
         image->setPicture(Picture(b.prizePicture));
         image->Visible = true;
-        const auto s = static_cast<std::size_t>(seat);
-        FlyPicture(client, image->Left, image->Top, static_cast<float>(b.seatPositions[s][0]),
-                   static_cast<float>(b.seatPositions[s][1]), box);
+        const auto s = static_cast<std::size_t>(std::clamp<int>(flight.seat, 0, 3));
+        x1 = static_cast<float>(b.seatPositions[s][0]);
+        y1 = static_cast<float>(b.seatPositions[s][1]);
+    }
+    items.FlightFrom = {image->Left, image->Top};
+    items.FlightStepBy = {(x1 - image->Left) / kFlightSteps, (y1 - image->Top) / kFlightSteps};
+    items.FlightStep = 0;
+    FlightMove(items, *image);
+    items.TimerFlight->setInterval(kFlightPauseMs);
+    items.TimerFlight->setEnabled(true);
+    return true;
+}
+
+void BoxesOpened(Client& client);
+
+// The next queued flight, or, when none is left, what follows the flights.
+void NextFlight(Client& client)
+{
+    ItemState& items = client.items;
+    while (!items.Flights.empty()) {
+        if (TakeOff(client)) return;
+        items.Flights.erase(items.Flights.begin());
+    }
+    const AfterFlights then = std::exchange(items.FlightsThen, AfterFlights::Nothing);
+    // The return to idle drops the held result, and the phase with it.
+    if (!items.ResultInBoxPhase) return;
+    switch (then) {
+    case AfterFlights::OpenBoxes: BoxesOpened(client); break;
+    case AfterFlights::ShowResult: ShowHeldAfterBoxes(client); break;
+    case AfterFlights::Nothing: break;
     }
 }
 
-void ShowHeldAfterBoxes(Client& client)
+void Fly(Client& client, std::vector<BoxFlight> flights, AfterFlights then)
 {
-    client.items.ResultInBoxPhase = false;
-    ShowSettlement(client, client.game.settle.HeldResultFrame);
-    if (client.items.loaded()) PluginInitShowNextAfterResult(client);
+    ItemState& items = client.items;
+    items.Flights = std::move(flights);
+    items.FlightsThen = then;
+    NextFlight(client);
+}
+
+// The rest of the opening, once the picked boxes have reached the centre: they vanish, the
+// plug-in shows its animation and the prize gold starts counting up.
+void BoxesOpened(Client& client)
+{
+    ItemState& items = client.items;
+    MainFormModel& f = Form(client);
+    for (std::int16_t pick : items.BoxPicks)
+        if (Control* image = f.ImgProp.get(pick)) {
+            image->Visible = false;
+            image->Enabled = false;
+        }
+    if (Running(client)) PluginShowGif(client, true);
+    // A failing call has stopped the plug-in, and the stop has shown the result.
+    if (!items.ResultInBoxPhase || !items.TimerProp) return;
+
+    // The plug-in is expected to give at least 1 ms and one step; anything less counts as that.
+    items.TimerProp->setInterval(std::max<int>(items.Boxes.countUpTiming[0], 1));
+    items.CountUpStep = 0;
+    items.CountUpRunning = true;
+    items.LabelTimerOn = false;
+    items.CountUpSteps = std::max<std::int16_t>(items.Boxes.countUpTiming[1], 1);
+    ShowPrizeText(client, -1);
+    items.TimerProp->setEnabled(true);
 }
 
 }  // namespace
@@ -211,6 +274,11 @@ void PlayBaoXiang(Client& client)
 void BoxCountdownJob(Client& client)
 {
     ItemState& items = client.items;
+    // The return to idle has dropped the result the phase was for.
+    if (!items.ResultInBoxPhase) {
+        items.BoxPhase = false;
+        return;
+    }
     if (++items.BoxTicks < kTicksPerSecond) return;
     items.BoxTicks = 0;
     --items.BoxCountdown;
@@ -236,11 +304,14 @@ void BoxClick(Client& client, std::int16_t index)
 {
     ItemState& items = client.items;
     if (Running(client)) {
-        if (items.BoxClicked) return;
+        // Only while the boxes wait for the pick: once opened, nothing more opens.
+        if (items.BoxClicked || !items.BoxPhase) return;
         items.BoxClicked = true;
         OpenTreasureBoxes(client, index);
         return;
     }
+    // No picture is destroyed in flight: the flights end first, and the phase goes on.
+    EndBoxFlightsNow(client);
     MainFormModel& f = Form(client);
     f.ImgProp.destroyFrom(1);
     f.ImgProp[0].Visible = false;
@@ -250,37 +321,28 @@ void BoxClick(Client& client, std::int16_t index)
 void OpenTreasureBoxes(Client& client, std::int16_t box)
 {
     ItemState& items = client.items;
+    // One opening per phase, and none once the phase has ended.
+    if (!items.ResultInBoxPhase || !items.Flights.empty() || items.CountUpRunning) return;
+    std::vector<BoxFlight> flights;
     if (box == -1) {
         for (std::size_t j = 1; j <= 3; ++j)
-            if (items.BoxPicks[j] != -1) MoveBao(client, items.BoxPicks[j], true, 0);
+            if (items.BoxPicks[j] != -1) flights.push_back({items.BoxPicks[j], true, 0});
     } else {
         items.BoxPicks[0] = box;
-        MoveBao(client, box, true, 0);
+        flights.push_back({box, true, 0});
     }
-    // A flight pumps events: a stop of the plug-in meanwhile has ended the phase.
-    if (!items.loaded()) return;
-    MainFormModel& f = Form(client);
-    for (std::int16_t pick : items.BoxPicks)
-        if (Control* image = f.ImgProp.get(pick)) {
-            image->Visible = false;
-            image->Enabled = false;
-        }
-    if (Running(client)) PluginShowGif(client, true);
-    if (!items.loaded() || !items.TimerProp) return;
-
-    // The plug-in is expected to give at least 1 ms and one step; anything less counts as that.
-    items.TimerProp->setInterval(std::max<int>(items.Boxes.countUpTiming[0], 1));
-    items.CountUpStep = 0;
-    items.CountUpRunning = true;
-    items.LabelTimerOn = false;
-    items.CountUpSteps = std::max<std::int16_t>(items.Boxes.countUpTiming[1], 1);
-    ShowPrizeText(client, -1);
-    items.TimerProp->setEnabled(true);
+    Fly(client, std::move(flights), AfterFlights::OpenBoxes);
 }
 
 void CountUpTick(Client& client)
 {
     ItemState& items = client.items;
+    // The return to idle has dropped the result the phase was for.
+    if (!items.ResultInBoxPhase) {
+        items.CountUpRunning = false;
+        items.CountUpStep = 0;
+        return;
+    }
     ++items.CountUpStep;
     if (items.CountUpStep < items.CountUpSteps) {
         ShowPrizeText(client, items.CountUpStep);
@@ -291,14 +353,68 @@ void CountUpTick(Client& client)
     items.CountUpStep = 0;
     ShowPrizeText(client, items.CountUpSteps);
     if (items.loaded()) PluginShowGif(client, false);
+    // A failing call has stopped the plug-in, and the stop has shown the result.
+    if (!items.ResultInBoxPhase) return;
+    std::vector<BoxFlight> flights;
     if (items.BoxPicks[0] != -1) {
-        MoveBao(client, items.BoxPicks[0], false, 0);
+        flights.push_back({items.BoxPicks[0], false, 0});
     } else {
         for (std::size_t j = 1; j <= 3; ++j)
-            if (items.BoxPicks[j] != -1) MoveBao(client, items.BoxPicks[j], false, static_cast<int>(j));
+            if (items.BoxPicks[j] != -1) flights.push_back({items.BoxPicks[j], false, static_cast<std::int16_t>(j)});
     }
-    // A stop during the flights has shown the result already.
-    if (items.ResultInBoxPhase) ShowHeldAfterBoxes(client);
+    Fly(client, std::move(flights), AfterFlights::ShowResult);
+}
+
+void BoxFlightTick(Client& client)
+{
+    ItemState& items = client.items;
+    if (items.Flights.empty()) {
+        items.TimerFlight->setEnabled(false);
+        return;
+    }
+    const BoxFlight flight = items.Flights.front();
+    Control* picture = Form(client).ImgProp.get(flight.box);
+    if (picture && items.FlightStep < kFlightSteps) {
+        FlightMove(items, *picture);
+        return;
+    }
+    // The pause after the fifth move is over: the flight has ended.
+    items.TimerFlight->setEnabled(false);
+    items.Flights.erase(items.Flights.begin());
+    if (picture && flight.toCentre) picture->Visible = false;
+    NextFlight(client);
+}
+
+void CancelBoxFlights(Client& client)
+{
+    ItemState& items = client.items;
+    if (items.TimerFlight) items.TimerFlight->setEnabled(false);
+    items.Flights.clear();
+    items.FlightStep = 0;
+    items.FlightsThen = AfterFlights::Nothing;
+}
+
+void EndBoxFlightsNow(Client& client)
+{
+    ItemState& items = client.items;
+    if (items.Flights.empty()) return;
+    if (items.TimerFlight) items.TimerFlight->setEnabled(false);
+    items.Flights.clear();
+    items.FlightStep = 0;
+    NextFlight(client);
+}
+
+void StopBoxPhase(Client& client)
+{
+    ItemState& items = client.items;
+    items.BoxPhase = false;
+    CancelBoxFlights(client);
+    if (items.CountUpRunning) {
+        items.CountUpRunning = false;
+        items.CountUpStep = 0;
+        // The timer is the item label's too; a label being timed keeps it.
+        if (items.TimerProp && !items.LabelTimerOn) items.TimerProp->setEnabled(false);
+    }
 }
 
 void ShowPrizeText(Client& client, std::int16_t step)
@@ -352,8 +468,7 @@ void ShowPrizeText(Client& client, std::int16_t step)
         QStringList lines;
         for (std::size_t i = 0; i < 4; ++i) {
             if (st.PropBonusGold[i] == 0) continue;
-            lines << items.PrizeNames[i] + PadLeft(QString::number(HalfEven(items.PrizeGoldShown[i])), items.PrizeGoldWidth) +
-                         kGold;
+            lines << items.PrizeNames[i] + PadLeft(WholeGold(items.PrizeGoldShown[i]), items.PrizeGoldWidth) + kGold;
             items.PrizeGoldShown[i] += items.PrizeGoldStep[i];
         }
         label.setCaption(lines.join(kLineBreak));

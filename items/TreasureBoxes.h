@@ -22,6 +22,15 @@ void BoxClick(Client& client, std::int16_t index);
 void OpenTreasureBoxes(Client& client, std::int16_t box);
 // The label timer's count-up step.
 void CountUpTick(Client& client);
+// The flight timer's tick: the next move of the picture in the air, or the end of its flight and
+// what follows it.
+void BoxFlightTick(Client& client);
+// The flights stop where they are and what would follow them is dropped.
+void CancelBoxFlights(Client& client);
+// The flights end at once and what follows them runs now.
+void EndBoxFlightsNow(Client& client);
+// The phase stops wherever it is (countdown, flights, count-up); the held result stays held.
+void StopBoxPhase(Client& client);
 // The prize text: laid out (-1), a count-up step, or the final text (CountUpSteps or more).
 void ShowPrizeText(Client& client, std::int16_t step);
 

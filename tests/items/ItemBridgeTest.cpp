@@ -297,6 +297,31 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"a stop from elsewhere", [](ItemFixture& t) { ExitGameDll(t.client, 0); }}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return "Case" + std::to_string(info.index); });
 
+// The next hand dealt while the result still waits for the score information: the result is
+// shown then, before the new hand's results begin, and nothing waits for it any more.
+TEST_F(HeldResult, ADealShowsAResultStillWaitingBeforeTheNewHandsResults)
+{
+    start();
+    feed(Frame(46));
+    script.scoreReady = {0};
+    results();
+    tick(2);
+    ASSERT_EQ(client.game.HandNumber, 0);
+    feed(DealFrame(1, 1, {{S, 7, 1}, {H, 2, 2}}));
+    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_FALSE(items().PluginResultPending);
+    EXPECT_FALSE(items().ScoreInfoExpected);
+    const std::vector<std::string> tail(script.calls.end() - 2, script.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"InitShowNext 0", "InitShowNext 1"}));
+    const int asked = calls("GetScoreInfo");
+    tick(3);
+    EXPECT_EQ(calls("GetScoreInfo"), asked);
+    // The new hand's four results make its own board.
+    results();
+    tick();
+    EXPECT_EQ(client.game.HandNumber, 2);
+}
+
 TEST_F(HeldResult, TheReturnToIdleDropsTheHeldResultWithTheOthers)
 {
     start();
