@@ -17,6 +17,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <random>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pexadu {
@@ -282,17 +284,16 @@ public:
         if (!span_) return;
         for (std::size_t i = span_->header + 1; i < span_->end; ++i) {
             ParsedLine p = parseLine(lines_[i].text);
-            if (p.kind == LineKind::Entry) names_.push_back({codec_.decode(p.name), p.name, i});
+            if (p.kind == LineKind::Entry) addName({codec_.decode(p.name), p.name, i});
         }
     }
 
     void set(const QString& key, const QByteArray& valueBytes)
     {
-        for (const Entry& e : names_) {
-            if (!sameText(e.name, key)) continue;
+        if (const Entry* e = find(key)) {
             // Keep the key as the file spells it; only the value changes.
-            Line& line = lines_[e.at];
-            line.text = e.spelled + "=" + valueBytes;
+            Line& line = lines_[e->at];
+            line.text = e->spelled + "=" + valueBytes;
             if (line.eol.isEmpty()) line.eol = "\r\n";
             return;
         }
@@ -315,7 +316,7 @@ public:
             insertAt = lines_.size() - 1;
         }
         // Compared later as a single write would read it back: decoded from the file's bytes.
-        names_.push_back({codec_.decode(spelled), spelled, insertAt});
+        addName({codec_.decode(spelled), spelled, insertAt});
     }
 
 private:
@@ -324,11 +325,54 @@ private:
         QByteArray spelled;  // as the file spells it
         std::size_t at;      // its line
     };
+
+    static std::string lowerAscii(const QString& name)
+    {
+        std::string out(static_cast<std::size_t>(name.size()), '\0');
+        for (qsizetype i = 0; i < name.size(); ++i)
+            out[static_cast<std::size_t>(i)] = asciiLower(static_cast<char>(name[i].unicode()));
+        return out;
+    }
+
+    void addName(Entry e)
+    {
+        const std::size_t i = names_.size();
+        if (isPlainAscii(e.name))
+            firstAscii_.try_emplace(lowerAscii(e.name), i);
+        else
+            others_.push_back(i);
+        names_.push_back(std::move(e));
+    }
+
+    // The first entry whose name equals key without letter case, as a scan of the entries in
+    // their order would find it: among names in plain ASCII by their lower case, and the few
+    // others one by one (a letter outside ASCII may still fold to an ASCII one).
+    const Entry* find(const QString& key) const
+    {
+        if (!isPlainAscii(key)) {
+            for (const Entry& e : names_)
+                if (sameText(e.name, key)) return &e;
+            return nullptr;
+        }
+        std::size_t best = names_.size();
+        if (const auto it = firstAscii_.find(lowerAscii(key)); it != firstAscii_.end()) best = it->second;
+        for (std::size_t i : others_) {
+            if (i >= best) break;
+            if (sameText(names_[i].name, key)) {
+                best = i;
+                break;
+            }
+        }
+        return best < names_.size() ? &names_[best] : nullptr;
+    }
+
     GbkCodec& codec_;
     std::vector<Line>& lines_;
     QString section_;
     std::optional<SectionSpan> span_;
     std::vector<Entry> names_;
+    std::unordered_map<std::string, std::size_t> firstAscii_;  // lower-case name -> its first entry
+    std::vector<std::size_t> others_;                          // entries not in plain ASCII, in order
 };
 
 // ---- one section's lines in place --------------------------------------------------------

@@ -56,6 +56,8 @@ TEST_F(BatchWrite, LeavesTheFileAsKeyByKeyWritesWould)
         {"a header with a NUL ends its name there", QByteArray("[s\0t]\r\nk=1\r\n", 12), "S", {{"k", "2"}}},
         {"a header of GBK bytes against a name in ASCII", "[\xa3\xd3]\r\nk=1\r\n[s]\r\n", "s", {{"k", "2"}}},
         {"a header that is the last line, then keys", "x=1\r\n[juNum:1]", "juNum:1", kHand},
+        {"keys outside ASCII that fold to ASCII names", "[s]\r\nS=1\r\nk=2\r\n", "s",
+         {{QString(QChar(0x17F)), "3"}, {QString(QChar(0x212A)), "4"}, {"K", "5"}, {"x", "6"}, {"X", "7"}}},
         {"a section followed only by blank lines", "[juNum:1]\r\nk=1\r\n\r\n\r\n", "juNum:1", kHand},
     };
     ProfileFileOps fast = realProfileFileOps();
