@@ -687,8 +687,8 @@ bool WritePrivateProfileKeys(const QString& sectionIn, const std::vector<std::pa
     QByteArray content;
     if (readWholeFile(path, content) == ReadResult::Failed) return false;  // never overwrite what could not be read
 
-    // Only the section's own lines are split and edited; the bytes before and after it are
-    // copied as they stand.
+    // Only the section's own lines are split and edited; the bytes before and after it stay as
+    // they are.
     GbkCodec codec;
     const ByteSpan span = sectionBytes(codec, content, section);
     std::vector<Line> lines = splitLines(content.mid(span.begin, span.end - span.begin));

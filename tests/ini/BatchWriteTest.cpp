@@ -77,6 +77,21 @@ TEST_F(BatchWrite, LeavesTheFileAsKeyByKeyWritesWould)
     }
 }
 
+// Names are matched without letter case as the text compares them, letters outside ASCII that
+// fold to ASCII ones included, and the first entry of a name takes the value.
+TEST_F(BatchWrite, KeysFindTheirEntriesWithoutLetterCase)
+{
+    const QString file = path("case.ini");
+    put(file, "[s]\r\nS=1\r\nk=2\r\nK=dup\r\n");
+    ASSERT_TRUE(WritePrivateProfileKeys("S", {{QString(QChar(0x17F)), "3"},  // long s
+                                              {QString(QChar(0x212A)), "4"},  // Kelvin sign
+                                              {"K", "5"},
+                                              {"x", "6"},
+                                              {"X", "7"}},
+                                        file));
+    EXPECT_EQ(contents(file), QByteArray("[s]\r\nS=3\r\nk=5\r\nK=dup\r\nx=7\r\n"));
+}
+
 // A file whose last line ends in a bare CR: what is written after it starts on a line of its own
 // and reads back, and the line before keeps its value.
 TEST_F(BatchWrite, WhatFollowsALastLineEndingInABareCarriageReturnReadsBack)
