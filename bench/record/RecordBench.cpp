@@ -27,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include "../../tests/settlement/RecordSequence.h"
 #include "../../tests/settlement/SettlementFixture.h"
@@ -55,8 +56,8 @@ QByteArray ReadAll(const fs::path& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Everything written in the folder so far reaches the disk: the files' data and the folder's
-// names (an fsync of the folder commits the file system's journal).
+// Everything written on the folder's file system so far reaches the disk, its journal included,
+// so that the next timed step flushes only what it writes itself.
 void SettleFolder(const fs::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -152,7 +153,8 @@ void ReportLongest(benchmark::State& state, const char* name, double maxMs, cons
     state.counters[base + "_ratio_fsync"] = maxMs / (y.fsyncMs / n);
 }
 
-// Saves hand into the file that starts as bytes, n times; the time of the save alone.
+// Each iteration puts the file back to bytes, fills the board for the step and times the save
+// alone.
 void TimeSaves(benchmark::State& state, Bench& b, const QByteArray& bytes, int step,
                int hands = pexadu::test::kRecordSequenceHands)
 {
