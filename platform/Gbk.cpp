@@ -94,19 +94,25 @@ int GbkCodec::encodeChar(char32_t cp, char out[2])
 
 QByteArray GbkCodec::encode(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
+    // At most two bytes a UTF-16 unit (a surrogate pair makes at most two for its two units),
+    // written in place and cut to length at the end.
     const qsizetype n = text.size();
+    QByteArray out(n * 2, Qt::Uninitialized);
+    char* dst = out.data();
+    const QChar* src = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t cp = text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        char32_t cp = src[i].unicode();
+        if (cp < 0x80) {
+            *dst++ = static_cast<char>(cp);
+            continue;
+        }
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && src[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(src[i], src[i + 1]);
             ++i;
         }
-        char code[2];
-        int len = encodeChar(cp, code);
-        out.append(code, len);
+        dst += encodeChar(cp, dst);
     }
+    out.truncate(dst - out.constData());
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Gbk.h"
 
+#include <QByteArrayView>
 #include <QFile>
 
 #include <dirent.h>
@@ -9,11 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <random>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pexadu {
@@ -36,22 +41,30 @@ ReadResult readWholeFile(const QByteArray& path, QByteArray& out)
         return ReadResult::Failed;
     }
     // Read to the cap, not to the size fstat gave: the file may grow meanwhile.
-    char buf[16384];
+    // Straight into the result, with room for one byte more than fstat gave, so a file read whole
+    // ends in a read of 0 and one grown past the cap is seen.
+    qsizetype used = 0;
+    out.resize(static_cast<qsizetype>(st.st_size) + 1);
     while (true) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == out.size()) {
+            if (static_cast<std::size_t>(used) > kMaxProfileFileBytes) {
+                ::close(fd);
+                return ReadResult::Failed;
+            }
+            out.resize(std::min<qsizetype>(used * 2, static_cast<qsizetype>(kMaxProfileFileBytes) + 1));
+        }
+        const ssize_t n = ::read(fd, out.data() + used, static_cast<std::size_t>(out.size() - used));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
             return ReadResult::Failed;
         }
         if (n == 0) break;
-        if (static_cast<std::size_t>(out.size()) + static_cast<std::size_t>(n) > kMaxProfileFileBytes) {
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        out.append(buf, n);
+        used += n;
     }
     ::close(fd);
+    if (static_cast<std::size_t>(used) > kMaxProfileFileBytes) return ReadResult::Failed;
+    out.resize(used);
     return ReadResult::Ok;
 }
 
@@ -89,12 +102,25 @@ std::vector<Line> splitLines(const QByteArray& content)
 
 QByteArray joinLines(const std::vector<Line>& lines)
 {
+    qsizetype total = 0;
+    for (const Line& l : lines) total += l.text.size() + l.eol.size();
     QByteArray out;
-    for (const Line& l : lines) out += l.text + l.eol;
+    out.reserve(total);
+    for (const Line& l : lines) {
+        out.append(l.text);
+        out.append(l.eol);
+    }
     return out;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool isBlankText(const QByteArray& s)
+{
+    for (char c : s)
+        if (!isBlank(c)) return false;
+    return true;
+}
 
 QByteArray trimBlanks(const QByteArray& s)
 {
@@ -146,8 +172,45 @@ ParsedLine parseLine(const QByteArray& text)
     return p;
 }
 
+bool isPlainAscii(const QByteArray& s)
+{
+    for (char c : s)
+        if (c <= 0 || c >= 0x7F) return false;  // a NUL ends the name once decoded
+    return true;
+}
+
+bool isPlainAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() == 0 || c.unicode() >= 0x7F) return false;
+    return true;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The comparison without letter case of two names, in ASCII where both are plain ASCII.
+bool sameText(const QString& a, const QString& b)
+{
+    if (isPlainAscii(a) && isPlainAscii(b)) {
+        if (a.size() != b.size()) return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (asciiLower(static_cast<char>(a[i].unicode())) != asciiLower(static_cast<char>(b[i].unicode())))
+                return false;
+        return true;
+    }
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 bool sameName(GbkCodec& codec, const QByteArray& stored, const QString& wanted)
 {
+    // Plain ASCII on both sides (nearly every name) decodes to itself, and its comparison
+    // without letter case is the ASCII one; anything else goes through the decoder.
+    if (isPlainAscii(stored) && isPlainAscii(wanted)) {
+        if (stored.size() != wanted.size()) return false;
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            if (asciiLower(stored[i]) != asciiLower(static_cast<char>(wanted[i].unicode()))) return false;
+        return true;
+    }
     return codec.decode(stored).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
@@ -204,6 +267,13 @@ std::optional<std::size_t> findEntry(GbkCodec& codec, const std::vector<Line>& l
     return std::nullopt;
 }
 
+// A line that something is written after must end in a line feed: the file's last line may
+// have no terminator, or only a CR, which would join the new line to it.
+void endLine(Line& line)
+{
+    if (!line.eol.endsWith('\n')) line.eol = "\r\n";
+}
+
 // Sets keys of one section in the lines, key after key, exactly as that many single writes
 // would: the section is found once, and its entries' names are decoded once.
 class SectionEdit {
@@ -214,17 +284,16 @@ public:
         if (!span_) return;
         for (std::size_t i = span_->header + 1; i < span_->end; ++i) {
             ParsedLine p = parseLine(lines_[i].text);
-            if (p.kind == LineKind::Entry) names_.push_back({codec_.decode(p.name), p.name, i});
+            if (p.kind == LineKind::Entry) addName({codec_.decode(p.name), p.name, i});
         }
     }
 
     void set(const QString& key, const QByteArray& valueBytes)
     {
-        for (const Entry& e : names_) {
-            if (e.name.compare(key, Qt::CaseInsensitive) != 0) continue;
+        if (const Entry* e = find(key)) {
             // Keep the key as the file spells it; only the value changes.
-            Line& line = lines_[e.at];
-            line.text = e.spelled + "=" + valueBytes;
+            Line& line = lines_[e->at];
+            line.text = e->spelled + "=" + valueBytes;
             if (line.eol.isEmpty()) line.eol = "\r\n";
             return;
         }
@@ -233,22 +302,21 @@ public:
         std::size_t insertAt;
         if (span_) {
             // After the section's last non-blank line, so blank lines stay between sections.
-            insertAt = span_->header + 1;
-            for (std::size_t i = span_->header + 1; i < span_->end; ++i)
-                if (!trimBlanks(lines_[i].text).isEmpty()) insertAt = i + 1;
-            if (insertAt > 0 && lines_[insertAt - 1].eol.isEmpty()) lines_[insertAt - 1].eol = "\r\n";
+            insertAt = span_->end;
+            while (insertAt > span_->header + 1 && isBlankText(lines_[insertAt - 1].text)) --insertAt;
+            if (insertAt > 0) endLine(lines_[insertAt - 1]);
             lines_.insert(lines_.begin() + std::ptrdiff_t(insertAt), std::move(newEntry));
             ++span_->end;
             // Only blank lines and comments followed the last entry, so no entry moved.
         } else {
-            if (!lines_.empty() && lines_.back().eol.isEmpty()) lines_.back().eol = "\r\n";
+            if (!lines_.empty()) endLine(lines_.back());
             lines_.push_back(Line{"[" + codec_.encode(section_) + "]", "\r\n"});
             lines_.push_back(std::move(newEntry));
             span_ = SectionSpan{lines_.size() - 2, lines_.size()};
             insertAt = lines_.size() - 1;
         }
         // Compared later as a single write would read it back: decoded from the file's bytes.
-        names_.push_back({codec_.decode(spelled), spelled, insertAt});
+        addName({codec_.decode(spelled), spelled, insertAt});
     }
 
 private:
@@ -257,12 +325,122 @@ private:
         QByteArray spelled;  // as the file spells it
         std::size_t at;      // its line
     };
+
+    static std::string lowerAscii(const QString& name)
+    {
+        std::string out(static_cast<std::size_t>(name.size()), '\0');
+        for (qsizetype i = 0; i < name.size(); ++i)
+            out[static_cast<std::size_t>(i)] = asciiLower(static_cast<char>(name[i].unicode()));
+        return out;
+    }
+
+    void addName(Entry e)
+    {
+        const std::size_t i = names_.size();
+        if (isPlainAscii(e.name))
+            firstAscii_.try_emplace(lowerAscii(e.name), i);
+        else
+            others_.push_back(i);
+        names_.push_back(std::move(e));
+    }
+
+    // The first entry whose name equals key without letter case, as a scan of the entries in
+    // their order would find it: among names in plain ASCII by their lower case, and the few
+    // others one by one (a letter outside ASCII may still fold to an ASCII one).
+    const Entry* find(const QString& key) const
+    {
+        if (!isPlainAscii(key)) {
+            for (const Entry& e : names_)
+                if (sameText(e.name, key)) return &e;
+            return nullptr;
+        }
+        std::size_t best = names_.size();
+        if (const auto it = firstAscii_.find(lowerAscii(key)); it != firstAscii_.end()) best = it->second;
+        for (std::size_t i : others_) {
+            if (i >= best) break;
+            if (sameText(names_[i].name, key)) {
+                best = i;
+                break;
+            }
+        }
+        return best < names_.size() ? &names_[best] : nullptr;
+    }
+
     GbkCodec& codec_;
     std::vector<Line>& lines_;
     QString section_;
     std::optional<SectionSpan> span_;
     std::vector<Entry> names_;
+    std::unordered_map<std::string, std::size_t> firstAscii_;  // lower-case name -> its first entry
+    std::vector<std::size_t> others_;                          // entries not in plain ASCII, in order
 };
+
+// ---- one section's lines in place --------------------------------------------------------
+
+// The line that starts at begin: its text up to the line feed (or the end), and where the next
+// line starts. Lines are split exactly as splitLines splits them.
+struct LineAt {
+    qsizetype textEnd = 0;
+    qsizetype next = 0;
+};
+
+LineAt lineAt(const QByteArray& content, qsizetype begin)
+{
+    const char* data = content.constData();
+    const qsizetype size = content.size();
+    const void* nl = std::memchr(data + begin, '\n', static_cast<std::size_t>(size - begin));
+    if (!nl) return LineAt{size, size};
+    const qsizetype at = static_cast<const char*>(nl) - data;
+    return LineAt{at, at + 1};
+}
+
+bool mayBeSectionAt(const QByteArray& content, qsizetype begin, qsizetype end)
+{
+    const char* data = content.constData();
+    for (qsizetype i = begin; i < end; ++i)
+        if (!isBlank(data[i])) return data[i] == '[';
+    return false;
+}
+
+// The section's header is parsed from the line's bytes; a trailing CR is a blank to the parser,
+// so the line need not be cut the way splitLines cuts it.
+std::optional<QByteArray> sectionNameAt(const QByteArray& content, qsizetype begin, qsizetype end)
+{
+    if (!mayBeSectionAt(content, begin, end)) return std::nullopt;
+    ParsedLine p = parseLine(content.mid(begin, end - begin));
+    if (p.kind != LineKind::Section) return std::nullopt;
+    return std::move(p.name);
+}
+
+// The bytes a write of one section needs to see: the first section of that name from its header
+// to the next section (or the end), as findSection spans it over the whole file's lines. With no
+// such section, the file's last line when it ends in no line feed (a new section gives it one),
+// else the empty stretch at the end. Every byte outside stays as it is.
+struct ByteSpan {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+ByteSpan sectionBytes(GbkCodec& codec, const QByteArray& content, const QString& section)
+{
+    const qsizetype size = content.size();
+    for (qsizetype pos = 0; pos < size;) {  // every turn moves on by at least one byte
+        const LineAt line = lineAt(content, pos);
+        const auto name = sectionNameAt(content, pos, line.textEnd);
+        if (name && sameName(codec, *name, section)) {
+            qsizetype end = line.next;
+            while (end < size) {
+                const LineAt next = lineAt(content, end);
+                if (sectionNameAt(content, end, next.textEnd)) break;
+                end = next.next;
+            }
+            return ByteSpan{pos, end};
+        }
+        pos = line.next;
+    }
+    if (size == 0 || content[size - 1] == '\n') return ByteSpan{size, size};
+    return ByteSpan{content.lastIndexOf('\n') + 1, size};
+}
 
 // The longest prefix of bytes that holds at most limit bytes and ends between characters.
 QByteArray cutBetweenCharacters(const QByteArray& bytes, std::size_t limit)
@@ -313,9 +491,9 @@ QString blankLineBreaks(QString value)
 
 // ---- the atomic replace -----------------------------------------------------------------
 
-bool writeAll(int fd, const QByteArray& data, const ProfileFileOps& ops)
+bool writeAll(int fd, QByteArrayView data, const ProfileFileOps& ops)
 {
-    const char* p = data.constData();
+    const char* p = data.data();
     std::size_t left = static_cast<std::size_t>(data.size());
     while (left > 0) {  // every successful turn writes at least one byte
         const ssize_t n = ops.write(fd, p, left);
@@ -360,9 +538,10 @@ void removeStaleTempFiles(const QByteArray& folder, const QByteArray& base)
     ::closedir(dir);
 }
 
-// Writes content beside path and renames it over path, so a reader (or a crash) sees the old
-// file or the new one, never a part of either. Temp files that a killed writer left go first.
-bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOps& ops)
+// Writes the pieces, one after the other, beside path and renames the result over path, so a
+// reader (or a crash) sees the old file or the new one, never a part of either. Temp files that a
+// killed writer left go first.
+bool replaceFile(QByteArray path, std::initializer_list<QByteArrayView> pieces, const ProfileFileOps& ops)
 {
     // Replace what a link points to, not the link itself.
     struct stat lst {};
@@ -391,7 +570,8 @@ bool replaceFile(QByteArray path, const QByteArray& content, const ProfileFileOp
 
     bool ok = true;
     if (existed) ::fchmod(fd, st.st_mode & 07777);  // a failure here only loses the old mode
-    ok = writeAll(fd, content, ops) && ops.fsync(fd) == 0;
+    for (QByteArrayView piece : pieces) ok = ok && writeAll(fd, piece, ops);
+    ok = ok && ops.fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && ops.rename(temp.constData(), path.constData()) != 0) ok = false;
     if (!ok) {
@@ -482,7 +662,7 @@ bool WritePrivateProfileString(const QString& sectionIn, const std::optional<QSt
     if (!changed) return true;
     const QByteArray out = joinLines(lines);
     if (static_cast<std::size_t>(out.size()) > kMaxProfileFileBytes) return false;
-    return replaceFile(path, out, ops);
+    return replaceFile(path, {out}, ops);
 }
 
 bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,
@@ -507,14 +687,22 @@ bool WritePrivateProfileKeys(const QString& sectionIn, const std::vector<std::pa
     QByteArray content;
     if (readWholeFile(path, content) == ReadResult::Failed) return false;  // never overwrite what could not be read
 
+    // Only the section's own lines are split and edited; the bytes before and after it stay as
+    // they are.
     GbkCodec codec;
-    std::vector<Line> lines = splitLines(content);
+    const ByteSpan span = sectionBytes(codec, content, section);
+    std::vector<Line> lines = splitLines(content.mid(span.begin, span.end - span.begin));
     SectionEdit edit(codec, lines, section);
     for (const auto& [key, value] : keys) edit.set(trimmedName(key), codec.encode(blankLineBreaks(value)));
+    const QByteArray edited = joinLines(lines);
 
-    const QByteArray out = joinLines(lines);
-    if (static_cast<std::size_t>(out.size()) > kMaxProfileFileBytes) return false;
-    return replaceFile(path, out, ops);
+    // Written in three pieces straight from where they are: a copy of a large file into one new
+    // buffer would cost more than the whole edit.
+    const QByteArrayView before(content.constData(), span.begin);
+    const QByteArrayView after(content.constData() + span.end, content.size() - span.end);
+    const qsizetype total = before.size() + edited.size() + after.size();
+    if (static_cast<std::size_t>(total) > kMaxProfileFileBytes) return false;
+    return replaceFile(path, {before, edited, after}, ops);
 }
 
 }  // namespace pexadu

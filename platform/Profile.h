@@ -5,8 +5,9 @@
 //
 // Hardened where the desktop's functions were not: a write replaces the file atomically (a
 // crash leaves the old file or the new one, and the next write removes the temp file it left), CR, LF and NUL in a value are stored as blanks, a
-// name that could break the file's structure is refused, and a value cut at the length limit
-// is cut between characters.
+// name that could break the file's structure is refused, a value cut at the length limit
+// is cut between characters, and a line written after a last line that ends in a bare CR (or in
+// nothing) starts on a line of its own.
 #pragma once
 
 #include <QString>
@@ -48,8 +49,11 @@ bool WritePrivateProfileString(const QString& section, const std::optional<QStri
                                const ProfileFileOps& ops);
 
 // Sets every key of the list in section, in order, leaving the file exactly as that many
-// WritePrivateProfileString calls would, but in one replacement: one read, one write, one fsync
-// and one rename, so a crash leaves the file without any of the keys or with all of them.
+// WritePrivateProfileString calls would, but in one replacement: one read, one write of the new
+// text (the bytes before the section, the section, the bytes after it), one fsync and one
+// rename, so a crash leaves the file without any of the keys or with all of them. Only the
+// section's own lines are parsed and edited; its cost beside the disk's is a scan of the file
+// for section headers.
 // Returns false, writing nothing, when a name is refused (as above), the file cannot be read or
 // replaced, or it would grow past kMaxProfileFileBytes.
 bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,

@@ -45,6 +45,20 @@ TEST_F(BatchWrite, LeavesTheFileAsKeyByKeyWritesWould)
         {"GBK names with trail bytes that look like brackets", "[\xb0\x5d]\r\nk=1\r\n", "癩", {{"癩", "2"}, {"k", "3"}}},
         {"garbage lines inside the section", "[s]\r\nno equals here\r\n=empty name\r\n\r\n", "s", {{"", "e"}, {"n", "1"}}},
         {"an empty list", "[s]\r\nk=1", "s", {}},
+        // Only the section's own lines are edited; the bytes around it must come out unchanged.
+        {"the section between others, mixed endings and trailing blanks",
+         "; head\n[a]\r\nx=1\r\n  [ juNum:1 ]  \r\nname( 0 )=old\n\r\n  \t\r\n[b]\ny=2\r\n[c]", "juNum:1", kHand},
+        {"a new section after a last line without a line break", "[a]\r\nx=1", "juNum:1", kHand},
+        {"a new section after a last line ending in a bare CR", "[a]\r\nx=1\r", "juNum:1", kHand},
+        {"a new section after a last line that is only blanks", "[a]\nx=1\n  ", "juNum:1", kHand},
+        {"a new section after a lone header without a line break", "[a]", "juNum:1", kHand},
+        {"a header that only looks like the section's", "[juNum:10]\r\nk=1\r\n[juNum:1 x\r\n[ juNum:1]x\r\n", "juNum:1", kHand},
+        {"a header with a NUL ends its name there", QByteArray("[s\0t]\r\nk=1\r\n", 12), "S", {{"k", "2"}}},
+        {"a header of GBK bytes against a name in ASCII", "[\xa3\xd3]\r\nk=1\r\n[s]\r\n", "s", {{"k", "2"}}},
+        {"a header that is the last line, then keys", "x=1\r\n[juNum:1]", "juNum:1", kHand},
+        {"keys outside ASCII that fold to ASCII names", "[s]\r\nS=1\r\nk=2\r\n", "s",
+         {{QString(QChar(0x17F)), "3"}, {QString(QChar(0x212A)), "4"}, {"K", "5"}, {"x", "6"}, {"X", "7"}}},
+        {"a section followed only by blank lines", "[juNum:1]\r\nk=1\r\n\r\n\r\n", "juNum:1", kHand},
     };
     ProfileFileOps fast = realProfileFileOps();
     fast.fsync = &noSync;  // the reference only needs the bytes
@@ -60,6 +74,45 @@ TEST_F(BatchWrite, LeavesTheFileAsKeyByKeyWritesWould)
         for (const auto& [k, v] : c.keys) ASSERT_TRUE(WritePrivateProfileString(c.section, k, v, one, fast)) << c.name;
         ASSERT_TRUE(WritePrivateProfileKeys(c.section, c.keys, batch)) << c.name;
         EXPECT_EQ(contents(batch), contents(one)) << c.name;
+    }
+}
+
+// Names are matched without letter case as the text compares them, letters outside ASCII that
+// fold to ASCII ones included, and the first entry of a name takes the value.
+TEST_F(BatchWrite, KeysFindTheirEntriesWithoutLetterCase)
+{
+    const QString file = path("case.ini");
+    put(file, "[s]\r\nS=1\r\nk=2\r\nK=dup\r\n");
+    ASSERT_TRUE(WritePrivateProfileKeys("S", {{QString(QChar(0x17F)), "3"},  // long s
+                                              {QString(QChar(0x212A)), "4"},  // Kelvin sign
+                                              {"K", "5"},
+                                              {"x", "6"},
+                                              {"X", "7"}},
+                                        file));
+    EXPECT_EQ(contents(file), QByteArray("[s]\r\nS=3\r\nk=5\r\nK=dup\r\nx=7\r\n"));
+}
+
+// A file whose last line ends in a bare CR: what is written after it starts on a line of its own
+// and reads back, and the line before keeps its value.
+TEST_F(BatchWrite, WhatFollowsALastLineEndingInABareCarriageReturnReadsBack)
+{
+    const std::pair<const char*, QByteArray> files[] = {
+        {"a new section", "[a]\r\nx=1\r"},
+        {"a key added to the last section", "[s]\r\nx=1\r"},
+    };
+    for (const auto& [name, before] : files) {
+        for (const bool batch : {false, true}) {
+            const QString file = path("cr.ini");
+            put(file, before);
+            const bool ok = batch ? WritePrivateProfileKeys("s", {{"k", "2"}, {"j", "3"}}, file)
+                                  : WritePrivateProfileString("s", QStringLiteral("k"), QStringLiteral("2"), file) &&
+                                        WritePrivateProfileString("s", QStringLiteral("j"), QStringLiteral("3"), file);
+            ASSERT_TRUE(ok) << name;
+            EXPECT_EQ(GetPrivateProfileString("s", "k", "none", 80, file), "2") << name << batch;
+            EXPECT_EQ(GetPrivateProfileString("s", "j", "none", 80, file), "3") << name << batch;
+            const char* const x = before.startsWith("[a]") ? "a" : "s";
+            EXPECT_EQ(GetPrivateProfileString(x, "x", "none", 80, file), "1") << name << batch;
+        }
     }
 }
 
