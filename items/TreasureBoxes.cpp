@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QStringList>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "core/Client.h"
@@ -91,6 +92,7 @@ void PlaceBox(Client& client, int k, bool enabled)
 
 void SetCaption(Client& client, const QString& caption)
 {
+    std::fprintf(stderr, "boxes: caption %s\n", QString(caption).replace(kLineBreak, " ").toUtf8().constData());
     Control& label = Form(client).LbProp;
     label.setCaption(caption);
 }
@@ -165,6 +167,7 @@ std::int16_t TextDisplayWidth(const QString& text)
 
 void PlayBaoXiang(Client& client)
 {
+    std::fprintf(stderr, "boxes: phase\n");
     ItemState& items = client.items;
     MainFormModel& f = Form(client);
     SetCaption(client, QString());
@@ -234,6 +237,7 @@ void BoxCountdownJob(Client& client)
 
 void BoxClick(Client& client, std::int16_t index)
 {
+    std::fprintf(stderr, "boxes: click %d\n", index);
     ItemState& items = client.items;
     if (Running(client)) {
         if (items.BoxClicked) return;
@@ -249,6 +253,7 @@ void BoxClick(Client& client, std::int16_t index)
 
 void OpenTreasureBoxes(Client& client, std::int16_t box)
 {
+    std::fprintf(stderr, "boxes: open %d\n", box);
     ItemState& items = client.items;
     if (box == -1) {
         for (std::size_t j = 1; j <= 3; ++j)
@@ -303,6 +308,7 @@ void CountUpTick(Client& client)
 
 void ShowPrizeText(Client& client, std::int16_t step)
 {
+    std::fprintf(stderr, "boxes: prize text %d\n", step);
     ItemState& items = client.items;
     SettlementState& st = Settle(client);
     MainFormModel& f = Form(client);
