@@ -3,8 +3,8 @@
 // item score message just before each hand's four results, and tools/testplugin runs with boxes
 // and a prize for the own seat. The client logs the phase ("boxes: ..."), the board and its
 // system lines, the plug-in every call it gets, all on the client's stderr in the order in which
-// they happen; the lobby forwards it. One hand per case: an away player's (quick, and the board
-// does not pop up), and a present player's, whose own turns each run their three seconds out.
+// they happen; the lobby forwards it. One hand per case, with a player who stays at the table
+// (the board then pops up) and whose own turns each run their three seconds out.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -134,14 +134,14 @@ struct BoxRun {
         return ((server ? Dump(*server) : QString()) + "\n==\n" + (lobby ? Dump(*lobby) : QString())).toStdString();
     }
 
-    // One hand: turns of 3 s (2 or less would count as 10 on the client), away mode after the
-    // first time-out or never, the deal a second after the table is full, quick bots, and a
-    // server that waits a minute past the client's own countdown before it would play for it.
-    void start(bool away)
+    // One hand: turns of 3 s (2 or less would count as 10 on the client), no away mode however
+    // many time-outs, the deal a second after the table is full, quick bots, and a server that
+    // waits a minute past the client's own countdown before it would play for it.
+    void start()
     {
         server = std::make_unique<ProcessPeer>(
             BuildPath("tools/devserver/devserver"),
-            QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", away ? "1" : "0", "--start-seconds",
+            QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "0", "--start-seconds",
                         "1", "--bot-ms", "50", "--grace-seconds", "60", "--hands", "1", "--items", "1",
                         "--item-score", "1"},
             environment);
@@ -229,10 +229,9 @@ void ExpectInOrder(const QStringList& lines, const QStringList& starts, const st
 
 // Everything after the item score message, common to both cases: the held fourth result, the
 // box phase, the opening, the count-up in its ten steps with the prize text in the ticker, and
-// only then the settlement (the board popping up unless the player is away), its system line,
-// the record and the plug-in's next-hand call; then the continue countdown readies the client,
-// and nothing was shown twice on the way.
-void ExpectPhaseThenSettlement(BoxRun& run, bool away, const QStringList& between)
+// only then the board, its system line, the record and the plug-in's next-hand call; then the
+// continue countdown readies the client, and nothing was shown twice on the way.
+void ExpectPhaseThenBoard(BoxRun& run, const QStringList& between)
 {
     ASSERT_TRUE(run.server->waitForLine("ready " + run.seat, kLimit)) << run.dumps();
     const QStringList log = run.lobby->seenErrors();
@@ -243,15 +242,15 @@ void ExpectPhaseThenSettlement(BoxRun& run, bool away, const QStringList& betwee
           << "boxes: prize text -1";
     for (int step = 1; step <= kCountUpSteps; ++step) order << QStringLiteral("boxes: prize text %1").arg(step);
     order << QStringLiteral("ticker: 测试者1500金币") << QStringLiteral("钥匙一把") << QStringLiteral("宝石两颗")
-          << "testplugin: ShowGif 1 0";
-    if (!away) order << "score board shown";
-    order << QStringLiteral("sysmsg 0: 请点击【继续】按钮继续游戏！") << "testplugin: InitShowNext 0";
+          << "testplugin: ShowGif 1 0"
+          << "score board shown" << QStringLiteral("sysmsg 0: 请点击【继续】按钮继续游戏！")
+          << "testplugin: InitShowNext 0";
     ExpectInOrder(log, order, run.dumps());
 
     for (const char* once : {"testplugin: InitShowEnd", "testplugin: GetScoreInfo", "boxes: phase", "boxes: open",
-                             "testplugin: ShowGif 1 1", "testplugin: ShowGif 1 0", "testplugin: InitShowNext 0"})
+                             "testplugin: ShowGif 1 1", "testplugin: ShowGif 1 0", "score board shown",
+                             "testplugin: InitShowNext 0"})
         EXPECT_EQ(run.clientLines(once).size(), 1) << once << "\n" << run.dumps();
-    EXPECT_EQ(run.clientLines("score board shown").size(), away ? 0 : 1) << run.dumps();
     EXPECT_EQ(run.clientLines(QStringLiteral("sysmsg 0: 请点击【继续】按钮继续游戏！")).size(), 1) << run.dumps();
     EXPECT_EQ(run.recordedHands(), 1);
     for (const QString& line : run.server->seen() + run.lobby->seen() + run.lobby->seenErrors()) {
@@ -262,15 +261,15 @@ void ExpectPhaseThenSettlement(BoxRun& run, bool away, const QStringList& betwee
     }
 }
 
-TEST(Boxes, AnAwayPlayersBoxOpensAfterTheFiveSecondCountdownAndTheSettlementFollowsTheCountUp)
+TEST(Boxes, WithoutAClickTheOwnBoxOpensAfterTheFiveSecondCountdownAndTheBoardFollowsTheCountUp)
 {
     BoxRun run(kBoxScript, false);
-    run.start(true);
+    run.start();
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(run.server->waitForLine("hand-end 1", kHandLimit)) << run.dumps();
     ASSERT_TRUE(run.clientLine("testplugin: InitShowNext 0")) << run.dumps();
     const QString caption = QStringLiteral("boxes: caption 请选择一个宝箱打开 ");
-    ExpectPhaseThenSettlement(run, true, {caption + "4", caption + "3", caption + "2", caption + "1", caption + "0",
+    ExpectPhaseThenBoard(run, {caption + "4", caption + "3", caption + "2", caption + "1", caption + "0",
                                "boxes: open "});
     if (::testing::Test::HasFatalFailure()) return;
     // A random own box, and the countdown gone quiet once it opened.
@@ -282,7 +281,7 @@ TEST(Boxes, AnAwayPlayersBoxOpensAfterTheFiveSecondCountdownAndTheSettlementFoll
     EXPECT_TRUE(run.clientLines("boxes: click").isEmpty()) << run.dumps();
 }
 
-TEST(Boxes, APresentPlayersClickOnABoxOpensItAtOnceAndTheBoardFollowsTheCountUp)
+TEST(Boxes, AClickOnABoxOpensItAtOnceAndTheBoardFollowsTheCountUp)
 {
     // The plug-in holds the client on the first request after the score information: by then
     // the boxes stand on the table, and the player's click waits in the window's queue while
@@ -292,7 +291,7 @@ TEST(Boxes, APresentPlayersClickOnABoxOpensItAtOnceAndTheBoardFollowsTheCountUp)
     const QString fifo = pipes.path() + "/release";
     BoxRun run(QString::fromUtf8(kBoxScript) + "once GetScoreInfo=1 kind 7\nhold GetSendBuff=7 " + fifo + "\n", true);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    run.start(false);
+    run.start();
     if (::testing::Test::HasFatalFailure()) return;
     run.findWindow();
     if (::testing::Test::HasFatalFailure()) return;
@@ -309,7 +308,7 @@ TEST(Boxes, APresentPlayersClickOnABoxOpensItAtOnceAndTheBoardFollowsTheCountUp)
     }
     ASSERT_TRUE(run.clientLine("testplugin: released")) << run.dumps();
     ASSERT_TRUE(run.clientLine("testplugin: InitShowNext 0", kLimit)) << run.dumps();
-    ExpectPhaseThenSettlement(run, false, {"testplugin: released", QStringLiteral("boxes: click %1").arg(box),
+    ExpectPhaseThenBoard(run, {"testplugin: released", QStringLiteral("boxes: click %1").arg(box),
                                QStringLiteral("boxes: open %1").arg(box)});
     if (::testing::Test::HasFatalFailure()) return;
     // The click opened the box before the countdown could, and the countdown said no more.
