@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <utility>
 #include <vector>
@@ -93,6 +94,7 @@ void PlaceBox(Client& client, int k, bool enabled)
 
 void SetCaption(Client& client, const QString& caption)
 {
+    std::fprintf(stderr, "boxes: caption %s\n", QString(caption).replace(kLineBreak, " ").toUtf8().constData());
     Control& label = Form(client).LbProp;
     label.setCaption(caption);
 }
@@ -228,6 +230,7 @@ std::int16_t TextDisplayWidth(const QString& text)
 
 void PlayBaoXiang(Client& client)
 {
+    std::fprintf(stderr, "boxes: phase\n");
     ItemState& items = client.items;
     MainFormModel& f = Form(client);
     SetCaption(client, QString());
@@ -302,6 +305,7 @@ void BoxCountdownJob(Client& client)
 
 void BoxClick(Client& client, std::int16_t index)
 {
+    std::fprintf(stderr, "boxes: click %d\n", index);
     ItemState& items = client.items;
     if (Running(client)) {
         // Only while the boxes wait for the pick: once opened, nothing more opens.
@@ -320,6 +324,7 @@ void BoxClick(Client& client, std::int16_t index)
 
 void OpenTreasureBoxes(Client& client, std::int16_t box)
 {
+    std::fprintf(stderr, "boxes: open %d\n", box);
     ItemState& items = client.items;
     // One opening per phase, and none once the phase has ended.
     if (!items.ResultInBoxPhase || !items.Flights.empty() || items.CountUpRunning) return;
@@ -419,6 +424,7 @@ void StopBoxPhase(Client& client)
 
 void ShowPrizeText(Client& client, std::int16_t step)
 {
+    std::fprintf(stderr, "boxes: prize text %d\n", step);
     ItemState& items = client.items;
     SettlementState& st = Settle(client);
     MainFormModel& f = Form(client);

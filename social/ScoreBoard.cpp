@@ -1,5 +1,7 @@
 #include "social/ScoreBoard.h"
 
+#include <cstdio>
+
 #include "core/Client.h"
 #include "social/BoardPanels.h"
 #include "social/SocialState.h"
@@ -58,6 +60,7 @@ void CentreScore(Client& client)
 
 void ShowScore(Client& client)
 {
+    std::fprintf(stderr, "score board shown\n");
     ScoreBoardModel& b = ScoreBoard(client);
     b.Visible = true;
     b.FrontOrder = ++client.social.FrontCounter;

@@ -26,6 +26,7 @@ inline constexpr std::uint8_t MsgRoomNotice = 16;
 inline constexpr std::uint8_t MsgForcedExit = 22;
 inline constexpr std::uint8_t MsgMyGold = 91;
 inline constexpr std::uint8_t MsgPlayerGold = 92;
+inline constexpr std::uint8_t MsgItemScore = 46;
 
 // The client's MsgAction kinds (byte 8).
 inline constexpr std::uint8_t ActionPlay = 1, ActionAsk = 2, ActionGive = 4;

@@ -45,7 +45,8 @@ const char* usageText()
            "  --seat-change off|armed|now   what the room information after each login and deal\n"
            "                        asks of the seat-change display (off)\n"
            "  --wealth-multiple N   the room's wealth multiple, 0 for none (0)\n"
-           "  --items 0|1           1: the user information lets the item plug-in run (0)\n";
+           "  --items 0|1           1: the user information lets the item plug-in run (0)\n"
+           "  --item-score 0|1      1: the item score message (46) goes out before each hand's results (0)\n";
 }
 
 std::optional<ServerOptions> parseOptions(const std::vector<std::string>& args, std::string& error)
@@ -81,6 +82,7 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string>& args, 
         {"--gold", numeric(t.startGold, 0, 4000000000LL)},
         {"--percent", numeric(t.percent, 0, 255)},
         {"--items", numeric(t.items, 0, 1)},
+        {"--item-score", numeric(t.itemScore, 0, 1)},
         {"--timeout-limit", numeric(t.login.timeoutLimit, 0, 255)},
         {"--countdown-preset", numeric(t.login.countdownPreset, 0, 255)},
         {"--seed", [&](const std::string& v) {

@@ -510,6 +510,11 @@ void Table::endHand()
         line("result " + seatText(i) + " place " + std::to_string(r.place) + " won " + (r.won ? "1" : "0") +
              " amount " + std::to_string(r.finalAmount));
     }
+    if (options_.itemScore != 0) {
+        GameFrame score{};
+        score[frame::MsgNo] = MsgItemScore;
+        sendItem(score);
+    }
     for (const GameFrame& f : results) sendToClients(f);
     hand_.reset();
     ++handsPlayed_;

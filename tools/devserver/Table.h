@@ -42,6 +42,7 @@ struct TableOptions {
     SettleNote note{QStringLiteral("本局服务费"), false};
     std::uint8_t leftCountdown = 1;  // MsgPlayerLeft byte 11
     std::uint8_t items = 0;          // 1: MsgUserInfo lets the item plug-in run (byte 255 is 0)
+    std::uint8_t itemScore = 0;      // 1: the item score message (46) goes out before each hand's results
     std::optional<std::uint32_t> seed;
     // The room information sent after each login reply and deal: the seat change it arms or
     // runs, and the room's wealth multiple (also in every MsgUserInfo; 0 for none).

@@ -12,11 +12,16 @@
 //   fail-after NAME N         NAME succeeds N times, then fails every time
 //   on NAME[=ARG] REQUEST     queue REQUEST each time NAME is called (with ARG as first argument)
 //   once NAME[=ARG] REQUEST   the same, the first time only
+//   hold NAME[=ARG] FIFO      the first such call waits before it returns until a line comes
+//                             through the named pipe FIFO (at most ten minutes), logging
+//                             "hold FIFO" when it starts to wait and "released" when it ends;
+//                             the client's thread waits with it, its window events queue up
 //   board SEAT TEXT           GetScoreInfo's board text of a seat
 //   bonus SEAT GOLD           GetScoreInfo's item gold of a seat
 //   prize SEAT NAME PIECES    GetScoreInfo's display name and prize pieces of a seat
 //   boxes L T DX DY W H       GetBaoInfo: box k at (L + (k % 5) * DX, T + (k / 5) * DY), size W x H
 //   centre X Y / label X Y / seat S X Y / countup MS STEPS / prize-size W H   more of GetBaoInfo
+//   picture box|prize FILE    GetBaoInfo's box or prize picture: the bytes of FILE (a GIF)
 // REQUEST is one of
 //   text TEXT                 kind 0
 //   label W H L T MS TICKS FONT COLOUR ALIGN TEXT   kind 1
@@ -30,10 +35,15 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "platform/ItemPluginAbi.h"
 
@@ -56,16 +66,25 @@ struct Rule {
     Request request;
 };
 
+struct Hold {
+    std::string call;
+    std::string arg;  // empty: any
+    std::string fifo;
+    bool done = false;
+};
+
 struct Plugin {
     std::map<std::string, std::vector<long>> answers;
     std::map<std::string, std::size_t> answered;
     std::map<std::string, long> failAfter;  // -1 fails always
     std::map<std::string, long> calls;
     std::vector<Rule> rules;
+    std::vector<Hold> holds;
     std::deque<Request> queue;
     std::string board[4], prizeName[4], prizePieces[4];
     double bonus[4] = {};
     pexadu_item_boxes boxes{};
+    std::string boxPicture, prizePicture;
     uint8_t ownSeat = 0;
 };
 
@@ -166,6 +185,15 @@ void ReadScript(Plugin& p)
             rule.once = verb == "once";
             ok = ParseRequest(in, rule.request);
             if (ok) p.rules.push_back(rule);
+        } else if (verb == "hold") {
+            Hold hold;
+            std::string target;
+            in >> target >> hold.fifo;
+            const auto eq = target.find('=');
+            hold.call = target.substr(0, eq);
+            if (eq != std::string::npos) hold.arg = target.substr(eq + 1);
+            ok = !hold.fifo.empty();
+            if (ok) p.holds.push_back(hold);
         } else if (verb == "board" || verb == "bonus" || verb == "prize") {
             int seat = -1;
             in >> seat;
@@ -199,6 +227,13 @@ void ReadScript(Plugin& p)
             in >> p.boxes.countUpTiming[0] >> p.boxes.countUpTiming[1];
         } else if (verb == "prize-size") {
             in >> p.boxes.prizeSize[0] >> p.boxes.prizeSize[1];
+        } else if (verb == "picture") {
+            std::string which, name;
+            in >> which >> name;
+            std::ifstream picture(name, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+            ok = (which == "box" || which == "prize") && !bytes.empty();
+            if (ok) (which == "box" ? p.boxPicture : p.prizePicture) = bytes;
         } else {
             ok = false;
         }
@@ -207,6 +242,25 @@ void ReadScript(Plugin& p)
 }
 
 Plugin& Self(void* self) { return *static_cast<Plugin*>(self); }
+
+// Waits for one line through the pipe. Opened for reading and writing, so that the open does
+// not wait for a writer and a writer that comes and goes leaves no end of file behind.
+void WaitForRelease(const std::string& fifo)
+{
+    const int fd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        Log("hold " + fifo + " cannot be opened");
+        return;
+    }
+    Log("hold " + fifo);
+    constexpr int kLimitMs = 600000;
+    pollfd in{fd, POLLIN, 0};
+    char c = 0;
+    bool released = false;
+    while (!released && ::poll(&in, 1, kLimitMs) > 0 && ::read(fd, &c, 1) == 1) released = c == '\n';
+    ::close(fd);
+    Log(released ? "released" : "hold " + fifo + " timed out");
+}
 
 // Counts the call, logs it, queues what the script says, and answers whether it fails.
 bool Called(Plugin& p, const std::string& call, const std::string& arg, const std::string& rest = std::string())
@@ -217,6 +271,11 @@ bool Called(Plugin& p, const std::string& call, const std::string& arg, const st
         if (r.call != call || (!r.arg.empty() && r.arg != arg) || (r.once && r.fired)) continue;
         r.fired = true;
         p.queue.push_back(r.request);
+    }
+    for (Hold& h : p.holds) {
+        if (h.done || h.call != call || (!h.arg.empty() && h.arg != arg)) continue;
+        h.done = true;
+        WaitForRelease(h.fifo);
     }
     const auto f = p.failAfter.find(call);
     const bool failing = f != p.failAfter.end() && n >= f->second;
@@ -277,6 +336,9 @@ pexadu_item_status GetBaoInfo(void* self, pexadu_item_boxes* boxes, int32_t* wit
     *boxes = p.boxes;
     boxes->boxPicture = box;
     boxes->prizePicture = prize;
+    if ((!p.boxPicture.empty() && !Put(boxes->boxPicture, p.boxPicture)) ||
+        (!p.prizePicture.empty() && !Put(boxes->prizePicture, p.prizePicture)))
+        return PEXADU_ITEM_FAILED;
     *withBoxes = Answer(p, "GetBaoInfo", 0) != 0;
     return PEXADU_ITEM_OK;
 }
