@@ -435,11 +435,11 @@ void UseReducedLayout(Client& client)
     MainFormModel& f = Form(client);
     // Pic1's own picture goes; the small background is copied into it at its own size.
     QImage table;
-    if (!f.Pic2.isNull()) {
-        table = QImage(f.Pic2.size(), QImage::Format_ARGB32_Premultiplied);
+    if (const QImage& small = f.Pic2.get(); !small.isNull()) {
+        table = QImage(small.size(), QImage::Format_ARGB32_Premultiplied);
         table.fill(Qt::transparent);
         QPainter painter(&table);
-        painter.drawImage(QPoint(0, 0), f.Pic2);
+        painter.drawImage(QPoint(0, 0), small);
     }
     f.Pic1.Picture = table;
     f.Sysmsg[0].FontSize = 8;
