@@ -13,6 +13,8 @@
 
 #include "resources/Resources.h"
 
+#include "gifcontrol/StillGif.h"
+
 #include "core/Client.h"
 #include "table/Form.h"
 #include "table/MainFormModel.h"
@@ -59,7 +61,13 @@ bool SameItems(const std::vector<QString>& a, const std::vector<QString>& b)
     return true;
 }
 
-QImage WindowPicture(const char* name) { return QImage(pictureResourcePath(QString::fromLatin1(name))); }
+// The frame's pictures in the painter's own format, so that drawing a piece converts nothing (a
+// conversion of a large picture at each paint also wakes a pool of helper threads).
+QImage WindowPicture(const char* name)
+{
+    const QImage picture = gif::readStillGifFile(pictureResourcePath(QString::fromLatin1(name)));
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 const QImage* CaptionImage(const std::array<QImage, 3>& looks, CaptionPicture picture)
 {
