@@ -112,6 +112,8 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
     if (!bigIcon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(bigIcon)));
     model.Frame.HasIcon = !icon_.isNull();
     setMouseTracking(true);
+    // The window paints its whole ground itself (black, then the frame).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     surface_ = new TableSurface(model.Pic1, this);
     surface_->setFocusPolicy(Qt::ClickFocus);
     surface_->installEventFilter(this);
@@ -248,25 +250,33 @@ bool MainFormWindow::syncChat(bool everything)
     return changed;
 }
 
-void MainFormWindow::paintEvent(QPaintEvent*)
+void MainFormWindow::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    paintFrame(p, event->rect());
+}
+
+void MainFormWindow::paintFrame(QPainter& p, const QRect& dirty, int bandRows)
+{
     const WindowFrameModel& frame = model_.Frame;
-    if (!frame.Painted) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (!skin_.isNull())
-        for (const FramePiece& piece : frame.pieces) p.drawImage(piece.destination, skin_, piece.source);
-    if (frame.HasIcon && !icon_.isNull()) p.drawImage(frame.ImgIcon, icon_);
-    if (const QImage* close = CaptionImage(close_, frame.ImgClose.picture)) p.drawImage(frame.ImgClose.rect, *close);
-    if (const QImage* min = CaptionImage(minimise_, frame.ImgMin.picture)) p.drawImage(frame.ImgMin.rect, *min);
     QFont font(QStringLiteral("宋体"));
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(FontPixelSize(10.5f));
     font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(frame.lcaption.topLeft() + QPointF(0, QFontMetricsF(font).ascent()), QStringLiteral("Pexadu"));
+    PaintInBands(p, dirty, bandRows, [&](const QRect& band) {
+        p.fillRect(band, Qt::black);
+        if (!frame.Painted) return;
+        if (!skin_.isNull())
+            for (const FramePiece& piece : frame.pieces)
+                if (piece.destination.intersects(band)) p.drawImage(piece.destination, skin_, piece.source);
+        if (frame.HasIcon && !icon_.isNull()) p.drawImage(frame.ImgIcon, icon_);
+        if (const QImage* close = CaptionImage(close_, frame.ImgClose.picture)) p.drawImage(frame.ImgClose.rect, *close);
+        if (const QImage* min = CaptionImage(minimise_, frame.ImgMin.picture)) p.drawImage(frame.ImgMin.rect, *min);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(frame.lcaption.topLeft() + QPointF(0, QFontMetricsF(font).ascent()), QStringLiteral("Pexadu"));
+    });
 }
 
 void MainFormWindow::frameEvent(int event, int part, std::int16_t button)

@@ -30,7 +30,7 @@ void PaintImage(QPainter& painter, const Control& c)
     } else {
         // A control smaller than its picture shows only the part of it that fits.
         painter.save();
-        painter.setClipRect(rect);
+        painter.setClipRect(rect, Qt::IntersectClip);
         painter.drawImage(rect.topLeft(), c.Picture);
         painter.restore();
     }
@@ -88,15 +88,21 @@ void TableSurface::paintEvent(QPaintEvent* event)
 {
     // Only the changed rectangles come here (the window asks for them); the painter is clipped to
     // them, and controls outside them are not drawn at all.
-    const QRect dirty = event->rect();
     QPainter painter(this);
-    painter.fillRect(dirty, QColor(0, 96, 48));
-    if (!model_.Picture.isNull()) painter.drawImage(QPoint(0, 0), model_.Picture);
-    for (const Control* c : model_.stacking()) {
-        if (!PaintsOnSurface(*c) || !ControlPixelRect(*c).intersects(dirty)) continue;
-        if (c->kind == ControlKind::Image) PaintImage(painter, *c);
-        if (c->kind == ControlKind::Label) PaintLabel(painter, *c);
-    }
+    paintArea(painter, event->rect());
+}
+
+void TableSurface::paintArea(QPainter& painter, const QRect& dirty, int bandRows) const
+{
+    PaintInBands(painter, dirty, bandRows, [&](const QRect& band) {
+        painter.fillRect(band, QColor(0, 96, 48));
+        if (!model_.Picture.isNull()) painter.drawImage(band.topLeft(), model_.Picture, band);
+        for (const Control* c : model_.stacking()) {
+            if (!PaintsOnSurface(*c) || !ControlPixelRect(*c).intersects(band)) continue;
+            if (c->kind == ControlKind::Image) PaintImage(painter, *c);
+            if (c->kind == ControlKind::Label) PaintLabel(painter, *c);
+        }
+    });
 }
 
 void TableSurface::mousePressEvent(QMouseEvent* event)

@@ -13,6 +13,8 @@
 #include "table/MainFormWindow.h"
 #include "table/Pictures.h"
 #include "table/Resets.h"
+#include "table/TableSurface.h"
+#include "table/WindowFrame.h"
 
 namespace pexadu {
 namespace {
@@ -133,6 +135,47 @@ TEST(Screenshot, DealtTableAtBothScales)
         const QImage shot = window.grab().toImage();
         EXPECT_EQ(shot.size(), QSize(s.width, s.height));
         EXPECT_TRUE(shot.save(dir + "/" + s.file)) << s.file;
+    }
+}
+
+// The table and the frame are painted in bands of rows to keep Qt's helper threads asleep: every
+// band height gives the pixels of one paint of the whole, for the whole window and for a changed
+// rectangle that starts and ends inside pictures, labels and the frame's stretched edges.
+TEST(Screenshot, PaintingInBandsGivesThePixelsOfOnePaint)
+{
+    if (!QFile::exists(":/gif/3.gif")) GTEST_SKIP() << "built without the artwork";
+    test::TableClient t(1.0f, 1280, 1024);
+    t.client.table.readResource = nullptr;
+    Client& c = t.client;
+    InitResourceTables(c);
+    LayOutSeatsAndButtons(c);
+    PlaceMainForm(c, 0, 0, 1040, 796, 8, 20, 1024, 768);
+    PaintWindowFrame(c);
+    PlaceBars(c);
+    LayOutCardsAndTable(c);
+    ResetTable(c);
+    ResetHandState(c);
+    DealATable(c);
+    Form(c).State = WindowState::Normal;
+    MainFormWindow& window = CreateMainFormWindow(c);
+    window.syncNow();
+    ASSERT_TRUE(Form(c).Frame.Painted);
+
+    const auto paint = [&](const QRect& area, int rows) {
+        QImage image(1040, 796, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        window.paintFrame(painter, area, rows);
+        painter.translate(8, 20);
+        window.surface()->paintArea(painter, area.translated(-8, -20).intersected(QRect(0, 0, 1024, 768)), rows);
+        return image;
+    };
+    const QRect areas[] = {QRect(0, 0, 1040, 796), QRect(3, 11, 700, 501), QRect(0, 590, 1040, 206)};
+    for (const QRect& area : areas) {
+        const QImage whole = paint(area, 1 << 20);
+        for (int rows : {kPaintBandRows, 7, 1})
+            EXPECT_EQ(paint(area, rows), whole) << "bands of " << rows << " rows in " << area.x() << "," << area.y()
+                                                << " " << area.width() << "x" << area.height();
     }
 }
 
