@@ -264,19 +264,23 @@ void MainFormWindow::paintFrame(QPainter& p, const QRect& dirty, int bandRows)
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(FontPixelSize(10.5f));
     font.setBold(true);
-    PaintInBands(p, dirty, bandRows, [&](const QRect& band) {
-        p.fillRect(band, Qt::black);
-        if (!frame.Painted) return;
+    PaintInBands(p, dirty, bandRows, [&] { p.fillRect(dirty, Qt::black); });
+    if (frame.Painted) {
         if (!skin_.isNull())
-            for (const FramePiece& piece : frame.pieces)
-                if (piece.destination.intersects(band)) p.drawImage(piece.destination, skin_, piece.source);
+            for (const FramePiece& piece : frame.pieces) {
+                const QRect area = piece.destination.toAlignedRect().intersected(dirty);
+                if (!area.isEmpty())
+                    PaintInBands(p, area, bandRows, [&] { p.drawImage(piece.destination, skin_, piece.source); });
+            }
+        p.setClipRect(dirty);
         if (frame.HasIcon && !icon_.isNull()) p.drawImage(frame.ImgIcon, icon_);
         if (const QImage* close = CaptionImage(close_, frame.ImgClose.picture)) p.drawImage(frame.ImgClose.rect, *close);
         if (const QImage* min = CaptionImage(minimise_, frame.ImgMin.picture)) p.drawImage(frame.ImgMin.rect, *min);
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(frame.lcaption.topLeft() + QPointF(0, QFontMetricsF(font).ascent()), QStringLiteral("Pexadu"));
-    });
+    }
+    p.setClipping(false);
 }
 
 void MainFormWindow::frameEvent(int event, int part, std::int16_t button)
