@@ -171,12 +171,18 @@ TEST(Screenshot, PaintingInBandsGivesThePixelsOfOnePaint)
         return image;
     };
     const QRect areas[] = {QRect(0, 0, 1040, 796), QRect(3, 11, 700, 501), QRect(0, 590, 1040, 206)};
-    for (const QRect& area : areas) {
-        const QImage whole = paint(area, 1 << 20);
-        for (int rows : {kPaintBandRows, 7, 1})
-            EXPECT_EQ(paint(area, rows), whole) << "bands of " << rows << " rows in " << area.x() << "," << area.y()
-                                                << " " << area.width() << "x" << area.height();
-    }
+    const auto check = [&](const char* table) {
+        for (const QRect& area : areas) {
+            const QImage whole = paint(area, 1 << 20);
+            for (int rows : {kPaintBandRows, 7, 1})
+                EXPECT_EQ(paint(area, rows), whole) << table << ": bands of " << rows << " rows in " << area.x() << ","
+                                                    << area.y() << " " << area.width() << "x" << area.height();
+        }
+    };
+    check("the green table");
+    // A table picture smaller than the surface (the small background on a wide screen).
+    Form(c).Pic1.Picture = Form(c).Pic1.Picture.copy(0, 0, 800, 600);
+    check("a smaller table picture");
 }
 
 }  // namespace
