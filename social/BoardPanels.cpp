@@ -186,15 +186,17 @@ void RefreshBoardPanels(Client& client)
     if (!f.window) return;
     auto& panels = client.social.panels;
     if (!panels) panels = std::make_shared<BoardPanels>();
+    // A panel is made when its board is first shown: the boards change at every login and seat
+    // long before anyone looks at them.
     if (client.social.Score) {
-        if (!panels->score) panels->score = new ScorePanel(client, f.window.get());
         const ScoreBoardModel& b = *client.social.Score;
-        Place(panels->score, f, b.Left, b.Top, kScoreWidth, kScoreHeight, b.Visible);
+        if (!panels->score && b.Visible) panels->score = new ScorePanel(client, f.window.get());
+        if (panels->score) Place(panels->score, f, b.Left, b.Top, kScoreWidth, kScoreHeight, b.Visible);
     }
     if (client.social.Hero) {
-        if (!panels->hero) panels->hero = new HeroPanel(client, f.window.get());
         const HeroBoardModel& b = *client.social.Hero;
-        Place(panels->hero, f, b.Left, b.Top, kHeroWidth, kHeroHeight, b.Visible);
+        if (!panels->hero && b.Visible) panels->hero = new HeroPanel(client, f.window.get());
+        if (panels->hero) Place(panels->hero, f, b.Left, b.Top, kHeroWidth, kHeroHeight, b.Visible);
     }
     // The board brought to the front last lies on top.
     const bool scoreOnTop = !client.social.Hero ||

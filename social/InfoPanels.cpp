@@ -124,15 +124,16 @@ void RefreshInfoPanels(Client& client)
     auto& panels = client.social.infoPanels;
     if (!panels) panels = std::make_shared<InfoPanels>();
     QWidget* parent = f.window.get();
+    // A panel is made when its window is first shown, not when its model is first touched.
     if (const InformationModel* card = client.social.Information.get()) {
-        if (!panels->information) panels->information = new InformationPanel(client, parent);
-        Place(panels->information, f, *card, kInformationWidth, kInformationHeight);
+        if (!panels->information && card->Visible) panels->information = new InformationPanel(client, parent);
+        if (panels->information) Place(panels->information, f, *card, kInformationWidth, kInformationHeight);
     } else if (panels->information) {
         panels->information->hide();
     }
     if (const MingXiModel* board = client.social.frmMingXi.get()) {
-        if (!panels->mingXi) panels->mingXi = new MingXiPanel(client, parent);
-        Place(panels->mingXi, f, *board, kMingXiWidth, kMingXiHeight);
+        if (!panels->mingXi && board->Visible) panels->mingXi = new MingXiPanel(client, parent);
+        if (panels->mingXi) Place(panels->mingXi, f, *board, kMingXiWidth, kMingXiHeight);
     } else if (panels->mingXi) {
         panels->mingXi->hide();
     }

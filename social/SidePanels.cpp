@@ -156,19 +156,20 @@ void RefreshSidePanels(Client& client)
     auto& panels = client.social.sidePanels;
     if (!panels) panels = std::make_shared<SidePanels>();
     QWidget* parent = f.window.get();
+    // A panel is made when its window is first shown, not when its model is first touched.
     if (client.social.Talk) {
-        if (!panels->talk) panels->talk = new TalkPanel(client, parent);
-        Place(panels->talk, f, *client.social.Talk, kTalkWidth, kTalkHeight);
+        if (!panels->talk && client.social.Talk->Visible) panels->talk = new TalkPanel(client, parent);
+        if (panels->talk) Place(panels->talk, f, *client.social.Talk, kTalkWidth, kTalkHeight);
     }
     if (client.social.ChuPai) {
-        if (!panels->chuPai) panels->chuPai = new ChuPaiPanel(client, parent);
-        Place(panels->chuPai, f, *client.social.ChuPai, kChuPaiWidth, kChuPaiHeight);
+        if (!panels->chuPai && client.social.ChuPai->Visible) panels->chuPai = new ChuPaiPanel(client, parent);
+        if (panels->chuPai) Place(panels->chuPai, f, *client.social.ChuPai, kChuPaiWidth, kChuPaiHeight);
     } else if (panels->chuPai) {
         panels->chuPai->hide();
     }
     if (const GiveConfirmModel* g = client.social.frmGive.get()) {
-        if (!panels->give) panels->give = new GivePanel(client, parent);
-        Place(panels->give, f, *g, kGiveWidth, kGiveHeight);
+        if (!panels->give && g->Visible) panels->give = new GivePanel(client, parent);
+        if (panels->give) Place(panels->give, f, *g, kGiveWidth, kGiveHeight);
     } else if (panels->give) {
         panels->give->hide();
     }

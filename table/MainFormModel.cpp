@@ -10,10 +10,9 @@ namespace pexadu {
 namespace {
 
 // A picture stored with the window design; a build without the artwork shows nothing there.
-QImage DesignPicture(const QString& name)
-{
-    return gif::readStillGifFile(QStringLiteral(":/pictures/%1.gif").arg(name));
-}
+QString DesignPath(const QString& name) { return QStringLiteral(":/pictures/%1.gif").arg(name); }
+
+QImage DesignPicture(const QString& name) { return gif::readStillGifFile(DesignPath(name)); }
 
 QImage DesignGif(int number)
 {
@@ -133,8 +132,8 @@ MainFormModel::MainFormModel()
 {
     Pic1.Picture = DesignPicture("table-green");
     GreenTable = Pic1.Picture;
-    BlueTable = DesignPicture("table-blue");
-    Pic2 = DesignPicture("table-small");
+    BlueTable = DesignImage(DesignPath("table-blue"));
+    Pic2 = DesignImage(DesignPath("table-small"));
     imgDinglan.setPicture(DesignPicture("top-bar"));
     imgDilan.setPicture(DesignPicture("bottom-bar"));
     imgLocation.setPicture(DesignPicture("location-strip"));
@@ -192,6 +191,15 @@ MainFormModel::MainFormModel()
 }
 
 MainFormModel::~MainFormModel() = default;
+
+const QImage& DesignImage::get() const
+{
+    if (path_) {
+        image_ = gif::readStillGifFile(*path_);
+        path_.reset();
+    }
+    return image_;
+}
 
 ControlArray* MainFormModel::cardImages(int seat)
 {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "table/Control.h"
 #include "table/Keys.h"
@@ -18,6 +19,23 @@ namespace pexadu {
 class MainFormWindow;
 
 enum class WindowState : std::uint8_t { Normal, Minimised };
+
+// A picture of the window design that is decoded when it is first asked for: the blue table and
+// the small background wait for a choice that most players never make, and decoding them costs
+// more than the rest of the design together.
+class DesignImage {
+public:
+    DesignImage() = default;
+    explicit DesignImage(QString path) : path_(std::move(path)) {}
+    const QImage& get() const;
+    operator const QImage&() const { return get(); }
+    bool isNull() const { return get().isNull(); }
+    QSize size() const { return get().size(); }
+
+private:
+    mutable std::optional<QString> path_;
+    mutable QImage image_;
+};
 
 struct MainFormModel {
     MainFormModel();
@@ -39,9 +57,9 @@ struct MainFormModel {
     float Pic1Left = 0;
     float Pic1Top = 0;
     Surface Pic1;
-    QImage Pic2;        // the small table background of the reduced scale; never shown
+    DesignImage Pic2;   // the small table background of the reduced scale; never shown
     QImage GreenTable;  // pic3
-    QImage BlueTable;   // pic4
+    DesignImage BlueTable;  // pic4
 
     // Declared in the design's stacking order, bottom first.
     Control imgDinglan;  // top bar

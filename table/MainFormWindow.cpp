@@ -13,6 +13,8 @@
 
 #include "resources/Resources.h"
 
+#include "gifcontrol/StillGif.h"
+
 #include "core/Client.h"
 #include "table/Form.h"
 #include "table/MainFormModel.h"
@@ -59,7 +61,13 @@ bool SameItems(const std::vector<QString>& a, const std::vector<QString>& b)
     return true;
 }
 
-QImage WindowPicture(const char* name) { return QImage(pictureResourcePath(QString::fromLatin1(name))); }
+// The frame's pictures in the painter's own format, so that drawing a piece converts nothing (a
+// conversion of a large picture at each paint also wakes a pool of helper threads).
+QImage WindowPicture(const char* name)
+{
+    const QImage picture = gif::readStillGifFile(pictureResourcePath(QString::fromLatin1(name)));
+    return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 const QImage* CaptionImage(const std::array<QImage, 3>& looks, CaptionPicture picture)
 {
@@ -104,6 +112,8 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
     if (!bigIcon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(bigIcon)));
     model.Frame.HasIcon = !icon_.isNull();
     setMouseTracking(true);
+    // The window paints its whole ground itself (black, then the frame).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     surface_ = new TableSurface(model.Pic1, this);
     surface_->setFocusPolicy(Qt::ClickFocus);
     surface_->installEventFilter(this);
@@ -240,25 +250,37 @@ bool MainFormWindow::syncChat(bool everything)
     return changed;
 }
 
-void MainFormWindow::paintEvent(QPaintEvent*)
+void MainFormWindow::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    paintFrame(p, event->rect());
+}
+
+void MainFormWindow::paintFrame(QPainter& p, const QRect& dirty, int bandRows)
+{
     const WindowFrameModel& frame = model_.Frame;
-    if (!frame.Painted) return;
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (!skin_.isNull())
-        for (const FramePiece& piece : frame.pieces) p.drawImage(piece.destination, skin_, piece.source);
-    if (frame.HasIcon && !icon_.isNull()) p.drawImage(frame.ImgIcon, icon_);
-    if (const QImage* close = CaptionImage(close_, frame.ImgClose.picture)) p.drawImage(frame.ImgClose.rect, *close);
-    if (const QImage* min = CaptionImage(minimise_, frame.ImgMin.picture)) p.drawImage(frame.ImgMin.rect, *min);
     QFont font(QStringLiteral("宋体"));
     font.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(FontPixelSize(10.5f));
     font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(frame.lcaption.topLeft() + QPointF(0, QFontMetricsF(font).ascent()), QStringLiteral("Pexadu"));
+    PaintInBands(p, dirty, bandRows, [&] { p.fillRect(dirty, Qt::black); });
+    if (frame.Painted) {
+        if (!skin_.isNull())
+            for (const FramePiece& piece : frame.pieces) {
+                const QRect area = piece.destination.toAlignedRect().intersected(dirty);
+                if (!area.isEmpty())
+                    PaintInBands(p, area, bandRows, [&] { p.drawImage(piece.destination, skin_, piece.source); });
+            }
+        p.setClipRect(dirty);
+        if (frame.HasIcon && !icon_.isNull()) p.drawImage(frame.ImgIcon, icon_);
+        if (const QImage* close = CaptionImage(close_, frame.ImgClose.picture)) p.drawImage(frame.ImgClose.rect, *close);
+        if (const QImage* min = CaptionImage(minimise_, frame.ImgMin.picture)) p.drawImage(frame.ImgMin.rect, *min);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(frame.lcaption.topLeft() + QPointF(0, QFontMetricsF(font).ascent()), QStringLiteral("Pexadu"));
+    }
+    p.setClipping(false);
 }
 
 void MainFormWindow::frameEvent(int event, int part, std::int16_t button)
@@ -435,11 +457,11 @@ void UseReducedLayout(Client& client)
     MainFormModel& f = Form(client);
     // Pic1's own picture goes; the small background is copied into it at its own size.
     QImage table;
-    if (!f.Pic2.isNull()) {
-        table = QImage(f.Pic2.size(), QImage::Format_ARGB32_Premultiplied);
+    if (const QImage& small = f.Pic2.get(); !small.isNull()) {
+        table = QImage(small.size(), QImage::Format_ARGB32_Premultiplied);
         table.fill(Qt::transparent);
         QPainter painter(&table);
-        painter.drawImage(QPoint(0, 0), f.Pic2);
+        painter.drawImage(QPoint(0, 0), small);
     }
     f.Pic1.Picture = table;
     f.Sysmsg[0].FontSize = 8;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "table/TableSurface.h"
 #include "table/TableSurfaceChanges.h"
 #include "table/WindowFrame.h"
 
@@ -42,6 +43,10 @@ public:
     QLineEdit* chat() const { return chat_; }
     // Runs after the children followed the model: the page views follow it here too.
     std::function<void()> afterSync;
+
+    // Paints the window's own pixels (the black ground and the frame) in `dirty`, in bands of
+    // `bandRows` rows.
+    void paintFrame(QPainter& painter, const QRect& dirty, int bandRows = kPaintBandRows);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -21,26 +21,26 @@ QFont ControlFont(const Control& c)
     return font;
 }
 
-void PaintImage(QPainter& painter, const Control& c)
+void PaintImage(QPainter& painter, const Control& c, const QRect& dirty, int bandRows)
 {
     if (c.Picture.isNull()) return;
+    // A control smaller than its picture shows only the part of it that fits.
     const QRect rect = ControlPixelRect(c);
-    if (c.Stretch) {
-        painter.drawImage(rect, c.Picture);
-    } else {
-        // A control smaller than its picture shows only the part of it that fits.
-        painter.save();
-        painter.setClipRect(rect);
-        painter.drawImage(rect.topLeft(), c.Picture);
-        painter.restore();
-    }
+    PaintInBands(painter, rect.intersected(dirty), bandRows, [&] {
+        if (c.Stretch)
+            painter.drawImage(rect, c.Picture);
+        else
+            painter.drawImage(rect.topLeft(), c.Picture);
+    });
 }
 
-void PaintLabel(QPainter& painter, const Control& c)
+void PaintLabel(QPainter& painter, const Control& c, const QRect& dirty, int bandRows)
 {
     const QRect rect = ControlPixelRect(c);
-    if (!c.BackTransparent) painter.fillRect(rect, c.BackColor);
+    if (!c.BackTransparent)
+        PaintInBands(painter, rect.intersected(dirty), bandRows, [&] { painter.fillRect(rect, c.BackColor); });
     if (c.Caption.isEmpty()) return;
+    painter.setClipRect(dirty);
     painter.setFont(ControlFont(c));
     painter.setPen(c.ForeColor);
     int flags = Qt::TextWordWrap | Qt::AlignTop;
@@ -88,15 +88,22 @@ void TableSurface::paintEvent(QPaintEvent* event)
 {
     // Only the changed rectangles come here (the window asks for them); the painter is clipped to
     // them, and controls outside them are not drawn at all.
-    const QRect dirty = event->rect();
     QPainter painter(this);
-    painter.fillRect(dirty, QColor(0, 96, 48));
-    if (!model_.Picture.isNull()) painter.drawImage(QPoint(0, 0), model_.Picture);
+    paintArea(painter, event->rect());
+}
+
+void TableSurface::paintArea(QPainter& painter, const QRect& dirty, int bandRows) const
+{
+    PaintInBands(painter, dirty, bandRows, [&] {
+        painter.fillRect(dirty, QColor(0, 96, 48));
+        if (!model_.Picture.isNull()) painter.drawImage(dirty.topLeft(), model_.Picture, dirty);
+    });
     for (const Control* c : model_.stacking()) {
         if (!PaintsOnSurface(*c) || !ControlPixelRect(*c).intersects(dirty)) continue;
-        if (c->kind == ControlKind::Image) PaintImage(painter, *c);
-        if (c->kind == ControlKind::Label) PaintLabel(painter, *c);
+        if (c->kind == ControlKind::Image) PaintImage(painter, *c, dirty, bandRows);
+        if (c->kind == ControlKind::Label) PaintLabel(painter, *c, dirty, bandRows);
     }
+    painter.setClipping(false);
 }
 
 void TableSurface::mousePressEvent(QMouseEvent* event)

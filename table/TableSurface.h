@@ -3,16 +3,42 @@
 // control under it. Tooltips and the hand pointer come from the control under the pointer.
 #pragma once
 
+#include <QPainter>
+#include <QRect>
 #include <QWidget>
+#include <algorithm>
 
 namespace pexadu {
 
 class Surface;
 
+// Qt's raster painter hands a fill of more than about a hundred spans (a span is one run of one
+// row inside the clip; the changed region of a paint can give a row several) to a pool of helper
+// threads, started on the first large paint and woken for each one after. The table draws its
+// large pictures and fills in bands of at most this many rows, each clipped to its band, so every
+// fill stays on the window's own thread. The pixels are the same: each pixel of a picture is drawn
+// once, with the same transform.
+constexpr int kPaintBandRows = 16;
+
+// Runs `paint` once for each band of `area`, with the painter clipped to the band, and leaves the
+// painter clipped to `area`.
+template <class Paint>
+void PaintInBands(QPainter& painter, const QRect& area, int bandRows, Paint paint)
+{
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        painter.setClipRect(QRect(area.left(), top, area.width(), std::min(bandRows, area.bottom() + 1 - top)));
+        paint();
+    }
+    painter.setClipRect(area);
+}
+
 class TableSurface : public QWidget {
     Q_OBJECT
 public:
     TableSurface(Surface& model, QWidget* parent);
+
+    // Paints what of the model lies in `dirty`, in bands of `bandRows` rows.
+    void paintArea(QPainter& painter, const QRect& dirty, int bandRows = kPaintBandRows) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,9 +6,10 @@
 //   start-up   exec to the login frame at the server, beside the bare window's exec to its first
 //              tick on screen; the client's CPU by the time it is dealt, beside the bare window's
 //              CPU two seconds after exec (medians of --runs runs, the two in turns);
-//   seated     the seated client waiting for a deal, the bare window and the bare window that
-//              repaints a label every tick, side by side for the same --windows windows of 2 s:
-//              CPU and wake-ups (context switches) per second;
+//   seated     the seated client waiting for a deal, the bare window, the bare window that
+//              repaints a label every tick and the bare window whose focused line edit blinks its
+//              caret (as the client's focused chat box does), side by side for the same --windows
+//              windows of 2 s: CPU and wake-ups (context switches) per second;
 //   hands      --hands quick hands (the client in away mode after its first time-out, quick bots)
 //              beside the bare window over the same time.
 // CPU is the sum over the process's threads of the time on a CPU (/proc/PID/task/*/schedstat).
@@ -155,9 +156,10 @@ public:
 
     ~Bench()
     {
-        if (xvfb_) {
-            xvfb_->kill();
-            xvfb_->waitForFinished(10000);
+        for (auto* xvfb : {&xvfb_, &caretXvfb_}) {
+            if (!*xvfb) continue;
+            (*xvfb)->kill();
+            (*xvfb)->waitForFinished(10000);
         }
     }
 
@@ -166,25 +168,38 @@ public:
     bool hands();
 
 private:
+    // An Xvfb of its own on a free display: the display's number, or empty.
+    static QString startXvfb(std::unique_ptr<QProcess>& xvfb)
+    {
+        xvfb = std::make_unique<QProcess>();
+        xvfb->setProcessChannelMode(QProcess::SeparateChannels);
+        xvfb->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        xvfb->waitForStarted(10000);
+        QString display;
+        for (int i = 0; i < 30 && display.isEmpty(); ++i) {
+            if (xvfb->waitForReadyRead(1000)) display = QString::fromLatin1(xvfb->readLine()).trimmed();
+        }
+        return display;
+    }
+
     void startDisplay()
     {
         if (!setup_.offscreen && !QStandardPathsFind("Xvfb").isEmpty()) {
-            xvfb_ = std::make_unique<QProcess>();
-            xvfb_->setProcessChannelMode(QProcess::SeparateChannels);
-            xvfb_->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            xvfb_->waitForStarted(10000);
-            QString display;
-            for (int i = 0; i < 30 && display.isEmpty(); ++i) {
-                if (xvfb_->waitForReadyRead(1000)) display = QString::fromLatin1(xvfb_->readLine()).trimmed();
-            }
+            const QString display = startXvfb(xvfb_);
             if (!display.isEmpty()) {
                 env_.insert("DISPLAY", ":" + display);
                 env_.insert("QT_QPA_PLATFORM", "xcb");
                 std::printf("display: Xvfb :%s\n", display.toLatin1().constData());
+                // The window with a blinking caret keeps the keyboard focus only on a display where
+                // no other window takes it.
+                caretEnv_ = env_;
+                const QString caret = startXvfb(caretXvfb_);
+                if (!caret.isEmpty()) caretEnv_.insert("DISPLAY", ":" + caret);
                 return;
             }
         }
         env_.insert("QT_QPA_PLATFORM", "offscreen");
+        caretEnv_ = env_;
         std::printf("display: offscreen\n");
     }
 
@@ -245,9 +260,9 @@ private:
         return c;
     }
 
-    std::unique_ptr<Peer> bare(bool label = false)
+    std::unique_ptr<Peer> bare(const QStringList& options = {})
     {
-        return std::make_unique<Peer>(setup_.bare, label ? QStringList{"--label"} : QStringList{}, env_);
+        return std::make_unique<Peer>(setup_.bare, options, options.contains("--caret") ? caretEnv_ : env_);
     }
 
     static void sleepUntil(double ms)
@@ -263,6 +278,8 @@ private:
     QString client_;
     QProcessEnvironment env_;
     std::unique_ptr<QProcess> xvfb_;
+    std::unique_ptr<QProcess> caretXvfb_;
+    QProcessEnvironment caretEnv_;
 };
 
 const QStringList kQuickHand{"--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
@@ -313,33 +330,41 @@ bool Bench::seated()
     if (!srv) return false;
     auto table = client(port);
     auto window = bare();
-    auto label = bare(true);
+    auto label = bare({"--label"});
+    auto caret = bare({"--caret"});
     if (!srv->waitForLine("seated", 60000) || !window->waitForLine("ready", 60000) || !label->waitForLine("ready", 60000) ||
-        !table->read())
+        !caret->waitForLine("ready", 60000) || !table->read())
         return false;
     // Let the start-up settle before the first window.
     sleepUntil(NowMs() + 3000);
     std::printf("seated, waiting for a deal (%d windows of 2 s)\n", setup_.windows);
-    std::printf("  %-8s %12s %12s %12s %8s %8s %8s\n", "window", "client ms", "bare ms", "label ms", "c/bare", "c wake/s",
-                "b wake/s");
-    Usage tc{}, tb{}, tl{};
-    std::vector<double> ratios;
+    std::printf("  %-8s %10s %10s %10s %10s %8s %8s %8s %8s %8s\n", "window", "client ms", "bare ms", "label ms", "caret ms",
+                "c/bare", "c/caret", "c wake/s", "b wake/s", "k wake/s");
+    Usage tc{}, tb{}, tl{}, tk{};
+    std::vector<double> ratios, caretRatios;
     for (int w = 1; w <= setup_.windows; ++w) {
         const double start = NowMs();
-        const Usage c0 = UsageOf(table->pid), b0 = UsageOf(window->pid()), l0 = UsageOf(label->pid());
+        const Usage c0 = UsageOf(table->pid), b0 = UsageOf(window->pid()), l0 = UsageOf(label->pid()),
+                    k0 = UsageOf(caret->pid());
         sleepUntil(start + 2000);
-        const Usage c = UsageOf(table->pid) - c0, b = UsageOf(window->pid()) - b0, l = UsageOf(label->pid()) - l0;
+        const Usage c = UsageOf(table->pid) - c0, b = UsageOf(window->pid()) - b0, l = UsageOf(label->pid()) - l0,
+                    k = UsageOf(caret->pid()) - k0;
         const double seconds = (NowMs() - start) / 1000;
-        tc.cpuMs += c.cpuMs, tb.cpuMs += b.cpuMs, tl.cpuMs += l.cpuMs;
-        tc.switches += c.switches, tb.switches += b.switches;
+        tc.cpuMs += c.cpuMs, tb.cpuMs += b.cpuMs, tl.cpuMs += l.cpuMs, tk.cpuMs += k.cpuMs;
+        tc.switches += c.switches, tb.switches += b.switches, tk.switches += k.switches;
         ratios.push_back(b.cpuMs > 0 ? c.cpuMs / b.cpuMs : 0);
-        std::printf("  %-8d %12.2f %12.2f %12.2f %8.2f %8.1f %8.1f\n", w, c.cpuMs, b.cpuMs, l.cpuMs, ratios.back(),
-                    c.switches / seconds, b.switches / seconds);
+        caretRatios.push_back(k.cpuMs > 0 ? c.cpuMs / k.cpuMs : 0);
+        std::printf("  %-8d %10.2f %10.2f %10.2f %10.2f %8.2f %8.2f %8.1f %8.1f %8.1f\n", w, c.cpuMs, b.cpuMs, l.cpuMs,
+                    k.cpuMs, ratios.back(), caretRatios.back(), c.switches / seconds, b.switches / seconds,
+                    k.switches / seconds);
     }
     const double total = setup_.windows * 2.0;
-    std::printf("  all: client %.2f %% of a core, bare %.2f %%, bare with a label %.2f %%; client / bare %.2f (median window %.2f); wake-ups/s client %.1f, bare %.1f\n",
-                tc.cpuMs / total / 10, tb.cpuMs / total / 10, tl.cpuMs / total / 10, tb.cpuMs > 0 ? tc.cpuMs / tb.cpuMs : 0.0,
-                Median(ratios), tc.switches / total, tb.switches / total);
+    std::printf("  all: client %.2f %% of a core, bare %.2f %%, bare with a label %.2f %%, bare with a caret %.2f %%; "
+                "client / bare %.2f (median window %.2f); client / bare with a caret %.2f (median window %.2f); "
+                "wake-ups/s client %.1f, bare %.1f, bare with a caret %.1f\n",
+                tc.cpuMs / total / 10, tb.cpuMs / total / 10, tl.cpuMs / total / 10, tk.cpuMs / total / 10,
+                tb.cpuMs > 0 ? tc.cpuMs / tb.cpuMs : 0.0, Median(ratios), tk.cpuMs > 0 ? tc.cpuMs / tk.cpuMs : 0.0,
+                Median(caretRatios), tc.switches / total, tb.switches / total, tk.switches / total);
     return true;
 }
 

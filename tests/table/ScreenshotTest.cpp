@@ -13,6 +13,8 @@
 #include "table/MainFormWindow.h"
 #include "table/Pictures.h"
 #include "table/Resets.h"
+#include "table/TableSurface.h"
+#include "table/WindowFrame.h"
 
 namespace pexadu {
 namespace {
@@ -134,6 +136,53 @@ TEST(Screenshot, DealtTableAtBothScales)
         EXPECT_EQ(shot.size(), QSize(s.width, s.height));
         EXPECT_TRUE(shot.save(dir + "/" + s.file)) << s.file;
     }
+}
+
+// The table and the frame are painted in bands of rows to keep Qt's helper threads asleep: every
+// band height gives the pixels of one paint of the whole, for the whole window and for a changed
+// rectangle that starts and ends inside pictures, labels and the frame's stretched edges.
+TEST(Screenshot, PaintingInBandsGivesThePixelsOfOnePaint)
+{
+    if (!QFile::exists(":/gif/3.gif")) GTEST_SKIP() << "built without the artwork";
+    test::TableClient t(1.0f, 1280, 1024);
+    t.client.table.readResource = nullptr;
+    Client& c = t.client;
+    InitResourceTables(c);
+    LayOutSeatsAndButtons(c);
+    PlaceMainForm(c, 0, 0, 1040, 796, 8, 20, 1024, 768);
+    PaintWindowFrame(c);
+    PlaceBars(c);
+    LayOutCardsAndTable(c);
+    ResetTable(c);
+    ResetHandState(c);
+    DealATable(c);
+    Form(c).State = WindowState::Normal;
+    MainFormWindow& window = CreateMainFormWindow(c);
+    window.syncNow();
+    ASSERT_TRUE(Form(c).Frame.Painted);
+
+    const auto paint = [&](const QRect& area, int rows) {
+        QImage image(1040, 796, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        window.paintFrame(painter, area, rows);
+        painter.translate(8, 20);
+        window.surface()->paintArea(painter, area.translated(-8, -20).intersected(QRect(0, 0, 1024, 768)), rows);
+        return image;
+    };
+    const QRect areas[] = {QRect(0, 0, 1040, 796), QRect(3, 11, 700, 501), QRect(0, 590, 1040, 206)};
+    const auto check = [&](const char* table) {
+        for (const QRect& area : areas) {
+            const QImage whole = paint(area, 1 << 20);
+            for (int rows : {kPaintBandRows, 7, 1})
+                EXPECT_EQ(paint(area, rows), whole) << table << ": bands of " << rows << " rows in " << area.x() << ","
+                                                    << area.y() << " " << area.width() << "x" << area.height();
+        }
+    };
+    check("the green table");
+    // A table picture smaller than the surface (the small background on a wide screen).
+    Form(c).Pic1.Picture = Form(c).Pic1.Picture.copy(0, 0, 800, 600);
+    check("a smaller table picture");
 }
 
 }  // namespace
