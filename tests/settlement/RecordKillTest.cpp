@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,12 +46,14 @@ class Saver {
 public:
     Saver(const std::filesystem::path& folder, int first, int last)
     {
+        // Everything the child needs is made before the fork: after it, with other threads in this
+        // process, the child may only call what is safe in a signal handler.
+        const std::string a = std::to_string(first), b = std::to_string(last), f = folder.string();
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[1], 1);
-            const std::string a = std::to_string(first), b = std::to_string(last), f = folder.string();
             ::execl(RECORD_SAVER, RECORD_SAVER, f.c_str(), a.c_str(), b.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -66,6 +70,17 @@ public:
     }
 
     bool started() const { return pid_ > 0 && fd_ >= 0; }
+    // Why line() last gave "", and how the saver ended if it has.
+    std::string why()
+    {
+        int status = 0;
+        if (!reaped_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            reaped_ = true;
+            why_ += WIFEXITED(status) ? "; exited with " + std::to_string(WEXITSTATUS(status))
+                                      : "; ended by signal " + std::to_string(WTERMSIG(status));
+        }
+        return why_;
+    }
 
     // The next line, or "" at the end of the output or when the deadline passes.
     std::string line()
@@ -77,11 +92,21 @@ public:
                 buffer_.erase(0, nl + 1);
                 return l;
             }
+            // A signal (a child's end, say) interrupts poll and read; neither is the end of the output.
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, kReadDeadlineMs) <= 0) return {};
+            const int ready = ::poll(&p, 1, kReadDeadlineMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                why_ = ready == 0 ? "no output within the deadline" : std::string("poll: ") + std::strerror(errno);
+                return {};
+            }
             char chunk[4096];
             const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-            if (n <= 0) return {};
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                why_ = n == 0 ? "end of output" : std::string("read: ") + std::strerror(errno);
+                return {};
+            }
             buffer_.append(chunk, static_cast<std::size_t>(n));
         }
     }
@@ -104,6 +129,7 @@ private:
     int fd_ = -1;
     bool reaped_ = false;
     std::string buffer_;
+    std::string why_;
 };
 
 class RecordKill : public test::SettlementTest {
@@ -141,7 +167,7 @@ TEST_F(RecordKill, AKillDuringSavesLeavesTheOldFileOrTheNewOneWhole)
         const int at = kBaseSteps + 2 + static_cast<int>(rng() % 4);
         Saver saver(folder, kBaseSteps + 1, kBaseSteps + 400);
         ASSERT_TRUE(saver.started());
-        ASSERT_EQ(saver.line(), "ready");
+        ASSERT_EQ(saver.line(), "ready") << saver.why();
         std::chrono::steady_clock::duration lastSave{};
         std::chrono::steady_clock::time_point began;
         while (true) {
