@@ -109,7 +109,9 @@ TEST_F(Record, DamagedSectionsAreReadWithoutOverrunning)
         FillBefore();
         WriteRaw("[juNum:1]\n" + c.section);
         LoadHandRecord(client, 1);
-        if (std::string(c.name) != "binary bytes") EXPECT_EQ(Board().State[0].Items, c.list0) << c.name;
+        if (std::string(c.name) != "binary bytes") {
+            EXPECT_EQ(Board().State[0].Items, c.list0) << c.name;
+        }
         EXPECT_LE(Board().State[0].count(), kRecordLinesMax) << c.name;
         EXPECT_EQ(Board().State[1].Items, c.list1) << c.name;
         EXPECT_EQ(Board().State[0].ForeColor, c.colour0) << c.name;
