@@ -52,24 +52,47 @@ void appendCodePoint(QString& s, char32_t cp)
     }
 }
 
+// The two iconv handles every codec of a thread uses, opened at the thread's first codec and
+// closed when the thread ends. Opening and closing a pair costs several times a whole field's
+// conversion, and callers make a codec for each field of a frame. Codecs can share the pair
+// because no conversion spans two calls: convertOne resets the state before each character.
+struct ThreadHandles {
+    iconv_t toGbk;
+    iconv_t fromGbk;
+    ThreadHandles() : toGbk(openOrThrow("GBK", kUtf32))
+    {
+        try {
+            fromGbk = openOrThrow(kUtf32, "GBK");
+        } catch (...) {
+            iconv_close(toGbk);
+            throw;
+        }
+    }
+    ~ThreadHandles()
+    {
+        iconv_close(toGbk);
+        iconv_close(fromGbk);
+    }
+    ThreadHandles(const ThreadHandles&) = delete;
+    ThreadHandles& operator=(const ThreadHandles&) = delete;
+};
+
+ThreadHandles& Handles()
+{
+    thread_local ThreadHandles handles;  // a failed open throws and is tried again next time
+    return handles;
+}
+
 }  // namespace
 
 GbkCodec::GbkCodec()
 {
-    toGbk_ = openOrThrow("GBK", kUtf32);
-    try {
-        fromGbk_ = openOrThrow(kUtf32, "GBK");
-    } catch (...) {
-        iconv_close(handle(toGbk_));
-        throw;
-    }
+    ThreadHandles& h = Handles();
+    toGbk_ = h.toGbk;
+    fromGbk_ = h.fromGbk;
 }
 
-GbkCodec::~GbkCodec()
-{
-    iconv_close(handle(toGbk_));
-    iconv_close(handle(fromGbk_));
-}
+GbkCodec::~GbkCodec() = default;
 
 int GbkCodec::encodeChar(char32_t cp, char out[2])
 {

@@ -2,9 +2,9 @@
 //
 // GbkCodec converts one character at a time, so a character GBK lacks becomes a single "?" and
 // never shifts or swallows its neighbours; a surrogate pair is one character. Only GBK, never
-// GB18030: its four-byte characters would not fit the frames' fixed fields. The codec holds two
-// iconv handles, so it is cheap to keep one for a run of conversions; the free functions open a
-// codec for the one call.
+// GB18030: its four-byte characters would not fit the frames' fixed fields. The codecs of one
+// thread share two iconv handles, opened at its first codec and kept until the thread ends, so a
+// codec is cheap to make; a codec is for the thread that made it.
 #pragma once
 
 #include <QByteArray>
@@ -37,11 +37,11 @@ public:
     int width(char32_t codePoint);
 
 private:
-    void* toGbk_;    // iconv_t, UTF-32 to GBK
-    void* fromGbk_;  // iconv_t, GBK to UTF-32
+    void* toGbk_;    // iconv_t, UTF-32 to GBK; the thread's, not the codec's own
+    void* fromGbk_;  // iconv_t, GBK to UTF-32; likewise
 };
 
-// One-call forms; each opens its own codec.
+// One-call forms, each with a codec of its own.
 QByteArray toGbk(const QString& text);
 QString fromGbk(const char* bytes, std::size_t length);
 inline QString fromGbk(const QByteArray& bytes) { return fromGbk(bytes.constData(), std::size_t(bytes.size())); }

@@ -10,11 +10,17 @@
 // builds a fresh client for every input, to replay an artifact on its own.
 #include <QByteArray>
 #include <QDir>
+#include <QImage>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "../../tests/table/TableTestSupport.h"
@@ -25,9 +31,61 @@
 #include "game/ConnectGameFlow.h"
 #include "game/ConnectSettlement.h"
 #include "game/LoginReplies.h"
+#include "gifcontrol/GifEncoder.h"
 #include "platform/ProgramEnd.h"
 #include "social/ConnectSideWindows.h"
 #include "table/ConnectTable.h"
+
+// The link wraps the two still-picture readers the table calls and QImage's file constructor, which
+// the windows use for their compiled-in pictures (fuzz/dispatcher/CMakeLists.txt): those pictures
+// and the resource pictures below never change, so each is decoded once per process and later
+// calls get a shared copy (copy-on-write keeps the cache as it was). Without it every fresh client
+// decoded the design's pictures again, some 3 million pixels, and a start cost as much as a few
+// hundred inputs; every card shown decoded its picture again.
+#define PEXADU_REAL_READ_STILL_GIF_FILE __real__ZN6pexadu3gif16readStillGifFileERK7QString
+#define PEXADU_WRAP_READ_STILL_GIF_FILE __wrap__ZN6pexadu3gif16readStillGifFileERK7QString
+#define PEXADU_REAL_READ_STILL_GIF __real__ZN6pexadu3gif12readStillGifERK10QByteArray
+#define PEXADU_WRAP_READ_STILL_GIF __wrap__ZN6pexadu3gif12readStillGifERK10QByteArray
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+extern "C" QImage PEXADU_REAL_READ_STILL_GIF_FILE(const QString& path);
+extern "C" QImage PEXADU_WRAP_READ_STILL_GIF_FILE(const QString& path)
+{
+    if (!path.startsWith(QLatin1String(":/"))) return PEXADU_REAL_READ_STILL_GIF_FILE(path);
+    static auto* decoded = new std::map<QString, QImage>;
+    auto it = decoded->find(path);
+    if (it == decoded->end()) it = decoded->emplace(path, PEXADU_REAL_READ_STILL_GIF_FILE(path)).first;
+    return it->second;
+}
+extern "C" QImage PEXADU_REAL_READ_STILL_GIF(const QByteArray& bytes);
+extern "C" QImage PEXADU_WRAP_READ_STILL_GIF(const QByteArray& bytes)
+{
+    // Bounded, in case anything but the few hundred resource pictures comes this way.
+    static auto* decoded = new std::map<QByteArray, QImage>;
+    auto it = decoded->find(bytes);
+    if (it != decoded->end()) return it->second;
+    QImage image = PEXADU_REAL_READ_STILL_GIF(bytes);
+    if (decoded->size() < 4096) decoded->emplace(bytes, image);
+    return image;
+}
+#pragma clang diagnostic pop
+
+#define PEXADU_REAL_QIMAGE_FROM_FILE __real__ZN6QImageC1ERK7QStringPKc
+#define PEXADU_WRAP_QIMAGE_FROM_FILE __wrap__ZN6QImageC1ERK7QStringPKc
+extern "C" void PEXADU_REAL_QIMAGE_FROM_FILE(QImage* self, const QString& path, const char* format);
+extern "C" void PEXADU_WRAP_QIMAGE_FROM_FILE(QImage* self, const QString& path, const char* format)
+{
+    if (!path.startsWith(QLatin1String(":/"))) return PEXADU_REAL_QIMAGE_FROM_FILE(self, path, format);
+    static auto* loaded = new std::map<std::pair<QString, QByteArray>, QImage>;
+    auto key = std::make_pair(path, QByteArray(format));
+    auto it = loaded->find(key);
+    if (it == loaded->end()) {
+        PEXADU_REAL_QIMAGE_FROM_FILE(self, path, format);
+        loaded->emplace(std::move(key), *self);
+        return;
+    }
+    new (self) QImage(it->second);
+}
 
 namespace {
 
@@ -86,6 +144,31 @@ GameFrame Deal(std::uint32_t gameId)
     return f;
 }
 
+// A resource picture of the size the table gives that number, in one colour: it decodes in a few
+// hundred LZW codes where the tests' stand-ins (one code a pixel) cost thousands, and the
+// dispatcher loads such pictures on every deal, turn and seat change. Nothing from the wire ever
+// reaches a picture decoder (fuzz/gif covers that).
+std::optional<QByteArray> PlainPicture(std::int16_t number, const QString& type)
+{
+    static std::map<int, QByteArray> made;
+    if (type != QLatin1String("GIF")) return std::nullopt;
+    const auto size = pexadu::test::ResourceSize(number);
+    if (!size) return std::nullopt;
+    auto it = made.find(number);
+    if (it == made.end()) {
+        pexadu::gif::ColourTable colours;
+        colours.count = 2;
+        colours.colours[0] = 0x00F0F0E8u;
+        colours.colours[1] = 0x00303030u;
+        const std::vector<std::uint8_t> indices(static_cast<std::size_t>(size->width() * size->height()), 0);
+        const std::vector<std::uint8_t> file =
+            pexadu::gif::encodeFrame(indices.data(), size->width(), size->height(), colours, false, 0);
+        it = made.emplace(number, QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())))
+                 .first;
+    }
+    return it->second;
+}
+
 struct Table {
     pexadu::test::TableClient t;
     Client& client = t.client;
@@ -94,6 +177,7 @@ struct Table {
     explicit Table(const std::filesystem::path& folder)
     {
         t.fake.services.programDir = folder;
+        client.table.readResource = PlainPicture;
         t.fake.lobby.addWindow(kLobby);
         // As the program does: the composition root's connections, then the start-up (which
         // installs the main loop and lays the table out).

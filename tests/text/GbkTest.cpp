@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace pexadu {
 namespace {
 
@@ -107,6 +110,33 @@ TEST(Gbk, DisplayWidthIsTwoForDoubleByteAndOneOtherwise)
     EXPECT_EQ(gbkWidth(U'，'), 2);
     EXPECT_EQ(gbkWidth(U'😀'), 1);  // shown as its "?"
     EXPECT_EQ(gbkWidth(0x110000), 1);
+}
+
+// Codecs of one thread share their handles: a refused pair or character on one codec leaves
+// nothing behind for another alive at the same time, and other threads convert alongside.
+TEST(Gbk, CodecsAliveAtOnceAndOnOtherThreadsConvertAlone)
+{
+    GbkCodec first;
+    GbkCodec second;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(first.decode(bytes({0xA2, 0xA0, 0xD6})), QStringLiteral("??"));
+        EXPECT_EQ(second.decode(bytes({0xD6, 0xD0, 0x41})), QStringLiteral("中A"));
+        EXPECT_EQ(first.encode(QStringLiteral("a😀")), QByteArray("a?"));
+        EXPECT_EQ(second.encode(QStringLiteral("文")), bytes({0xCE, 0xC4}));
+        EXPECT_EQ(fromGbk(bytes({0xCE, 0xC4})), QStringLiteral("文"));
+    }
+    std::vector<QString> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&seen, t] {
+            GbkCodec codec;
+            QString text;
+            for (int i = 0; i < 200; ++i) text = codec.decode(codec.encode(QStringLiteral("中文%1").arg(t)));
+            seen[t] = text;
+        });
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(first.decode(first.encode(QStringLiteral("中"))), QStringLiteral("中"));
+    for (std::thread& t : threads) t.join();
+    for (std::size_t t = 0; t < seen.size(); ++t) EXPECT_EQ(seen[t], QStringLiteral("中文%1").arg(t));
 }
 
 TEST(Gbk, CharacterLengthNeverReadsPastTheEnd)
