@@ -129,8 +129,11 @@ TEST(Advert, PagesGoldChangesABotsGoldOutAndAForcedExitOverTwoHands)
     }
     for (const QString& line : run.lobby->seenErrors()) EXPECT_FALSE(line.contains("dropped")) << line.toStdString();
     // Nothing but pages over http reached the page server.
-    for (const QString& line : run.pages->seen())
-        if (!line.startsWith("port ")) EXPECT_TRUE(line.startsWith("GET /ad.html")) << line.toStdString();
+    for (const QString& line : run.pages->seen()) {
+        if (!line.startsWith("port ")) {
+            EXPECT_TRUE(line.startsWith("GET /ad.html")) << line.toStdString();
+        }
+    }
 }
 
 TEST(Advert, TheOwnGoldOutClosesTheLinkWithoutALeaveFrame)
@@ -210,10 +213,3 @@ TEST(Advert, TheForcedExitsDialogOkClosesTheLinkAndRestoresTheLobby)
 
 }  // namespace
 }  // namespace pexadu::e2e
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

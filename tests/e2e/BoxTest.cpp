@@ -53,22 +53,6 @@ constexpr int kCountUpSteps = 10;
 // The table picture's place inside the framed window at full scale.
 constexpr int kTableInWindowX = 8, kTableInWindowY = 20;
 
-// A program that ends by itself (xdotool), with a deadline that only bounds a failure.
-QString RunOnDisplay(const QString& display, const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 int Field(const QString& geometry, const char* name)
 {
     const QRegularExpression re(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)));
@@ -321,10 +305,3 @@ TEST(Boxes, AClickOnABoxOpensItAtOnceAndTheBoardFollowsTheCountUp)
 
 }  // namespace
 }  // namespace pexadu::e2e
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

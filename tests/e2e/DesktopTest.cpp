@@ -26,22 +26,6 @@ constexpr auto kHandLimit = 150s;
 
 QString Source(const QString& relative) { return QStringLiteral(PEXADU_SOURCE_DIR "/") + relative; }
 
-// A program that ends by itself (xdotool, import), with a deadline that only bounds a failure.
-QString Run(const QString& display, const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 bool Near(QRgb pixel, QRgb want, int tolerance = 24)
 {
     return std::abs(qRed(pixel) - qRed(want)) <= tolerance && std::abs(qGreen(pixel) - qGreen(want)) <= tolerance &&
@@ -58,7 +42,7 @@ public:
         if (auto number = xvfb_->waitForLine("", kLimit)) display_ = ":" + number->trimmed();
     }
     const QString& display() const { return display_; }
-    QString run(const QString& program, const QStringList& arguments) const { return Run(display_, program, arguments); }
+    QString run(const QString& program, const QStringList& arguments) const { return RunOnDisplay(display_, program, arguments); }
 
     QImage screenshot(const QString& name) const
     {
@@ -277,10 +261,3 @@ TEST(Desktop, EscThenTheExitDialogsOkLeavesTheTableAndRestoresTheLobby)
 
 }  // namespace
 }  // namespace pexadu::e2e
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -172,10 +172,3 @@ TEST(Hand, ALinkDroppedBetweenHandsTellsThePlayerAndHandsBackToTheLobby)
 
 }  // namespace
 }  // namespace pexadu::e2e
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

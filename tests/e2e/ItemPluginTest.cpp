@@ -180,10 +180,3 @@ TEST(ItemPlugin, AGroupWritablePluginIsRefusedAndTheHandGoesOnWithoutIt)
 
 }  // namespace
 }  // namespace pexadu::e2e
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

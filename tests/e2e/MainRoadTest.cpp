@@ -230,10 +230,3 @@ TEST(MainRoad, TheSecretsLeaveTheCommandLineBeforeTheWindowSystemIsReached)
 
 }  // namespace
 }  // namespace pexadu::e2e
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

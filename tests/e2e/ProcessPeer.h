@@ -22,6 +22,10 @@ QList<QByteArray> CommandLineOf(qint64 pid);
 // The one child of `parent` (the client a lobby stand-in started); nothing while it has none.
 std::optional<qint64> ChildOf(qint64 parent);
 
+// Runs a program that ends by itself (xdotool, import) on an X display and gives its stdout,
+// trimmed; empty when it does not end within a deadline that only bounds a failure.
+QString RunOnDisplay(const QString& display, const QString& program, const QStringList& arguments);
+
 class ProcessPeer {
 public:
     ProcessPeer(const QString& program, const QStringList& arguments,

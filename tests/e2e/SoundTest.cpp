@@ -189,10 +189,3 @@ TEST(Sound, WithoutASoundServerAHandIsPlayedInSilenceAndTheMissingDeviceLoggedOn
 
 }  // namespace
 }  // namespace pexadu::e2e
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
