@@ -7,6 +7,7 @@
 #include "core/Client.h"
 #include "resources/Resources.h"
 #include "social/InfoBoards.h"
+#include "social/PicturePanel.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
 
@@ -31,30 +32,9 @@ void Text(QPainter& p, float left, float top, const QString& text)
     p.drawText(QPointF(left, top + metrics.ascent()), text);
 }
 
-class InfoPanel : public QWidget {
+class InformationPanel : public PicturePanel {
 public:
-    InfoPanel(Client& client, QWidget* parent, const char* picture) : QWidget(parent), client_(client)
-    {
-        background_ = QImage(pictureResourcePath(QString::fromLatin1(picture)));
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        hide();
-    }
-
-protected:
-    void paintBackground(QPainter& p, int alpha)
-    {
-        p.setOpacity(alpha / 255.0);
-        p.drawImage(QPoint(0, 0), background_);
-    }
-    Client& client_;
-
-private:
-    QImage background_;
-};
-
-class InformationPanel : public InfoPanel {
-public:
-    InformationPanel(Client& client, QWidget* parent) : InfoPanel(client, parent, "information-card") {}
+    InformationPanel(Client& client, QWidget* parent) : PicturePanel(client, parent, "information-card") {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -75,9 +55,9 @@ protected:
     }
 };
 
-class MingXiPanel : public InfoPanel {
+class MingXiPanel : public PicturePanel {
 public:
-    MingXiPanel(Client& client, QWidget* parent) : InfoPanel(client, parent, "details-board") {}
+    MingXiPanel(Client& client, QWidget* parent) : PicturePanel(client, parent, "details-board") {}
 
 protected:
     void paintEvent(QPaintEvent*) override

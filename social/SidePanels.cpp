@@ -10,6 +10,7 @@
 #include "resources/Resources.h"
 #include "social/ChuPai.h"
 #include "social/GiveConfirm.h"
+#include "social/PicturePanel.h"
 #include "social/SocialState.h"
 #include "social/Talk.h"
 #include "table/Form.h"
@@ -29,30 +30,9 @@ QFont Song(int pixels, bool bold)
     return font;
 }
 
-// A side window's panel: its background picture, painted at the window's alpha.
-class SidePanel : public QWidget {
+class TalkPanel : public PicturePanel {
 public:
-    SidePanel(Client& client, QWidget* parent, const char* picture) : QWidget(parent), client_(client)
-    {
-        background_ = QImage(pictureResourcePath(QString::fromLatin1(picture)));
-        hide();
-    }
-
-protected:
-    void paintBackground(QPainter& p, int alpha)
-    {
-        p.setOpacity(alpha / 255.0);
-        p.drawImage(QPoint(0, 0), background_);
-    }
-    Client& client_;
-
-private:
-    QImage background_;
-};
-
-class TalkPanel : public SidePanel {
-public:
-    TalkPanel(Client& client, QWidget* parent) : SidePanel(client, parent, "chat-history")
+    TalkPanel(Client& client, QWidget* parent) : PicturePanel(client, parent, "chat-history")
     {
         setFocusPolicy(Qt::ClickFocus);
     }
@@ -90,9 +70,9 @@ protected:
     }
 };
 
-class ChuPaiPanel : public SidePanel {
+class ChuPaiPanel : public PicturePanel {
 public:
-    ChuPaiPanel(Client& client, QWidget* parent) : SidePanel(client, parent, "illegal-play") {}
+    ChuPaiPanel(Client& client, QWidget* parent) : PicturePanel(client, parent, "illegal-play") {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -111,9 +91,9 @@ protected:
     }
 };
 
-class GivePanel : public SidePanel {
+class GivePanel : public PicturePanel {
 public:
-    GivePanel(Client& client, QWidget* parent) : SidePanel(client, parent, "give-confirm") {}
+    GivePanel(Client& client, QWidget* parent) : PicturePanel(client, parent, "give-confirm") {}
 
 protected:
     void paintEvent(QPaintEvent*) override
