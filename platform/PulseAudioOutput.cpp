@@ -1,8 +1,6 @@
 #include "platform/PulseAudioOutput.h"
 
-#include <QAudioDevice>
 #include <QFile>
-#include <QMediaDevices>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -38,7 +36,8 @@ struct PulseAudioOutput::Engine {
     }
 
     // Connects once; the wait ends when the server accepts or refuses, or at the library's own
-    // time limit for a server that does not answer.
+    // time limit for a server that does not answer. The desktop's client settings decide, as for
+    // every PulseAudio program, whether a server that is not running yet is started for us.
     bool connect()
     {
         loop = pa_threaded_mainloop_new();
@@ -46,7 +45,7 @@ struct PulseAudioOutput::Engine {
         context = pa_context_new(pa_threaded_mainloop_get_api(loop), "pexadu");
         if (!context) return false;
         pa_context_set_state_callback(context, ContextChanged, this);
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) return false;
         if (pa_threaded_mainloop_start(loop) < 0) return false;
         pa_threaded_mainloop_lock(loop);
         pa_context_state_t state;
@@ -54,6 +53,36 @@ struct PulseAudioOutput::Engine {
             pa_threaded_mainloop_wait(loop);
         pa_threaded_mainloop_unlock(loop);
         return state == PA_CONTEXT_READY;
+    }
+
+    // The server's outputs (its sinks, a null sink among them), counted once; 0 when the list
+    // cannot be had.
+    int countOutputs()
+    {
+        struct Count {
+            pa_threaded_mainloop* loop;
+            int outputs = 0;
+            bool done = false;
+        } count{loop};
+        const auto onSink = [](pa_context*, const pa_sink_info* info, int last, void* data) {
+            auto* c = static_cast<Count*>(data);
+            if (last == 0 && info) {
+                ++c->outputs;
+                return;
+            }
+            c->done = true;
+            pa_threaded_mainloop_signal(c->loop, 0);
+        };
+        pa_threaded_mainloop_lock(loop);
+        pa_operation* listing = pa_context_get_sink_info_list(context, onSink, &count);
+        if (listing) {
+            // The callback ends the list once (also on an error); a link that breaks meanwhile
+            // cancels the operation, which the state shows.
+            while (!count.done && pa_operation_get_state(listing) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop);
+            pa_operation_unref(listing);
+        }
+        pa_threaded_mainloop_unlock(loop);
+        return count.done ? count.outputs : 0;
     }
 };
 
@@ -193,9 +222,8 @@ PulseAudioOutput::~PulseAudioOutput() = default;
 bool PulseAudioOutput::openDevice()
 {
     if (engine_) return true;
-    if (QMediaDevices::audioOutputs().isEmpty()) return false;
     auto engine = std::make_shared<Engine>();
-    if (!engine->connect()) return false;
+    if (!engine->connect() || engine->countOutputs() == 0) return false;
     engine_ = std::move(engine);
     return true;
 }
