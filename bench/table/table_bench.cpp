@@ -1,11 +1,13 @@
-// table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] [--hands N]
+// table_bench [--client PATH] [--base PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] [--hands N]
 //
 // The table client against the development server, beside a bare Qt window with one 50 ms timer
 // (bench/table/bare_window), all on 127.0.0.1 and in the same run, so that every figure is a ratio
 // against the bare window measured under the same load of the machine:
 //   start-up   exec to the login frame at the server, beside the bare window's exec to its first
 //              tick on screen; the client's CPU by the time it is dealt, beside the bare window's
-//              CPU two seconds after exec (medians of --runs runs, the two in turns);
+//              CPU two seconds after exec (medians of --runs runs, the two in turns); with --base
+//              a second build of the client takes its turn in each run too, and the figures of
+//              the two builds are compared as ratios of the same run;
 //   seated     the seated client waiting for a deal, the bare window, the bare window that
 //              repaints a label every tick and the bare window whose focused line edit blinks its
 //              caret (as the client's focused chat box does), side by side for the same --windows
@@ -133,6 +135,7 @@ struct Setup {
     QString client = QStringLiteral(PEXADU_BENCH_CLIENT);
     QString server = QStringLiteral(PEXADU_BENCH_SERVER);
     QString bare = QStringLiteral(PEXADU_BENCH_BARE);
+    QString base;  // another build of the client, measured beside it at start-up
     bool offscreen = false;
     int runs = 5;
     int windows = 5;
@@ -148,6 +151,11 @@ public:
         client_ = programDir_.path() + "/pexadu";
         QFile::copy(setup.client, client_);
         QFile::setPermissions(client_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!setup.base.isEmpty()) {
+            baseClient_ = baseDir_.path() + "/pexadu";
+            QFile::copy(setup.base, baseClient_);
+            QFile::setPermissions(baseClient_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         env_ = QProcessEnvironment::systemEnvironment();
         env_.insert("XDG_RUNTIME_DIR", runtime_.path());
         env_.insert("PEXADU_DIALOGS", "log");
@@ -245,13 +253,13 @@ private:
         }
     };
 
-    std::unique_ptr<TableClient> client(const QString& port)
+    std::unique_ptr<TableClient> client(const QString& port, const QString& program = {})
     {
         const QString line = QStringLiteral("bench$TICKET-1$127.0.0.1$%1$测试厅$0$$0$$$0$Varlo山庄$$0$0$").arg(port);
         auto c = std::make_unique<TableClient>();
         c->stamp = programDir_.path() + QStringLiteral("/stamp-%1").arg(++clients_);
         QProcessEnvironment env = env_;
-        env.insert("PEXADU_BENCH_EXEC", client_);
+        env.insert("PEXADU_BENCH_EXEC", program.isEmpty() ? client_ : program);
         env.insert("PEXADU_BENCH_STAMP", c->stamp);
         c->lobby = std::make_unique<Peer>(QStringLiteral(PEXADU_BENCH_LOBBY),
                                           QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client",
@@ -276,6 +284,8 @@ private:
     QTemporaryDir runtime_;
     QTemporaryDir programDir_;
     QString client_;
+    QTemporaryDir baseDir_;
+    QString baseClient_;
     QProcessEnvironment env_;
     std::unique_ptr<QProcess> xvfb_;
     std::unique_ptr<QProcess> caretXvfb_;
@@ -285,9 +295,29 @@ private:
 const QStringList kQuickHand{"--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
                              "--bot-ms", "50", "--grace-seconds", "10"};
 
+// One start-up of a client from exec to the deal: exec to the login frame, CPU and page faults.
+struct StartUpRun {
+    double loginMs = 0;
+    Usage usage;
+};
+
 bool Bench::startUp()
 {
     std::vector<double> login, bareReady, dealCpu, bareCpu, dealFaults, bareFaults;
+    std::vector<double> baseLogin, baseCpu, baseFaults, loginRatio, cpuRatio;
+    const auto startOnce = [this](const QString& program) -> std::optional<StartUpRun> {
+        QString port;
+        auto srv = server(QStringList(kQuickHand) << "--hands" << "1", port);
+        if (!srv) return std::nullopt;
+        auto table = client(port, program);
+        const auto first = srv->waitForLine("frame ", 60000);
+        if (!first || !table->read()) return std::nullopt;
+        StartUpRun r;
+        r.loginMs = first->second - table->execMs;
+        if (!srv->waitForLine("deal 1", 60000)) return std::nullopt;
+        r.usage = UsageOf(table->pid);
+        return r;
+    };
     for (int run = 0; run < setup_.runs; ++run) {
         {
             auto window = bare();
@@ -299,17 +329,20 @@ bool Bench::startUp()
             bareCpu.push_back(u.cpuMs);
             bareFaults.push_back(u.faults);
         }
-        QString port;
-        auto srv = server(QStringList(kQuickHand) << "--hands" << "1", port);
-        if (!srv) return false;
-        auto table = client(port);
-        const auto first = srv->waitForLine("frame ", 60000);
-        if (!first || !table->read()) return false;
-        login.push_back(first->second - table->execMs);
-        if (!srv->waitForLine("deal 1", 60000)) return false;
-        const Usage u = UsageOf(table->pid);
+        const auto run1 = startOnce(client_);
+        if (!run1) return false;
+        login.push_back(run1->loginMs);
+        const Usage u = run1->usage;
         dealCpu.push_back(u.cpuMs);
         dealFaults.push_back(u.faults);
+        if (baseClient_.isEmpty()) continue;
+        const auto baseRun = startOnce(baseClient_);
+        if (!baseRun) return false;
+        baseLogin.push_back(baseRun->loginMs);
+        baseCpu.push_back(baseRun->usage.cpuMs);
+        baseFaults.push_back(baseRun->usage.faults);
+        loginRatio.push_back(baseRun->loginMs > 0 ? login.back() / baseRun->loginMs : 0);
+        cpuRatio.push_back(baseRun->usage.cpuMs > 0 ? u.cpuMs / baseRun->usage.cpuMs : 0);
     }
     const double l = Median(login), b = Median(bareReady), c = Median(dealCpu), bc = Median(bareCpu);
     std::printf("start-up (medians of %d runs)\n", setup_.runs);
@@ -320,6 +353,15 @@ bool Bench::startUp()
     const double f = Median(dealFaults), bf = Median(bareFaults);
     std::printf("  client page faults by the deal         %7.0f      bare window faults 2 s after exec %7.0f      ratio %.2f\n",
                 f, bf, bf > 0 ? f / bf : 0.0);
+    if (!baseClient_.isEmpty()) {
+        const double bl = Median(baseLogin), bcpu = Median(baseCpu), bfl = Median(baseFaults);
+        std::printf("  base build (%s)\n", setup_.base.toLocal8Bit().constData());
+        std::printf("  exec to the login frame at the server  %7.1f ms   client / base %.2f (median of runs %.2f)   base / bare %.2f\n",
+                    bl, bl > 0 ? l / bl : 0.0, Median(loginRatio), b > 0 ? bl / b : 0.0);
+        std::printf("  CPU by the deal                        %7.1f ms   client / base %.2f (median of runs %.2f)   base / bare %.2f\n",
+                    bcpu, bcpu > 0 ? c / bcpu : 0.0, Median(cpuRatio), bc > 0 ? bcpu / bc : 0.0);
+        std::printf("  page faults by the deal                %7.0f      client / base %.2f\n", bfl, bfl > 0 ? f / bfl : 0.0);
+    }
     return true;
 }
 
@@ -400,13 +442,14 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < args.size();
         if (a == "--client" && hasValue) setup.client = args[++i];
         else if (a == "--server" && hasValue) setup.server = args[++i];
+        else if (a == "--base" && hasValue) setup.base = args[++i];
         else if (a == "--runs" && hasValue) setup.runs = std::max(1, args[++i].toInt());
         else if (a == "--windows" && hasValue) setup.windows = std::max(1, args[++i].toInt());
         else if (a == "--hands" && hasValue) setup.hands = std::max(1, args[++i].toInt());
         else if (a == "--only" && hasValue) parts = args[++i].split(u',');
         else if (a == "--offscreen") setup.offscreen = true;
         else {
-            std::fprintf(stderr, "usage: table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] "
+            std::fprintf(stderr, "usage: table_bench [--client PATH] [--base PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] "
                                  "[--hands N] [--only startup,seated,hands]\n");
             return 2;
         }
