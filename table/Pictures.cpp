@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QResource>
+#include <string>
 #include <cstdio>
 
 #include "core/Client.h"
@@ -29,6 +31,33 @@ std::optional<QByteArray> ReadResource(Client& client, std::int16_t number, cons
     QFile file(QStringLiteral(":/gif/%1.gif").arg(number));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return file.readAll();
+}
+
+// The bytes of a picture resource where they lie (the compiled-in pictures are stored
+// uncompressed), or a copy when the table reads its resources elsewhere.
+struct ResourceBytes {
+    std::optional<QByteArray> copy;
+    const char* data = nullptr;
+    qsizetype size = 0;
+};
+
+std::optional<ResourceBytes> FindResource(Client& client, std::int16_t number, const QString& type)
+{
+    ResourceBytes bytes;
+    if (!client.table.readResource && type.compare(QLatin1String("GIF"), Qt::CaseInsensitive) == 0 && number > 0) {
+        const QResource resource(QStringLiteral(":/gif/%1.gif").arg(number));
+        if (!resource.isValid()) return std::nullopt;
+        if (resource.compressionAlgorithm() == QResource::NoCompression) {
+            bytes.data = reinterpret_cast<const char*>(resource.data());
+            bytes.size = static_cast<qsizetype>(resource.size());
+            return bytes;
+        }
+    }
+    bytes.copy = ReadResource(client, number, type);
+    if (!bytes.copy) return std::nullopt;
+    bytes.data = bytes.copy->constData();
+    bytes.size = bytes.copy->size();
+    return bytes;
 }
 
 }  // namespace
@@ -83,14 +112,16 @@ bool ExtractResourceToFile(Client& client, std::int16_t number, const QString& t
 
 bool LoadGifIntoImage(Client& client, Control& image, std::int16_t number)
 {
-    const QString path = TempGifFile(client);
-    if (!ExtractResourceToFile(client, number, QStringLiteral("GIF"), path)) return false;
-    TempGifFolder& folder = *client.table.tempGifFolder;
-    const std::string name = QFileInfo(path).fileName().toStdString();
-    const std::optional<QByteArray> bytes = folder.readFile(name);
-    QImage picture;
-    if (bytes) picture = gif::readStillGif(*bytes);
-    folder.removeFile(name);
+    // The resource goes to the temporary file TempGifFile, the picture is loaded from there and
+    // the file deleted, all through one descriptor of the private folder.
+    TempGifFolder* folder = Folder(client);
+    if (!folder) return false;
+    const std::optional<ResourceBytes> resource = FindResource(client, number, QStringLiteral("GIF"));
+    if (!resource) return false;
+    const std::string name = std::to_string(client.table.TempGifNumber) + ".gif";
+    const std::optional<QByteArray> bytes = folder->passThrough(name, resource->data, resource->size);
+    if (!bytes) return false;
+    QImage picture = gif::readStillGif(*bytes);
     if (picture.isNull()) {
         // A resource that does not decode is a fault of the build, not of the game: the control
         // keeps its picture and the table goes on.

@@ -133,6 +133,53 @@ std::optional<QByteArray> TempGifFolder::readFile(const std::string& name)
     return bytes;
 }
 
+namespace {
+
+bool WriteAll(int fd, const char* data, qsizetype left)
+{
+    while (left > 0) {
+        const ssize_t n = write(fd, data, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<QByteArray> TempGifFolder::passThrough(const std::string& name, const char* data, qsizetype size)
+{
+    if (!PlainName(name) || size < 0 || size > kMaxFileBytes) return std::nullopt;
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(dirFd_, name.c_str(), flags, 0600);
+    // A leftover of a failed earlier use (or anything planted under the name) goes first.
+    if (fd < 0 && errno == EEXIST && unlinkat(dirFd_, name.c_str(), 0) == 0) fd = openat(dirFd_, name.c_str(), flags, 0600);
+    if (fd < 0) return std::nullopt;
+    std::optional<QByteArray> back;
+    if (WriteAll(fd, data, size)) {
+        // Read back up to one byte more than was written, so that a file that is not what was
+        // written is noticed.
+        QByteArray bytes;
+        bytes.resize(size + 1);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = pread(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got), got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        if (got == size) {
+            bytes.truncate(got);
+            back = std::move(bytes);
+        }
+    }
+    unlinkat(dirFd_, name.c_str(), 0);
+    close(fd);
+    return back;
+}
+
 bool TempGifFolder::removeFile(const std::string& name)
 {
     return PlainName(name) && unlinkat(dirFd_, name.c_str(), 0) == 0;

@@ -26,6 +26,11 @@ public:
     // The file's bytes; nothing for a missing file, a link, or one that is not a plain file.
     std::optional<QByteArray> readFile(const std::string& name);
     bool removeFile(const std::string& name);
+    // A picture's whole way through its file: written as a new file of that name (replacing a
+    // leftover), read back from the file, and the file deleted. The bytes the file gave back, or
+    // nothing when a step failed; the file is gone in every case. One descriptor serves the
+    // write and the read.
+    std::optional<QByteArray> passThrough(const std::string& name, const char* data, qsizetype size);
 
     // The largest picture file it reads back; the table's pictures are a few kilobytes.
     static constexpr long long kMaxFileBytes = 8 * 1024 * 1024;

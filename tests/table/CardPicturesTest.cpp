@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "TableTestSupport.h"
 #include "table/CardCode.h"
@@ -161,6 +168,86 @@ TEST(TempGifNumber, CyclesThroughAThousandAndOneNames)
     EXPECT_EQ(names.size(), 1001u);
     EXPECT_TRUE(names.count(QString::fromStdString(t.client.table.tempGifFolder->path()) + "/1000.gif"));
     EXPECT_TRUE(QDir(QString::fromStdString(t.client.table.tempGifFolder->path())).isEmpty());
+}
+
+// What happens to the files of the picture folder, in order, as "CREATE 0.gif", "MODIFY 0.gif",
+// "ACCESS 0.gif", "DELETE 0.gif" (a write shows as MODIFY, a read as ACCESS).
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MODIFY | IN_ACCESS | IN_DELETE);
+    }
+    ~FolderWatch()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    // Every event so far; the kernel has queued them by the time the call that caused them returns.
+    std::vector<std::string> events()
+    {
+        std::vector<std::string> out;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                const char* kind = e->mask & IN_CREATE ? "CREATE" : e->mask & IN_MODIFY ? "MODIFY"
+                                 : e->mask & IN_ACCESS ? "ACCESS" : e->mask & IN_DELETE ? "DELETE" : "OTHER";
+                out.push_back(std::string(kind) + " " + (e->len ? e->name : ""));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        // A write or a read may come in several pieces; one line each is enough here.
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+
+private:
+    int fd_;
+};
+
+// Each picture is written to the temporary file of its number, read back from that file and the
+// file deleted, in that order, for the compiled-in pictures and for pictures read elsewhere.
+TEST(TempGifNumber, EachPictureIsWrittenToItsFileReadBackAndDeleted)
+{
+    for (const bool compiledIn : {false, true}) {
+        SCOPED_TRACE(compiledIn ? "compiled-in pictures" : "pictures read elsewhere");
+        TableClient t;
+        if (compiledIn) {
+            if (!QFile::exists(":/gif/280.gif")) continue;  // a build without the artwork
+            t.client.table.readResource = nullptr;
+        }
+        TempGifFile(t.client);
+        FolderWatch watch(t.client.table.tempGifFolder->path());
+        ASSERT_TRUE(watch.ok());
+        Control first, second;
+        ASSERT_TRUE(LoadGifIntoImage(t.client, first, 280));
+        ASSERT_TRUE(LoadGifIntoImage(t.client, second, 281));
+        EXPECT_EQ(watch.events(), (std::vector<std::string>{"CREATE 0.gif", "MODIFY 0.gif", "ACCESS 0.gif", "DELETE 0.gif",
+                                                            "CREATE 1.gif", "MODIFY 1.gif", "ACCESS 1.gif", "DELETE 1.gif"}));
+        EXPECT_FALSE(first.Picture.isNull());
+        EXPECT_FALSE(second.Picture.isNull());
+        EXPECT_EQ(t.client.table.TempGifNumber, 2);
+        EXPECT_TRUE(QDir(QString::fromStdString(t.client.table.tempGifFolder->path())).isEmpty());
+    }
+}
+
+// A leftover under the next name (a plain file or a link) is replaced, never read back.
+TEST(TempGifNumber, ALeftoverUnderTheNameIsReplacedNotRead)
+{
+    TableClient t;
+    const QString file = TempGifFile(t.client);
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("GIF89a-a-leftover-that-does-not-decode");
+    }
+    Control image;
+    EXPECT_TRUE(LoadGifIntoImage(t.client, image, 280));
+    EXPECT_FALSE(image.Picture.isNull());
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 TEST(TempGifNumber, FailedExtractionKeepsNumberAndPicture)
