@@ -89,10 +89,8 @@ QVariant PageBrowser::loadResource(int type, const QUrl& name)
     return QVariant(QImage());
 }
 
-QtWebView::QtWebView(QNetworkAccessManager& network)
-    : network_(network), browser_(new PageBrowser), limit_(new QTimer(this))
+QtWebView::QtWebView(QNetworkAccessManager& network) : network_(network), limit_(new QTimer(this))
 {
-    browser_->hide();
     limit_->setSingleShot(true);
     limit_->setInterval(webview::kLoadLimitMs);
     connect(limit_, &QTimer::timeout, this, [this] {
@@ -153,8 +151,31 @@ QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap)
     return reply;
 }
 
+PageBrowser* QtWebView::page()
+{
+    // Made once, when first needed; a browser its table has taken down is not made again.
+    if (!made_) {
+        made_ = true;
+        browser_ = new PageBrowser(parent_);
+        browser_->hide();
+        if (placed_) browser_->setGeometry(geometry_);
+    }
+    return browser_.data();
+}
+
+PageBrowser& QtWebView::browser() { return *page(); }
+
+void QtWebView::attachTo(QWidget* parent)
+{
+    parent_ = parent;
+    if (!browser_) return;
+    browser_->setParent(parent);
+    browser_->hide();
+}
+
 void QtWebView::navigate(const QString& address)
 {
+    page();
     abortAll();
     limit_->start();
     stage_ = Stage::Page;
@@ -288,12 +309,15 @@ void QtWebView::fail()
 
 void QtWebView::place(int left, int top, int width, int height)
 {
-    if (browser_) browser_->setGeometry(left, top, width, height);
+    geometry_ = QRect(left, top, width, height);
+    placed_ = true;
+    if (browser_) browser_->setGeometry(geometry_);
 }
 
 void QtWebView::setVisible(bool visible)
 {
     // A view without its table would show as a window of its own.
+    if (visible && parent_) page();
     if (browser_ && browser_->parent()) browser_->setVisible(visible);
 }
 
@@ -319,11 +343,7 @@ WebView* QtWebViews::view(int number)
 
 void QtWebViews::attach(QWidget* parent)
 {
-    for (auto& view : views_) {
-        PageBrowser& page = view->browser();
-        page.setParent(parent);
-        page.hide();
-    }
+    for (auto& view : views_) view->attachTo(parent);
 }
 
 }  // namespace pexadu

@@ -1,9 +1,11 @@
-// The real page views: QNetworkAccessManager fetches, QTextBrowser shows (see WebView.h). The
-// views are widgets; until attach() gives them the table as parent they exist hidden.
+// The real page views: QNetworkAccessManager fetches, QTextBrowser shows (see WebView.h). A view's
+// browser widget is made when it is first shown or given a page; until attach() gives the views
+// the table as parent they stay hidden.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTextBrowser>
 #include <QUrl>
 #include <array>
@@ -43,7 +45,10 @@ public:
     void setVisible(bool visible) override;
     void raise() override;
 
-    PageBrowser& browser() { return *browser_; }
+    // The browser widget, made now if it was not yet.
+    PageBrowser& browser();
+    // Its browser, whenever it is made, stands on parent.
+    void attachTo(QWidget* parent);
 
 private:
     enum class Stage { Idle, Page, Resources };
@@ -54,10 +59,15 @@ private:
     void complete();
     void abortAll();
     void later(void (QtWebView::*step)());
+    PageBrowser* page();
 
     QNetworkAccessManager& network_;
     // Owned by the parent widget once attached; the view deletes it while it has none.
     QPointer<PageBrowser> browser_;
+    bool made_ = false;
+    QPointer<QWidget> parent_;
+    QRect geometry_;
+    bool placed_ = false;
     std::vector<QPointer<QNetworkReply>> replies_;
     QTimer* limit_;
     Stage stage_ = Stage::Idle;

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QWidget>
 
 #include "platform/Gbk.h"
 #include "platform/QtWebView.h"
@@ -199,6 +200,43 @@ TEST_F(WebViewTest, ANewNavigationReplacesOneStillLoading)
     ASSERT_TRUE(load(server.base + "/page.html"));
     EXPECT_EQ(events, (QStringList{"download", "document"}));
     EXPECT_TRUE(text().contains("AD-TEXT"));
+}
+
+// A view's browser is made when it is first shown or given a page, on the table it was attached
+// to and where it was last placed; a view that stays hidden costs no widget.
+TEST(PageViews, ABrowserIsMadeWhenItsViewIsFirstShownOrGivenAPage)
+{
+    QWidget table;
+    QtWebViews views;
+    views.attach(&table);
+    const auto browsers = [&] { return table.findChildren<PageBrowser*>().size(); };
+    for (int number : {1, 2}) {
+        views.view(number)->place(10 * number, 20, 185, 70);
+        views.view(number)->setVisible(false);
+        views.view(number)->raise();
+    }
+    EXPECT_EQ(browsers(), 0);
+
+    views.view(1)->setVisible(true);
+    ASSERT_EQ(browsers(), 1);
+    PageBrowser* one = table.findChildren<PageBrowser*>().front();
+    EXPECT_EQ(one->geometry(), QRect(10, 20, 185, 70));
+    EXPECT_TRUE(one->isVisibleTo(&table));
+
+    // A refused address still makes the page, which then shows the view's empty error page.
+    bool failed = false;
+    views.view(2)->onNavigateError = [&] { failed = true; };
+    views.view(2)->navigate(QStringLiteral("file:///etc/hostname"));
+    ASSERT_EQ(browsers(), 2);
+    QDeadlineTimer deadline(kLimitMs);
+    while (!failed && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(failed);
+    PageBrowser& two = static_cast<QtWebView*>(views.view(2))->browser();
+    EXPECT_EQ(two.geometry(), QRect(20, 20, 185, 70));
+    EXPECT_FALSE(two.isVisibleTo(&table));
+    views.view(2)->setVisible(true);
+    EXPECT_TRUE(two.isVisibleTo(&table));
+    EXPECT_EQ(browsers(), 2);
 }
 
 TEST(PageText, TheCharsetDecidesHowAPageIsRead)
