@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <ostream>
 
 #include "ProcessPeer.h"
 #include "platform/PulseAudioOutput.h"
@@ -47,6 +48,8 @@ struct ServerCase {
     bool nullSink;    // it has a null sink as its one output
     bool device;      // what openDevice answers
 };
+
+void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
 
 class PulseAudioOutputTest : public ::testing::TestWithParam<ServerCase> {
 protected:
