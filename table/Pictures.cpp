@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QResource>
 #include <string>
@@ -58,6 +59,31 @@ std::optional<ResourceBytes> FindResource(Client& client, std::int16_t number, c
     bytes.data = bytes.copy->constData();
     bytes.size = bytes.copy->size();
     return bytes;
+}
+
+// The picture of a file's bytes. What a file decodes to is kept, keyed by the whole bytes, so
+// that a picture loaded again (a hand's cards, the seats' portraits on every board) is not decoded
+// again: the controls share its pixels, and one that changes its copy gets its own. The table's
+// pictures are a few hundred small files; past that many the store starts afresh.
+QImage DecodedPicture(const QByteArray& bytes)
+{
+    static QHash<QByteArray, QImage> decoded;
+    static qint64 keptBytes = 0;
+    constexpr qsizetype kMaxKept = 512;
+    constexpr qint64 kMaxKeptBytes = 32 << 20;
+    if (const auto it = decoded.constFind(bytes); it != decoded.cend()) return *it;
+    QImage picture = gif::readStillGif(bytes);
+    if (picture.isNull()) return picture;
+    const qint64 size = bytes.size() + picture.sizeInBytes();
+    if (decoded.size() >= kMaxKept || keptBytes + size > kMaxKeptBytes) {
+        decoded.clear();
+        keptBytes = 0;
+    }
+    if (size <= kMaxKeptBytes) {
+        decoded.insert(bytes, picture);
+        keptBytes += size;
+    }
+    return picture;
 }
 
 }  // namespace
@@ -121,7 +147,7 @@ bool LoadGifIntoImage(Client& client, Control& image, std::int16_t number)
     const std::string name = std::to_string(client.table.TempGifNumber) + ".gif";
     const std::optional<QByteArray> bytes = folder->passThrough(name, resource->data, resource->size);
     if (!bytes) return false;
-    QImage picture = gif::readStillGif(*bytes);
+    QImage picture = DecodedPicture(*bytes);
     if (picture.isNull()) {
         // A resource that does not decode is a fault of the build, not of the game: the control
         // keeps its picture and the table goes on.

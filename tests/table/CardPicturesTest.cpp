@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TableTestSupport.h"
+#include "gifcontrol/StillGif.h"
 #include "table/CardCode.h"
 #include "table/Form.h"
 #include "table/Pictures.h"
@@ -248,6 +249,32 @@ TEST(TempGifNumber, ALeftoverUnderTheNameIsReplacedNotRead)
     EXPECT_TRUE(LoadGifIntoImage(t.client, image, 280));
     EXPECT_FALSE(image.Picture.isNull());
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// A picture loaded again, from the same bytes, is the same picture; a control that changes its
+// copy changes only its own, and other bytes under the same number make another picture.
+TEST(TempGifNumber, APictureLoadedAgainSharesThePixelsOfTheSameBytes)
+{
+    TableClient t;
+    Control first, second, third;
+    ASSERT_TRUE(LoadGifIntoImage(t.client, first, 280));
+    ASSERT_TRUE(LoadGifIntoImage(t.client, second, 280));
+    EXPECT_EQ(first.Picture.cacheKey(), second.Picture.cacheKey());
+    EXPECT_EQ(t.client.table.TempGifNumber, 2);
+
+    const QImage before = second.Picture.copy();
+    first.Picture.setPixel(0, 0, 0xFF123456u);
+    EXPECT_EQ(second.Picture, before);
+    ASSERT_TRUE(LoadGifIntoImage(t.client, third, 280));
+    EXPECT_EQ(third.Picture, before);
+
+    const QByteArray other = test::StandInGif(281).value();
+    t.client.table.readResource = [other](std::int16_t, const QString&) { return std::optional<QByteArray>(other); };
+    Control changed;
+    ASSERT_TRUE(LoadGifIntoImage(t.client, changed, 280));
+    EXPECT_NE(changed.Picture.cacheKey(), third.Picture.cacheKey());
+    EXPECT_EQ(changed.Picture, gif::readStillGif(other));
+    EXPECT_NE(changed.Picture, third.Picture);
 }
 
 TEST(TempGifNumber, FailedExtractionKeepsNumberAndPicture)
