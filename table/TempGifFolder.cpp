@@ -39,6 +39,18 @@ bool PlainName(const std::string& name)
     return name != "." && name != "..";
 }
 
+bool WriteAll(int fd, const char* data, qsizetype left)
+{
+    while (left > 0) {
+        const ssize_t n = write(fd, data, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<TempGifFolder> TempGifFolder::create()
@@ -92,62 +104,10 @@ bool TempGifFolder::writeFile(const std::string& name, const QByteArray& bytes)
     if (unlinkat(dirFd_, name.c_str(), 0) != 0 && errno != ENOENT) return false;
     const int fd = openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = write(fd, data, static_cast<std::size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= n;
-    }
+    bool ok = WriteAll(fd, bytes.constData(), bytes.size());
     if (close(fd) != 0) ok = false;
     return ok;
 }
-
-std::optional<QByteArray> TempGifFolder::readFile(const std::string& name)
-{
-    if (!PlainName(name)) return std::nullopt;
-    const int fd = openat(dirFd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
-        close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    bytes.resize(static_cast<qsizetype>(st.st_size));
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-    }
-    close(fd);
-    bytes.truncate(got);
-    return bytes;
-}
-
-namespace {
-
-bool WriteAll(int fd, const char* data, qsizetype left)
-{
-    while (left > 0) {
-        const ssize_t n = write(fd, data, static_cast<std::size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::optional<QByteArray> TempGifFolder::passThrough(const std::string& name, const char* data, qsizetype size)
 {
@@ -178,11 +138,6 @@ std::optional<QByteArray> TempGifFolder::passThrough(const std::string& name, co
     unlinkat(dirFd_, name.c_str(), 0);
     close(fd);
     return back;
-}
-
-bool TempGifFolder::removeFile(const std::string& name)
-{
-    return PlainName(name) && unlinkat(dirFd_, name.c_str(), 0) == 0;
 }
 
 }  // namespace pexadu

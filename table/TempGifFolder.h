@@ -23,9 +23,6 @@ public:
 
     // Writes bytes as a new file of that name, replacing a leftover of a failed earlier use.
     bool writeFile(const std::string& name, const QByteArray& bytes);
-    // The file's bytes; nothing for a missing file, a link, or one that is not a plain file.
-    std::optional<QByteArray> readFile(const std::string& name);
-    bool removeFile(const std::string& name);
     // A picture's whole way through its file: written as a new file of that name (replacing a
     // leftover), read back from the file, and the file deleted. The bytes the file gave back, or
     // nothing when a step failed; the file is gone in every case. One descriptor serves the
