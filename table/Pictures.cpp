@@ -61,27 +61,37 @@ std::optional<ResourceBytes> FindResource(Client& client, std::int16_t number, c
     return bytes;
 }
 
+}  // namespace
+
+// What picture files' bytes decoded to, keyed by the whole bytes.
+struct DecodedPictures {
+    QHash<QByteArray, QImage> pictures;
+    qint64 keptBytes = 0;
+};
+
+namespace {
+
 // The picture of a file's bytes. What a file decodes to is kept, keyed by the whole bytes, so
 // that a picture loaded again (a hand's cards, the seats' portraits on every board) is not decoded
 // again: the controls share its pixels, and one that changes its copy gets its own. The table's
 // pictures are a few hundred small files; past that many the store starts afresh.
-QImage DecodedPicture(const QByteArray& bytes)
+QImage DecodedPicture(Client& client, const QByteArray& bytes)
 {
-    static QHash<QByteArray, QImage> decoded;
-    static qint64 keptBytes = 0;
+    if (!client.table.decodedPictures) client.table.decodedPictures = std::make_shared<DecodedPictures>();
+    DecodedPictures& store = *client.table.decodedPictures;
     constexpr qsizetype kMaxKept = 512;
     constexpr qint64 kMaxKeptBytes = 32 << 20;
-    if (const auto it = decoded.constFind(bytes); it != decoded.cend()) return *it;
+    if (const auto it = store.pictures.constFind(bytes); it != store.pictures.cend()) return *it;
     QImage picture = gif::readStillGif(bytes);
     if (picture.isNull()) return picture;
     const qint64 size = bytes.size() + picture.sizeInBytes();
-    if (decoded.size() >= kMaxKept || keptBytes + size > kMaxKeptBytes) {
-        decoded.clear();
-        keptBytes = 0;
+    if (store.pictures.size() >= kMaxKept || store.keptBytes + size > kMaxKeptBytes) {
+        store.pictures.clear();
+        store.keptBytes = 0;
     }
     if (size <= kMaxKeptBytes) {
-        decoded.insert(bytes, picture);
-        keptBytes += size;
+        store.pictures.insert(bytes, picture);
+        store.keptBytes += size;
     }
     return picture;
 }
@@ -147,7 +157,7 @@ bool LoadGifIntoImage(Client& client, Control& image, std::int16_t number)
     const std::string name = std::to_string(client.table.TempGifNumber) + ".gif";
     const std::optional<QByteArray> bytes = folder->passThrough(name, resource->data, resource->size);
     if (!bytes) return false;
-    QImage picture = DecodedPicture(*bytes);
+    QImage picture = DecodedPicture(client, *bytes);
     if (picture.isNull()) {
         // A resource that does not decode is a fault of the build, not of the game: the control
         // keeps its picture and the table goes on.

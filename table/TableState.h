@@ -22,6 +22,7 @@ namespace pexadu {
 
 struct MainFormModel;
 class TempGifFolder;
+struct DecodedPictures;
 
 inline constexpr int kCardSlots = 34;   // CardSlot 0..33 of a seat
 inline constexpr int kCardImages = 35;  // cardImage0..3 elements 0..34
@@ -98,6 +99,8 @@ struct TableState {
 
     std::shared_ptr<MainFormModel> MainForm;
     std::shared_ptr<TempGifFolder> tempGifFolder;
+    // What the picture files' bytes decoded to (table/Pictures.cpp).
+    std::shared_ptr<DecodedPictures> decodedPictures;
 };
 
 }  // namespace pexadu
