@@ -45,6 +45,7 @@ SurfaceChanges::Look SurfaceChanges::lookOf(const Control& c)
     if (c.kind == ControlKind::Image) {
         look.stretch = c.Stretch;
         look.picture = c.Picture.cacheKey();
+        look.pictureData = const_cast<QImage&>(c.Picture).data_ptr();
     } else {
         look.caption = c.Caption;
         look.fontName = c.FontName;
@@ -92,7 +93,7 @@ void SurfaceChanges::pack(std::size_t i)
     const Look& look = looks_[i];
     controls_[i] = look.control;
     painted_[i] = look.painted ? 1 : 0;
-    seen_[i] = Seen{look.left, look.top, look.width, look.height, look.picture, look.kind, look.stretch};
+    seen_[i] = Seen{look.left, look.top, look.width, look.height, look.picture, look.pictureData, look.kind, look.stretch};
     if (look.painted && look.kind == ControlKind::Label)
         texts_[i] = SeenText{look.caption.constData(), look.fontName.constData(), look.caption.size(),
                              look.fontName.size(), look.fore, look.back, look.fontSize, look.bold,
@@ -149,6 +150,31 @@ void SurfaceChanges::markReordered(const Surface& model, std::vector<char>& move
     for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = link[static_cast<std::size_t>(i)]) moved[static_cast<std::size_t>(i)] = 0;
 }
 
+void SurfaceChanges::prefetch(const std::vector<Control*>& stack) const
+{
+    // The controls live apart from each other and are seldom in the cache when the loop turns
+    // again; a hidden one is read for its visibility alone, a picture also for its picture's
+    // data, a label for its text, font and colours.
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        const Control* c = stack[i];
+        __builtin_prefetch(&c->Visible);
+        if (!painted_[i]) continue;
+        const Seen& seen = seen_[i];
+        if (seen.kind == ControlKind::Image) {
+            __builtin_prefetch(&c->Picture);
+            if (const char* data = static_cast<const char*>(seen.pictureData)) {
+                __builtin_prefetch(data);
+                __builtin_prefetch(data + 64);
+            }
+        } else {
+            __builtin_prefetch(&c->Caption);
+            __builtin_prefetch(&c->ForeColor);
+            __builtin_prefetch(&c->Alignment);
+            __builtin_prefetch(&texts_[i]);
+        }
+    }
+}
+
 QRegion SurfaceChanges::collect(const Surface& model)
 {
     QRegion region;
@@ -162,10 +188,13 @@ QRegion SurfaceChanges::collect(const Surface& model)
 
     const std::vector<Control*>& stack = model.stacking();
     const std::size_t n = stack.size();
-    if (n == controls_.size() && std::equal(stack.begin(), stack.end(), controls_.begin())) {
-        // The controls live apart from each other and are seldom in the cache when the loop turns:
-        // asking for all of them first lets the waits for memory overlap.
-        for (const Control* c : stack) __builtin_prefetch(&c->Visible);
+    const bool sameOrder = n == controls_.size() &&
+                           ((&model == surface_ && model.stackingChanges() == stackingChanges_) ||
+                            std::equal(stack.begin(), stack.end(), controls_.begin()));
+    surface_ = &model;
+    stackingChanges_ = model.stackingChanges();
+    if (sameOrder) {
+        prefetch(stack);
         for (std::size_t i = 0; i < n; ++i) {
             const Control& c = *stack[i];
             if (unchanged(i, c)) continue;
@@ -214,6 +243,8 @@ void SurfaceChanges::accept(const Surface& model)
     known_ = true;
     picture_ = model.Picture.cacheKey();
     bounds_ = QRect(0, 0, RoundToPixel(model.Width), RoundToPixel(model.Height));
+    surface_ = &model;
+    stackingChanges_ = model.stackingChanges();
     const std::vector<Control*>& stack = model.stacking();
     looks_.clear();
     looks_.reserve(stack.size());

@@ -51,6 +51,7 @@ private:
         TextAlign alignment = TextAlign::Left;
         float fontSize = 0;
         qint64 picture = 0;
+        const void* pictureData = nullptr;
         QColor fore;
         QColor back;
         QString caption;
@@ -63,6 +64,9 @@ private:
     struct Seen {
         float left = 0, top = 0, width = 0, height = 0;
         qint64 picture = 0;
+        // Where the picture's own data lay when seen, only to ask for that memory early: it is
+        // never read through this.
+        const void* pictureData = nullptr;
         ControlKind kind = ControlKind::Image;
         bool stretch = false;
     };
@@ -93,6 +97,8 @@ private:
     // Marks the controls whose order relative to the others changed (those outside a longest run
     // that kept its order); an inverted pair always has one of them marked.
     void markReordered(const Surface& model, std::vector<char>& moved) const;
+    // Asks for the memory a look at the controls reads, all at once, so that the waits overlap.
+    void prefetch(const std::vector<Control*>& stack) const;
 
     std::vector<Look> looks_;  // in the stacking order of the last look
     // Packed beside looks_, in the same order: the controls, whether each was painted, and what a
@@ -101,6 +107,10 @@ private:
     std::vector<std::uint8_t> painted_;
     std::vector<Seen> seen_;
     std::vector<SeenText> texts_;
+    // The surface and its count of stacking changes at the last look: the same count of the same
+    // surface is the same order.
+    const Surface* surface_ = nullptr;
+    std::uint64_t stackingChanges_ = 0;
     qint64 picture_ = 0;
     QRect bounds_;
     bool known_ = false;
