@@ -203,7 +203,7 @@ QRegion SurfaceChanges::collect(const Surface& model)
                 add(region, looks_[i]);
                 add(region, now);
             }
-            // Moved inside the same pixels: nothing to paint, the new values are kept.
+            // The new values are kept either way (a move inside the same pixels paints nothing).
             keep(i, std::move(now));
         }
         return region;

@@ -60,7 +60,7 @@ private:
     // What a look at an unchanged control reads of what was seen. The look runs on every turn of
     // the loop over a few hundred controls, most of them hidden, and what it costs is the memory
     // it touches rather than the comparisons: these are packed apart from the looks, so that a
-    // hidden control costs a byte of them, a picture half a cache line and a label one more line.
+    // hidden control costs a byte of them and a painted one about a cache line.
     struct Seen {
         float left = 0, top = 0, width = 0, height = 0;
         qint64 picture = 0;
