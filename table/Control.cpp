@@ -101,11 +101,16 @@ void ControlArray::destroyFrom(int firstIndex)
     }
 }
 
-void Surface::add(Control& control) { stack_.push_back(&control); }
+void Surface::add(Control& control)
+{
+    stack_.push_back(&control);
+    ++stackChanges_;
+}
 
 void Surface::remove(Control& control)
 {
     stack_.erase(std::remove(stack_.begin(), stack_.end(), &control), stack_.end());
+    ++stackChanges_;
     if (pressed_ == &control) pressed_ = nullptr;
 }
 
@@ -115,6 +120,7 @@ void Surface::bringToFront(Control& control)
     if (it == stack_.end()) return;
     stack_.erase(it);
     stack_.push_back(&control);
+    ++stackChanges_;
 }
 
 void Surface::sendToBack(Control& control)
@@ -123,6 +129,7 @@ void Surface::sendToBack(Control& control)
     if (it == stack_.end()) return;
     stack_.erase(it);
     stack_.insert(stack_.begin(), &control);
+    ++stackChanges_;
 }
 
 int Surface::stackPosition(const Control& control) const

@@ -144,6 +144,8 @@ public:
     void bringToFront(Control& control);
     void sendToBack(Control& control);
     const std::vector<Control*>& stacking() const { return stack_; }
+    // Counts the changes of the stacking order (a control added, taken off or moved in it).
+    std::uint64_t stackingChanges() const { return stackChanges_; }
     // 0 is the bottom of the stacking order; -1 for a control not on this surface.
     int stackPosition(const Control& control) const;
 
@@ -160,6 +162,7 @@ private:
     void dispatch(Control* target, Event event, float x, float y, std::int16_t button, std::int16_t shift);
 
     std::vector<Control*> stack_;
+    std::uint64_t stackChanges_ = 0;
     Control* pressed_ = nullptr;  // the control that took the last press, until its release
     bool pressedTable_ = false;
 };

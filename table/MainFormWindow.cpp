@@ -84,7 +84,14 @@ const QImage* CaptionImage(const std::array<QImage, 3>& looks, CaptionPicture pi
     return nullptr;
 }
 
-bool SamePlace(const CaptionButton& a, const CaptionButton& b) { return a.rect == b.rect && a.picture == b.picture; }
+// Exactly the same rectangle (QRectF's own comparison is fuzzy and costs more than the rest of
+// the frame's comparison together).
+bool SameRect(const QRectF& a, const QRectF& b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+}
+
+bool SamePlace(const CaptionButton& a, const CaptionButton& b) { return SameRect(a.rect, b.rect) && a.picture == b.picture; }
 
 // Whether the frame paints the same from both: its pieces, its icon, its caption buttons' places
 // and looks, and the caption's place.
@@ -93,9 +100,10 @@ bool SameFrame(const WindowFrameModel& a, const WindowFrameModel& b)
     if (a.Painted != b.Painted) return false;
     if (!a.Painted) return true;
     for (std::size_t i = 0; i < a.pieces.size(); ++i)
-        if (a.pieces[i].destination != b.pieces[i].destination || a.pieces[i].source != b.pieces[i].source) return false;
-    return a.HasIcon == b.HasIcon && a.ImgIcon == b.ImgIcon && SamePlace(a.ImgClose, b.ImgClose) &&
-           SamePlace(a.ImgMin, b.ImgMin) && a.lcaption == b.lcaption;
+        if (!SameRect(a.pieces[i].destination, b.pieces[i].destination) || !SameRect(a.pieces[i].source, b.pieces[i].source))
+            return false;
+    return a.HasIcon == b.HasIcon && SameRect(a.ImgIcon, b.ImgIcon) && SamePlace(a.ImgClose, b.ImgClose) &&
+           SamePlace(a.ImgMin, b.ImgMin) && SameRect(a.lcaption, b.lcaption);
 }
 
 }  // namespace
@@ -146,6 +154,17 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
 
 MainFormWindow::~MainFormWindow() = default;
 
+bool MainFormWindow::ShownRect::take(float l, float t, float w, float h)
+{
+    if (known && l == left && t == top && w == width && h == height) return false;
+    const QRect now = PixelRect(l, t, w, h);
+    const bool moved = !known || now != rect;
+    left = l, top = t, width = w, height = h;
+    rect = now;
+    known = true;
+    return moved;
+}
+
 bool MainFormWindow::syncWindow(bool everything)
 {
     bool changed = false;
@@ -154,20 +173,16 @@ bool MainFormWindow::syncWindow(bool everything)
         setWindowTitle(model_.Caption);
         shownCaption_ = model_.Caption;
     }
-    const QRect windowRect = PixelRect(model_.Left, model_.Top, model_.Width, model_.Height);
-    if (everything || !windowKnown_ || windowRect != shownWindow_) {
+    if (shownWindow_.take(model_.Left, model_.Top, model_.Width, model_.Height) || everything) {
         changed = true;
+        const QRect& windowRect = shownWindow_.rect;
         if (size() != windowRect.size()) resize(windowRect.size());
         if (pos() != windowRect.topLeft()) move(windowRect.topLeft());
-        shownWindow_ = windowRect;
     }
-    const QRect surfaceRect = PixelRect(model_.Pic1Left, model_.Pic1Top, model_.Pic1.Width, model_.Pic1.Height);
-    if (everything || !windowKnown_ || surfaceRect != shownSurface_) {
+    if (shownSurface_.take(model_.Pic1Left, model_.Pic1Top, model_.Pic1.Width, model_.Pic1.Height) || everything) {
         changed = true;
-        surface_->setGeometry(surfaceRect);
-        shownSurface_ = surfaceRect;
+        surface_->setGeometry(shownSurface_.rect);
     }
-    windowKnown_ = true;
     return changed;
 }
 
@@ -195,10 +210,10 @@ bool MainFormWindow::syncList(std::size_t index, bool everything)
     const Control& c = model_.Sysmsg[static_cast<int>(index)];
     QListWidget* list = sysmsg_[index];
     ChildShown& shown = shownLists_[index];
-    const QRect rect = PixelRect(c.Left, c.Top, c.Width, c.Height);
-    const bool changed = everything || !shown.known || rect != shown.rect || shown.visible != c.Visible ||
+    const bool moved = shown.place.take(c.Left, c.Top, c.Width, c.Height);
+    const bool changed = everything || !shown.known || moved || shown.visible != c.Visible ||
                          !SameItems(shown.items, c.Items);
-    if (everything || !shown.known || rect != shown.rect) list->setGeometry(rect);
+    if (everything || !shown.known || moved) list->setGeometry(shown.place.rect);
     const bool restyled = setFontAndColours(*list, c, shown, everything);
     if (everything || !shown.known || !SameItems(shown.items, c.Items)) {
         QStringList lines;
@@ -213,7 +228,6 @@ bool MainFormWindow::syncList(std::size_t index, bool everything)
         shown.items = c.Items;
     }
     if (everything || !shown.known || shown.visible != c.Visible) list->setVisible(c.Visible);
-    shown.rect = rect;
     shown.visible = c.Visible;
     shown.known = true;
     return changed || restyled;
@@ -223,11 +237,11 @@ bool MainFormWindow::syncChat(bool everything)
 {
     const Control& chat = model_.Chat;
     ChildShown& shown = shownChat_;
-    const QRect rect = PixelRect(chat.Left, chat.Top, chat.Width, chat.Height);
+    const bool moved = shown.place.take(chat.Left, chat.Top, chat.Width, chat.Height);
     const int maxLength = chat.MaxLength > 0 ? chat.MaxLength : 32767;
-    bool changed = everything || !shown.known || rect != shown.rect || maxLength != shown.maxLength ||
+    bool changed = everything || !shown.known || moved || maxLength != shown.maxLength ||
                    shown.enabled != chat.Enabled || shown.visible != chat.Visible;
-    if (everything || !shown.known || rect != shown.rect) chat_->setGeometry(rect);
+    if (everything || !shown.known || moved) chat_->setGeometry(shown.place.rect);
     if (setFontAndColours(*chat_, chat, shown, everything)) {
         changed = true;
         // The style sheet fills the box with its background: an opaque one needs nothing of the
@@ -242,7 +256,6 @@ bool MainFormWindow::syncChat(bool everything)
     }
     if (everything || !shown.known || shown.enabled != chat.Enabled) chat_->setEnabled(chat.Enabled);
     if (everything || !shown.known || shown.visible != chat.Visible) chat_->setVisible(chat.Visible);
-    shown.rect = rect;
     shown.maxLength = maxLength;
     shown.enabled = chat.Enabled;
     shown.visible = chat.Visible;

@@ -58,11 +58,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A rectangle of the model as last placed: its own values and the pixels they round to. A
+    // look at an unchanged one compares four numbers and rounds nothing.
+    struct ShownRect {
+        float left = 0, top = 0, width = 0, height = 0;
+        QRect rect;
+        bool known = false;
+        // Takes the model's values; whether the pixels differ from those last taken.
+        bool take(float l, float t, float w, float h);
+    };
+
     // What a real child widget was last set to, so that a setter (and the style sheet and font
     // resolution behind it) runs only when the model's value changed.
     struct ChildShown {
         bool known = false;
-        QRect rect;
+        ShownRect place;
         QString fontName;
         float fontSize = 0;
         QString styleSheet;
@@ -93,9 +103,8 @@ private:
     SurfaceChanges changes_;
     QString shownCaption_;
     QString chatText_;
-    QRect shownWindow_;
-    QRect shownSurface_;
-    bool windowKnown_ = false;
+    ShownRect shownWindow_;
+    ShownRect shownSurface_;
     std::array<ChildShown, 2> shownLists_{};
     ChildShown shownChat_;
     // What of the frame was last painted: a change of any of it repaints the frame.

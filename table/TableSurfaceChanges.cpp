@@ -45,6 +45,7 @@ SurfaceChanges::Look SurfaceChanges::lookOf(const Control& c)
     if (c.kind == ControlKind::Image) {
         look.stretch = c.Stretch;
         look.picture = c.Picture.cacheKey();
+        look.pictureData = const_cast<QImage&>(c.Picture).data_ptr();
     } else {
         look.caption = c.Caption;
         look.fontName = c.FontName;
@@ -69,16 +70,50 @@ bool SurfaceChanges::same(const Look& a, const Look& b)
            SameText(a.fontName, b.fontName);
 }
 
-bool SurfaceChanges::unchanged(const Look& look, const Control& c)
+bool SurfaceChanges::unchanged(std::size_t i, const Control& c) const
 {
-    if (look.control != &c) return false;
-    if (!look.painted) return !c.Visible || !PaintsOnSurface(c);
-    if (!c.Visible || c.kind != look.kind) return false;
-    if (c.Left != look.left || c.Top != look.top || c.Width != look.width || c.Height != look.height) return false;
-    if (look.kind == ControlKind::Image) return c.Stretch == look.stretch && c.Picture.cacheKey() == look.picture;
-    return c.FontSize == look.fontSize && c.FontBold == look.bold && c.BackTransparent == look.backTransparent &&
-           c.Alignment == look.alignment && c.ForeColor == look.fore && (c.BackTransparent || c.BackColor == look.back) &&
-           SameText(c.Caption, look.caption) && SameText(c.FontName, look.fontName);
+    // A control that was not drawn reads only its visibility while it stays hidden.
+    if (!painted_[i]) return !c.Visible || !PaintsOnSurface(c);
+    const Seen& seen = seen_[i];
+    if (!c.Visible || c.kind != seen.kind) return false;
+    if (c.Left != seen.left || c.Top != seen.top || c.Width != seen.width || c.Height != seen.height) return false;
+    if (seen.kind == ControlKind::Image) return c.Stretch == seen.stretch && c.Picture.cacheKey() == seen.picture;
+    const SeenText& text = texts_[i];
+    if (c.FontSize != text.fontSize || c.FontBold != text.bold || c.BackTransparent != text.backTransparent ||
+        c.Alignment != text.alignment || c.ForeColor != text.fore || (!c.BackTransparent && c.BackColor != text.back))
+        return false;
+    // The same characters as last seen, or equal ones (then the look's own copy is read).
+    if (c.Caption.size() != text.captionSize || c.FontName.size() != text.fontNameSize) return false;
+    return (c.Caption.constData() == text.caption || c.Caption == looks_[i].caption) &&
+           (c.FontName.constData() == text.fontName || c.FontName == looks_[i].fontName);
+}
+
+void SurfaceChanges::pack(std::size_t i)
+{
+    const Look& look = looks_[i];
+    controls_[i] = look.control;
+    painted_[i] = look.painted ? 1 : 0;
+    seen_[i] = Seen{look.left, look.top, look.width, look.height, look.picture, look.pictureData, look.kind, look.stretch};
+    if (look.painted && look.kind == ControlKind::Label)
+        texts_[i] = SeenText{look.caption.constData(), look.fontName.constData(), look.caption.size(),
+                             look.fontName.size(), look.fore, look.back, look.fontSize, look.bold,
+                             look.backTransparent, look.alignment};
+}
+
+void SurfaceChanges::keep(std::size_t i, Look look)
+{
+    looks_[i] = std::move(look);
+    pack(i);
+}
+
+void SurfaceChanges::packAll()
+{
+    const std::size_t n = looks_.size();
+    controls_.resize(n);
+    painted_.resize(n);
+    seen_.resize(n);
+    texts_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) pack(i);
 }
 
 void SurfaceChanges::add(QRegion& region, const Look& look)
@@ -115,32 +150,61 @@ void SurfaceChanges::markReordered(const Surface& model, std::vector<char>& move
     for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = link[static_cast<std::size_t>(i)]) moved[static_cast<std::size_t>(i)] = 0;
 }
 
+void SurfaceChanges::prefetch(const std::vector<Control*>& stack) const
+{
+    // The controls live apart from each other and are seldom in the cache when the loop turns
+    // again; a hidden one is read for its visibility alone, a picture also for its picture's
+    // data, a label for its text, font and colours.
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        const Control* c = stack[i];
+        __builtin_prefetch(&c->Visible);
+        if (!painted_[i]) continue;
+        const Seen& seen = seen_[i];
+        if (seen.kind == ControlKind::Image) {
+            __builtin_prefetch(&c->Picture);
+            if (const char* data = static_cast<const char*>(seen.pictureData)) {
+                __builtin_prefetch(data);
+                __builtin_prefetch(data + 64);
+            }
+        } else {
+            __builtin_prefetch(&c->Caption);
+            __builtin_prefetch(&c->ForeColor);
+            __builtin_prefetch(&c->Alignment);
+            __builtin_prefetch(&texts_[i]);
+        }
+    }
+}
+
 QRegion SurfaceChanges::collect(const Surface& model)
 {
     QRegion region;
     const QRect bounds(0, 0, RoundToPixel(model.Width), RoundToPixel(model.Height));
     const qint64 picture = model.Picture.cacheKey();
-    whole_ = !seen_ || picture != picture_ || bounds != bounds_;
+    whole_ = !known_ || picture != picture_ || bounds != bounds_;
     if (whole_) {
         accept(model);
         return QRegion(bounds);
     }
 
     const std::vector<Control*>& stack = model.stacking();
-    bool sameOrder = stack.size() == looks_.size();
-    for (std::size_t i = 0; sameOrder && i < stack.size(); ++i) sameOrder = looks_[i].control == stack[i];
-
+    const std::size_t n = stack.size();
+    const bool sameOrder = n == controls_.size() &&
+                           ((&model == surface_ && model.stackingChanges() == stackingChanges_) ||
+                            std::equal(stack.begin(), stack.end(), controls_.begin()));
+    surface_ = &model;
+    stackingChanges_ = model.stackingChanges();
     if (sameOrder) {
-        for (std::size_t i = 0; i < stack.size(); ++i) {
-            if (unchanged(looks_[i], *stack[i])) continue;
-            Look now = lookOf(*stack[i]);
-            if (same(now, looks_[i])) {
-                looks_[i] = std::move(now);  // moved inside the same pixels: keep the new values
-                continue;
+        prefetch(stack);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Control& c = *stack[i];
+            if (unchanged(i, c)) continue;
+            Look now = lookOf(c);
+            if (!same(now, looks_[i])) {
+                add(region, looks_[i]);
+                add(region, now);
             }
-            add(region, looks_[i]);
-            add(region, now);
-            looks_[i] = std::move(now);
+            // The new values are kept either way (a move inside the same pixels paints nothing).
+            keep(i, std::move(now));
         }
         return region;
     }
@@ -170,18 +234,22 @@ QRegion SurfaceChanges::collect(const Surface& model)
     }
     for (const auto& [control, look] : before) add(region, *look);
     looks_ = std::move(looks);
+    packAll();
     return region;
 }
 
 void SurfaceChanges::accept(const Surface& model)
 {
-    seen_ = true;
+    known_ = true;
     picture_ = model.Picture.cacheKey();
     bounds_ = QRect(0, 0, RoundToPixel(model.Width), RoundToPixel(model.Height));
+    surface_ = &model;
+    stackingChanges_ = model.stackingChanges();
     const std::vector<Control*>& stack = model.stacking();
     looks_.clear();
     looks_.reserve(stack.size());
     for (const Control* c : stack) looks_.push_back(lookOf(*c));
+    packAll();
 }
 
 }  // namespace pexadu

@@ -1,4 +1,5 @@
-// table_bench [--client PATH] [--base PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] [--hands N]
+// table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] [--hands N]
+//             [--base PATH]
 //
 // The table client against the development server, beside a bare Qt window with one 50 ms timer
 // (bench/table/bare_window), all on 127.0.0.1 and in the same run, so that every figure is a ratio
@@ -11,7 +12,9 @@
 //   seated     the seated client waiting for a deal, the bare window, the bare window that
 //              repaints a label every tick and the bare window whose focused line edit blinks its
 //              caret (as the client's focused chat box does), side by side for the same --windows
-//              windows of 2 s: CPU and wake-ups (context switches) per second;
+//              windows of 2 s: CPU and wake-ups (context switches) per second; with --base, a
+//              second client built from another tree (on a display and a server of its own)
+//              beside them in the same windows, and the client's CPU against it;
 //   hands      --hands quick hands (the client in away mode after its first time-out, quick bots)
 //              beside the bare window over the same time.
 // CPU is the sum over the process's threads of the time on a CPU (/proc/PID/task/*/schedstat).
@@ -135,11 +138,11 @@ struct Setup {
     QString client = QStringLiteral(PEXADU_BENCH_CLIENT);
     QString server = QStringLiteral(PEXADU_BENCH_SERVER);
     QString bare = QStringLiteral(PEXADU_BENCH_BARE);
-    QString base;  // another build of the client, measured beside it at start-up
     bool offscreen = false;
     int runs = 5;
     int windows = 5;
     int hands = 1;
+    QString base;  // another build of the client, measured beside it at start-up and while seated
 };
 
 class Bench {
@@ -164,7 +167,7 @@ public:
 
     ~Bench()
     {
-        for (auto* xvfb : {&xvfb_, &caretXvfb_}) {
+        for (auto* xvfb : {&xvfb_, &caretXvfb_, &baseXvfb_}) {
             if (!*xvfb) continue;
             (*xvfb)->kill();
             (*xvfb)->waitForFinished(10000);
@@ -203,12 +206,29 @@ private:
                 caretEnv_ = env_;
                 const QString caret = startXvfb(caretXvfb_);
                 if (!caret.isEmpty()) caretEnv_.insert("DISPLAY", ":" + caret);
+                // The second client's window takes the focus of a display of its own too.
+                baseEnv_ = baseEnvironment();
+                if (!setup_.base.isEmpty()) {
+                    const QString base = startXvfb(baseXvfb_);
+                    if (!base.isEmpty()) baseEnv_.insert("DISPLAY", ":" + base);
+                }
                 return;
             }
         }
         env_.insert("QT_QPA_PLATFORM", "offscreen");
         caretEnv_ = env_;
+        baseEnv_ = baseEnvironment();
         std::printf("display: offscreen\n");
+    }
+
+    // The second client's lobby link and single-instance lock live in a folder of their own, so
+    // that the two clients do not find each other.
+    QProcessEnvironment baseEnvironment()
+    {
+        QFile::setPermissions(baseRuntime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = env_;
+        env.insert("XDG_RUNTIME_DIR", baseRuntime_.path());
+        return env;
     }
 
     static QString QStandardPathsFind(const QString& name)
@@ -253,13 +273,13 @@ private:
         }
     };
 
-    std::unique_ptr<TableClient> client(const QString& port, const QString& program = {})
+    std::unique_ptr<TableClient> client(const QString& port, bool base = false)
     {
         const QString line = QStringLiteral("bench$TICKET-1$127.0.0.1$%1$测试厅$0$$0$$$0$Varlo山庄$$0$0$").arg(port);
         auto c = std::make_unique<TableClient>();
         c->stamp = programDir_.path() + QStringLiteral("/stamp-%1").arg(++clients_);
-        QProcessEnvironment env = env_;
-        env.insert("PEXADU_BENCH_EXEC", program.isEmpty() ? client_ : program);
+        QProcessEnvironment env = base ? baseEnv_ : env_;
+        env.insert("PEXADU_BENCH_EXEC", base ? baseClient_ : client_);
         env.insert("PEXADU_BENCH_STAMP", c->stamp);
         c->lobby = std::make_unique<Peer>(QStringLiteral(PEXADU_BENCH_LOBBY),
                                           QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client",
@@ -284,12 +304,15 @@ private:
     QTemporaryDir runtime_;
     QTemporaryDir programDir_;
     QString client_;
-    QTemporaryDir baseDir_;
-    QString baseClient_;
     QProcessEnvironment env_;
     std::unique_ptr<QProcess> xvfb_;
     std::unique_ptr<QProcess> caretXvfb_;
     QProcessEnvironment caretEnv_;
+    QTemporaryDir baseDir_;
+    QTemporaryDir baseRuntime_;
+    QString baseClient_;
+    std::unique_ptr<QProcess> baseXvfb_;
+    QProcessEnvironment baseEnv_;
 };
 
 const QStringList kQuickHand{"--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
@@ -305,11 +328,11 @@ bool Bench::startUp()
 {
     std::vector<double> login, bareReady, dealCpu, bareCpu, dealFaults, bareFaults;
     std::vector<double> baseLogin, baseCpu, baseFaults, loginRatio, cpuRatio;
-    const auto startOnce = [this](const QString& program) -> std::optional<StartUpRun> {
+    const auto startOnce = [this](bool base) -> std::optional<StartUpRun> {
         QString port;
         auto srv = server(QStringList(kQuickHand) << "--hands" << "1", port);
         if (!srv) return std::nullopt;
-        auto table = client(port, program);
+        auto table = client(port, base);
         const auto first = srv->waitForLine("frame ", 60000);
         if (!first || !table->read()) return std::nullopt;
         StartUpRun r;
@@ -329,14 +352,14 @@ bool Bench::startUp()
             bareCpu.push_back(u.cpuMs);
             bareFaults.push_back(u.faults);
         }
-        const auto run1 = startOnce(client_);
+        const auto run1 = startOnce(false);
         if (!run1) return false;
         login.push_back(run1->loginMs);
         const Usage u = run1->usage;
         dealCpu.push_back(u.cpuMs);
         dealFaults.push_back(u.faults);
         if (baseClient_.isEmpty()) continue;
-        const auto baseRun = startOnce(baseClient_);
+        const auto baseRun = startOnce(true);
         if (!baseRun) return false;
         baseLogin.push_back(baseRun->loginMs);
         baseCpu.push_back(baseRun->usage.cpuMs);
@@ -377,18 +400,30 @@ bool Bench::seated()
     if (!srv->waitForLine("seated", 60000) || !window->waitForLine("ready", 60000) || !label->waitForLine("ready", 60000) ||
         !caret->waitForLine("ready", 60000) || !table->read())
         return false;
+    // The second client, on a server of its own.
+    QString basePort;
+    std::unique_ptr<Peer> baseSrv;
+    std::unique_ptr<TableClient> baseTable;
+    if (!setup_.base.isEmpty()) {
+        baseSrv = server({"--start-seconds", "3600", "--bot-ms", "50"}, basePort);
+        if (!baseSrv) return false;
+        baseTable = client(basePort, true);
+        if (!baseSrv->waitForLine("seated", 60000) || !baseTable->read()) return false;
+    }
     // Let the start-up settle before the first window.
     sleepUntil(NowMs() + 3000);
     std::printf("seated, waiting for a deal (%d windows of 2 s)\n", setup_.windows);
     std::printf("  %-8s %10s %10s %10s %10s %8s %8s %8s %8s %8s\n", "window", "client ms", "bare ms", "label ms", "caret ms",
                 "c/bare", "c/caret", "c wake/s", "b wake/s", "k wake/s");
-    Usage tc{}, tb{}, tl{}, tk{};
-    std::vector<double> ratios, caretRatios;
+    Usage tc{}, tb{}, tl{}, tk{}, tn{};
+    std::vector<double> ratios, caretRatios, baseRatios;
     for (int w = 1; w <= setup_.windows; ++w) {
         const double start = NowMs();
         const Usage c0 = UsageOf(table->pid), b0 = UsageOf(window->pid()), l0 = UsageOf(label->pid()),
                     k0 = UsageOf(caret->pid());
+        const Usage n0 = baseTable ? UsageOf(baseTable->pid) : Usage{};
         sleepUntil(start + 2000);
+        const Usage n = baseTable ? UsageOf(baseTable->pid) - n0 : Usage{};
         const Usage c = UsageOf(table->pid) - c0, b = UsageOf(window->pid()) - b0, l = UsageOf(label->pid()) - l0,
                     k = UsageOf(caret->pid()) - k0;
         const double seconds = (NowMs() - start) / 1000;
@@ -396,9 +431,17 @@ bool Bench::seated()
         tc.switches += c.switches, tb.switches += b.switches, tk.switches += k.switches;
         ratios.push_back(b.cpuMs > 0 ? c.cpuMs / b.cpuMs : 0);
         caretRatios.push_back(k.cpuMs > 0 ? c.cpuMs / k.cpuMs : 0);
-        std::printf("  %-8d %10.2f %10.2f %10.2f %10.2f %8.2f %8.2f %8.1f %8.1f %8.1f\n", w, c.cpuMs, b.cpuMs, l.cpuMs,
+        std::printf("  %-8d %10.2f %10.2f %10.2f %10.2f %8.2f %8.2f %8.1f %8.1f %8.1f", w, c.cpuMs, b.cpuMs, l.cpuMs,
                     k.cpuMs, ratios.back(), caretRatios.back(), c.switches / seconds, b.switches / seconds,
                     k.switches / seconds);
+        if (baseTable) {
+            tn.cpuMs += n.cpuMs, tn.switches += n.switches;
+            baseRatios.push_back(n.cpuMs > 0 ? c.cpuMs / n.cpuMs : 0);
+            std::printf("   base %7.2f ms  n/bare %5.2f  n/caret %5.2f  c/base %5.2f  n wake/s %5.1f", n.cpuMs,
+                        b.cpuMs > 0 ? n.cpuMs / b.cpuMs : 0.0, k.cpuMs > 0 ? n.cpuMs / k.cpuMs : 0.0, baseRatios.back(),
+                        n.switches / seconds);
+        }
+        std::printf("\n");
     }
     const double total = setup_.windows * 2.0;
     std::printf("  all: client %.2f %% of a core, bare %.2f %%, bare with a label %.2f %%, bare with a caret %.2f %%; "
@@ -407,6 +450,11 @@ bool Bench::seated()
                 tc.cpuMs / total / 10, tb.cpuMs / total / 10, tl.cpuMs / total / 10, tk.cpuMs / total / 10,
                 tb.cpuMs > 0 ? tc.cpuMs / tb.cpuMs : 0.0, Median(ratios), tk.cpuMs > 0 ? tc.cpuMs / tk.cpuMs : 0.0,
                 Median(caretRatios), tc.switches / total, tb.switches / total, tk.switches / total);
+    if (baseTable)
+        std::printf("  base client %.2f %% of a core: base / bare %.2f, base / bare with a caret %.2f; client / base %.2f "
+                    "(median window %.2f); wake-ups/s base %.1f\n",
+                    tn.cpuMs / total / 10, tb.cpuMs > 0 ? tn.cpuMs / tb.cpuMs : 0.0, tk.cpuMs > 0 ? tn.cpuMs / tk.cpuMs : 0.0,
+                    tn.cpuMs > 0 ? tc.cpuMs / tn.cpuMs : 0.0, Median(baseRatios), tn.switches / total);
     return true;
 }
 
@@ -442,15 +490,15 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < args.size();
         if (a == "--client" && hasValue) setup.client = args[++i];
         else if (a == "--server" && hasValue) setup.server = args[++i];
-        else if (a == "--base" && hasValue) setup.base = args[++i];
         else if (a == "--runs" && hasValue) setup.runs = std::max(1, args[++i].toInt());
         else if (a == "--windows" && hasValue) setup.windows = std::max(1, args[++i].toInt());
         else if (a == "--hands" && hasValue) setup.hands = std::max(1, args[++i].toInt());
         else if (a == "--only" && hasValue) parts = args[++i].split(u',');
         else if (a == "--offscreen") setup.offscreen = true;
+        else if (a == "--base" && hasValue) setup.base = args[++i];
         else {
-            std::fprintf(stderr, "usage: table_bench [--client PATH] [--base PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] "
-                                 "[--hands N] [--only startup,seated,hands]\n");
+            std::fprintf(stderr, "usage: table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] "
+                                 "[--hands N] [--only startup,seated,hands] [--base PATH]\n");
             return 2;
         }
     }

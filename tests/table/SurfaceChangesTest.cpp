@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QTimer>
 #include <functional>
@@ -120,6 +121,26 @@ TEST(SurfaceChanges, RepaintsTheOldAndNewPlacesOfWhatChangedAndNothingElse)
          },
          {QRect(0, 90, 4, 4)}},
         {"an element moved", [](Table& t) { (*t.marks)[0].Top = 0; }, {M, QRect(180, 0, 4, 4)}},
+        {"a picture taken away", [](Table& t) { t.a.Picture = QImage(); }, {A}},
+        {"a label moved", [](Table& t) { t.label.Top = 60; }, {L, QRect(50, 60, 40, 10)}},
+        {"a label hidden", [](Table& t) { t.label.Visible = false; }, {L}},
+        {"a font name", [](Table& t) { t.label.FontName = QStringLiteral("黑体"); }, {L}},
+        {"the same font name in a new string", [](Table& t) { t.label.FontName = QString::fromUtf8("宋体"); }, {}},
+        {"a bold font", [](Table& t) { t.label.FontBold = true; }, {L}},
+        {"an alignment", [](Table& t) { t.label.Alignment = TextAlign::Right; }, {L}},
+        {"a caption as long as the last", [](Table& t) { t.label.Caption = QStringLiteral("9"); }, {L}},
+        {"an empty caption", [](Table& t) { t.label.Caption.clear(); }, {L}},
+        {"the background of a see-through label (not painted)", [](Table& t) { t.label.BackColor = Qt::red; }, {}},
+        {"the background of an opaque label",
+         [](Table& t) {
+             t.label.BackTransparent = false;
+             t.label.BackColor = Qt::red;
+         },
+         {L}},
+        {"a picture shown then hidden again", [](Table& t) {
+             t.hidden.Visible = true;
+             t.hidden.Visible = false;
+         }, {}},
     };
     for (const Case& c : cases) {
         Table t;
@@ -134,6 +155,104 @@ TEST(SurfaceChanges, RepaintsTheOldAndNewPlacesOfWhatChangedAndNothingElse)
         EXPECT_FALSE(changes.wholeChanged()) << c.what;
         EXPECT_TRUE(changes.collect(t.surface).isEmpty()) << c.what << ": seen once, reported once";
     }
+}
+
+// One tracker over a run of changes, each looked at before the next: what it keeps of a control
+// after a change, after a change of the stacking order and after elements come and go must be
+// what the control became, so that the next change of it is seen too.
+TEST(SurfaceChanges, EveryChangeOfARunIsSeenOnce)
+{
+    const QRect A(10, 10, 20, 20), B(20, 20, 20, 20), L(50, 50, 40, 10), H(150, 5, 5, 5), M(180, 80, 4, 4);
+    Table t;
+    SurfaceChanges changes;
+    changes.collect(t.surface);
+    const Case steps[] = {
+        {"a picture moved", [](Table& t) { t.a.Left = 100; }, {A, QRect(100, 10, 20, 20)}},
+        {"moved back", [](Table& t) { t.a.Left = 10; }, {A, QRect(100, 10, 20, 20)}},
+        {"a caption", [](Table& t) { t.label.Caption = QStringLiteral("7"); }, {L}},
+        {"the same caption in a new string", [](Table& t) { t.label.Caption = QString::number(7); }, {}},
+        {"the caption of before", [](Table& t) { t.label.Caption = QStringLiteral("8"); }, {L}},
+        {"brought to the front", [](Table& t) { t.surface.bringToFront(t.a); }, {A}},
+        {"then moved", [](Table& t) { t.a.Top = 0; }, {A, QRect(10, 0, 20, 20)}},
+        {"a caption after the reorder", [](Table& t) { t.label.Caption = QStringLiteral("6"); }, {L}},
+        {"a colour after the reorder", [](Table& t) { t.label.ForeColor = Qt::yellow; }, {L}},
+        {"a hidden picture shown", [](Table& t) { t.hidden.Visible = true; }, {H}},
+        {"and painted in place",
+         [](Table& t) {
+             QPainter p(&t.hidden.Picture);
+             p.fillRect(0, 0, 1, 1, Qt::black);
+         },
+         {H}},
+        {"new elements shown",
+         [](Table& t) {
+             t.marks->createUpTo(2);
+             for (int i = 1; i <= 2; ++i) {
+                 (*t.marks)[i].Left = static_cast<float>(10 * i);
+                 (*t.marks)[i].Top = 90;
+                 (*t.marks)[i].Visible = true;
+             }
+         },
+         {QRect(10, 90, 4, 4), QRect(20, 90, 4, 4)}},
+        {"an element moved", [](Table& t) { (*t.marks)[2].Left = 30; }, {QRect(20, 90, 4, 4), QRect(30, 90, 4, 4)}},
+        {"elements destroyed", [](Table& t) { t.marks->destroyFrom(1); }, {QRect(10, 90, 4, 4), QRect(30, 90, 4, 4)}},
+        {"the first element moved", [](Table& t) { (*t.marks)[0].Left = 0; }, {M, QRect(0, 80, 4, 4)}},
+        {"a picture sent to the back and changed",
+         [](Table& t) {
+             t.surface.sendToBack(t.b);
+             t.b.setPicture(Filled(20, 20, 0xff0000ff));
+         },
+         {B}},
+        {"then its stretch", [](Table& t) { t.b.Stretch = true; }, {B}},
+        {"nothing", [](Table&) {}, {}},
+    };
+    for (const Case& step : steps) {
+        step.change(t);
+        QRegion expected;
+        for (const QRect& r : step.expected) expected += r;
+        EXPECT_EQ(changes.collect(t.surface), expected) << step.what;
+        EXPECT_FALSE(changes.wholeChanged()) << step.what;
+        EXPECT_TRUE(changes.collect(t.surface).isEmpty()) << step.what << ": seen once, reported once";
+    }
+}
+
+// The look right after a change of the stacking order compares each control with what it was
+// itself, not with what the control that stood at its place in the old order was: here the
+// picture that now stands first takes the very values of the one that stood first before.
+TEST(SurfaceChanges, AChangeRightAfterAReorderIsSeen)
+{
+    Table t;
+    SurfaceChanges changes;
+    changes.collect(t.surface);
+    t.surface.bringToFront(t.a);
+    EXPECT_EQ(changes.collect(t.surface), QRegion(10, 10, 20, 20));
+    t.b.Picture = t.a.Picture;
+    t.b.Left = t.a.Left;
+    t.b.Top = t.a.Top;
+    QRegion expected(20, 20, 20, 20);
+    expected += QRect(10, 10, 20, 20);
+    EXPECT_EQ(changes.collect(t.surface), expected);
+}
+
+// A tracker that looked at one surface and is then shown another of the same picture, size and
+// number of stacking changes takes the other's controls as seen, not the first's: a later change
+// of the other's stacking order repaints only what moved in it.
+TEST(SurfaceChanges, AnotherSurfaceIsNotTakenForTheOneSeen)
+{
+    Table first;
+    Table second;
+    second.surface.Picture = first.surface.Picture;
+    second.a.Left = 100;
+    ASSERT_EQ(first.surface.stackingChanges(), second.surface.stackingChanges());
+    SurfaceChanges changes;
+    changes.collect(first.surface);
+    const QRegion region = changes.collect(second.surface);
+    EXPECT_FALSE(changes.wholeChanged());
+    EXPECT_TRUE(region.contains(QRect(100, 10, 20, 20)));
+    EXPECT_TRUE(changes.collect(second.surface).isEmpty());
+    second.surface.bringToFront(second.a);
+    EXPECT_EQ(changes.collect(second.surface), QRegion(100, 10, 20, 20));
+    second.label.Caption = QStringLiteral("5");
+    EXPECT_EQ(changes.collect(second.surface), QRegion(50, 50, 40, 10));
 }
 
 TEST(SurfaceChanges, ANewTablePictureOrSizeRepaintsEverything)
@@ -226,6 +345,52 @@ TEST(MainFormWindow, RunsTheHookAfterEachFollowedChangeOnly)
     }
     window.syncNow();
     EXPECT_EQ(runs, 1) << "a whole synchronisation";
+}
+
+// The window, the table surface, the list boxes and the chat box are placed at the pixels their
+// model values round to: a move inside the same pixel sets nothing and runs nothing after it,
+// and moves that add up past half a pixel place the widget anew.
+TEST(MainFormWindow, ChildrenFollowTheirPlacesToThePixel)
+{
+    test::TableClient t;
+    MainFormModel& f = Form(t.client);
+    f.Width = 1040;
+    f.Height = 796;
+    f.Sysmsg[0].Visible = true;
+    f.Chat.Visible = true;
+    MainFormWindow& window = CreateMainFormWindow(t.client);
+    int runs = 0;
+    window.afterSync = [&runs] { ++runs; };
+    TurnTheLoop();
+    const QRect chat = window.chat()->geometry();
+    const QRect list = window.sysmsg(0)->geometry();
+    const QRect surface = window.surface()->geometry();
+    const QSize size = window.size();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QPoint chatMoved, listMoved, surfaceMoved, grown;
+        int runs;
+    };
+    const Step steps[] = {
+        {"the chat box inside its pixel", [&] { f.Chat.Left += 0.3f; }, {}, {}, {}, {}, 0},
+        {"and on past half a pixel", [&] { f.Chat.Left += 0.3f; }, {1, 0}, {}, {}, {}, 1},
+        {"a list box down", [&] { f.Sysmsg[0].Top += 4; }, {1, 0}, {0, 4}, {}, {}, 1},
+        {"a list box inside its pixel", [&] { f.Sysmsg[0].Height += 0.2f; }, {1, 0}, {0, 4}, {}, {}, 0},
+        {"the surface", [&] { f.Pic1Left += 3; }, {1, 0}, {0, 4}, {3, 0}, {}, 1},
+        {"the window inside its pixel", [&] { f.Width += 0.4f; }, {1, 0}, {0, 4}, {3, 0}, {}, 0},
+        {"the window wider", [&] { f.Width += 2; }, {1, 0}, {0, 4}, {3, 0}, {2, 0}, 1},
+    };
+    for (const Step& step : steps) {
+        runs = 0;
+        step.change();
+        TurnTheLoop();
+        EXPECT_EQ(window.chat()->geometry(), chat.translated(step.chatMoved)) << step.what;
+        EXPECT_EQ(window.sysmsg(0)->geometry(), list.translated(step.listMoved)) << step.what;
+        EXPECT_EQ(window.surface()->geometry(), surface.translated(step.surfaceMoved)) << step.what;
+        EXPECT_EQ(window.size(), size + QSize(step.grown.x(), step.grown.y())) << step.what;
+        EXPECT_EQ(runs, step.runs) << step.what;
+    }
 }
 
 }  // namespace
