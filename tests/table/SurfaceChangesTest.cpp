@@ -66,6 +66,17 @@ struct Case {
     std::vector<QRect> expected;  // the region to repaint is exactly their union
 };
 
+// Makes the case's change and checks that the tracker reports exactly its region, once.
+void ExpectSeenOnce(SurfaceChanges& changes, Table& t, const Case& c)
+{
+    c.change(t);
+    QRegion expected;
+    for (const QRect& r : c.expected) expected += r;
+    EXPECT_EQ(changes.collect(t.surface), expected) << c.what;
+    EXPECT_FALSE(changes.wholeChanged()) << c.what;
+    EXPECT_TRUE(changes.collect(t.surface).isEmpty()) << c.what << ": seen once, reported once";
+}
+
 TEST(SurfaceChanges, RepaintsTheOldAndNewPlacesOfWhatChangedAndNothingElse)
 {
     const QRect A(10, 10, 20, 20), B(20, 20, 20, 20), L(50, 50, 40, 10), H(150, 5, 5, 5), M(180, 80, 4, 4);
@@ -148,12 +159,7 @@ TEST(SurfaceChanges, RepaintsTheOldAndNewPlacesOfWhatChangedAndNothingElse)
         const QRegion first = changes.collect(t.surface);
         EXPECT_TRUE(changes.wholeChanged()) << c.what;
         EXPECT_EQ(first, QRegion(0, 0, 200, 100)) << c.what;
-        c.change(t);
-        QRegion expected;
-        for (const QRect& r : c.expected) expected += r;
-        EXPECT_EQ(changes.collect(t.surface), expected) << c.what;
-        EXPECT_FALSE(changes.wholeChanged()) << c.what;
-        EXPECT_TRUE(changes.collect(t.surface).isEmpty()) << c.what << ": seen once, reported once";
+        ExpectSeenOnce(changes, t, c);
     }
 }
 
@@ -205,14 +211,7 @@ TEST(SurfaceChanges, EveryChangeOfARunIsSeenOnce)
         {"then its stretch", [](Table& t) { t.b.Stretch = true; }, {B}},
         {"nothing", [](Table&) {}, {}},
     };
-    for (const Case& step : steps) {
-        step.change(t);
-        QRegion expected;
-        for (const QRect& r : step.expected) expected += r;
-        EXPECT_EQ(changes.collect(t.surface), expected) << step.what;
-        EXPECT_FALSE(changes.wholeChanged()) << step.what;
-        EXPECT_TRUE(changes.collect(t.surface).isEmpty()) << step.what << ": seen once, reported once";
-    }
+    for (const Case& step : steps) ExpectSeenOnce(changes, t, step);
 }
 
 // The look right after a change of the stacking order compares each control with what it was
