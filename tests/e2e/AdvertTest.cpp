@@ -42,8 +42,6 @@ struct Sandbox {
     }
 };
 
-QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
-
 struct AdvertRun {
     Sandbox sandbox;
     std::unique_ptr<ProcessPeer> pages;

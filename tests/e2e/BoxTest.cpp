@@ -29,8 +29,6 @@ constexpr auto kLimit = 60s;
 // A hand with every own turn run out by the client's countdown.
 constexpr auto kHandLimit = 300s;
 
-QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
-
 // Boxes k = 0..14 at (262 + (k % 5) * 110, 480 + (k / 5) * 70), 80 x 60 table pixels: below the
 // caption label, and below the details board that each finish shows in the table's middle; the
 // own seat wins 1500 gold and two prize pieces; the count-up runs ten steps of 100 ms.

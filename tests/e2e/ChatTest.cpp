@@ -26,8 +26,6 @@ QString BuiltClient() { return BuildPath("app/pexadu"); }
 QString DevServer() { return BuildPath("tools/devserver/devserver"); }
 QString Lobby() { return BuildPath("tools/lobby/lobby"); }
 
-QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
-
 // A tool that ends by itself; its standard output, or nothing when it failed.
 std::optional<QString> RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
 {

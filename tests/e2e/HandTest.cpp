@@ -50,8 +50,6 @@ QString PlayingLine(const QString& port)
     return QStringLiteral("tester$TICKET-123$127.0.0.1$%1$测试厅$0$$0$$$0$Varlo山庄$$0$0$").arg(port);
 }
 
-QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
-
 struct HandRun {
     Sandbox sandbox;
     std::unique_ptr<ProcessPeer> server;

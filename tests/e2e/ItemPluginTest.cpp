@@ -21,8 +21,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartLimit = 30s;
 constexpr auto kHandLimit = 180s;
 
-QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
-
 // The plug-in's script: a text for the ticker once it starts, F1 at the first deal, an item
 // command of the kind that waits for the next deal when the end show starts, and score
 // information that is ready at the third poll.

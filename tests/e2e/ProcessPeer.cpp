@@ -175,4 +175,9 @@ std::optional<int> ProcessPeer::waitForExit(std::chrono::milliseconds limit)
     return process_.exitCode();
 }
 
+QString Dump(const ProcessPeer& peer)
+{
+    return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n');
+}
+
 }  // namespace pexadu::e2e

@@ -61,4 +61,7 @@ private:
     qsizetype outNext_ = 0, errNext_ = 0;
 };
 
+// What a peer printed so far, stdout then stderr, for a failure's message.
+QString Dump(const ProcessPeer& peer);
+
 }  // namespace pexadu::e2e

@@ -53,8 +53,6 @@ QString PlayingLine(const QString& port)
     return QStringLiteral("tester$TICKET-123$127.0.0.1$%1$测试厅$0$$0$$$0$Varlo山庄$$0$0$").arg(port);
 }
 
-QString Dump(const ProcessPeer& peer) { return peer.seen().join('\n') + "\n--\n" + peer.seenErrors().join('\n'); }
-
 QStringList SoundLines(const ProcessPeer& lobby)
 {
     return lobby.seenErrors().filter(QRegularExpression(QStringLiteral("^sound: ")));

@@ -109,6 +109,21 @@ void DealATable(Client& c)
     AddSysmsg(c, 1, QStringLiteral("欢迎来到Varlo山庄"));
 }
 
+// The bars, the cards and the table laid out on the placed window, a dealt hand on it, and the
+// window made and caught up with the model.
+MainFormWindow& ShowDealtTable(Client& c)
+{
+    PlaceBars(c);
+    LayOutCardsAndTable(c);
+    ResetTable(c);
+    ResetHandState(c);
+    DealATable(c);
+    Form(c).State = WindowState::Normal;
+    MainFormWindow& window = CreateMainFormWindow(c);
+    window.syncNow();
+    return window;
+}
+
 TEST(Screenshot, DealtTableAtBothScales)
 {
     const Shot shots[] = {{"table-full.png", 1.0f, 1024, 768}, {"table-reduced.png", test::kReduced, 800, 600}};
@@ -124,14 +139,7 @@ TEST(Screenshot, DealtTableAtBothScales)
         PlaceMainForm(c, 0, 0, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0,
                       static_cast<float>(s.width), static_cast<float>(s.height));
         if (s.scale < 1.0f) UseReducedLayout(c);
-        PlaceBars(c);
-        LayOutCardsAndTable(c);
-        ResetTable(c);
-        ResetHandState(c);
-        DealATable(c);
-        Form(c).State = WindowState::Normal;
-        MainFormWindow& window = CreateMainFormWindow(c);
-        window.syncNow();
+        MainFormWindow& window = ShowDealtTable(c);
         const QImage shot = window.grab().toImage();
         EXPECT_EQ(shot.size(), QSize(s.width, s.height));
         EXPECT_TRUE(shot.save(dir + "/" + s.file)) << s.file;
@@ -151,14 +159,7 @@ TEST(Screenshot, PaintingInBandsGivesThePixelsOfOnePaint)
     LayOutSeatsAndButtons(c);
     PlaceMainForm(c, 0, 0, 1040, 796, 8, 20, 1024, 768);
     PaintWindowFrame(c);
-    PlaceBars(c);
-    LayOutCardsAndTable(c);
-    ResetTable(c);
-    ResetHandState(c);
-    DealATable(c);
-    Form(c).State = WindowState::Normal;
-    MainFormWindow& window = CreateMainFormWindow(c);
-    window.syncNow();
+    MainFormWindow& window = ShowDealtTable(c);
     ASSERT_TRUE(Form(c).Frame.Painted);
 
     const auto paint = [&](const QRect& area, int rows) {
