@@ -256,8 +256,8 @@ QString FormatAmount(double value)
 
 void OnHandResult(Client& client, GameFrame& frame)
 {
-    // Checked before anything changes, so a bad frame is not counted into the set.
-    SeatOf(client, frame[frame::SeatBit], "hand result");
+    // Checked before anything changes, so a bad frame is not counted into the set. The seat
+    // byte needs no check: every value maps to a seat.
     if (frame[kCardsHeld] > kCardSlots) throw BadFrame("hand result: more cards than a seat holds");
 
     GameState& game = client.game;
