@@ -282,6 +282,9 @@ void OnHandResult(Client& client, GameFrame& frame)
     } else if (++st.EndShowHandCount < kResultsPerHand) {
         ShowSettlement(client, frame);
     } else {
+        // The result is kept, and the frame's own work done, before the plug-in is called:
+        // whatever the call does, this result is the one shown and recorded.
+        st.HeldResultFrame = frame;
         st.EndShowHandCount = 0;
         st.EndShowState = 1;
         client.items.PluginResultPending = true;
@@ -289,8 +292,9 @@ void OnHandResult(Client& client, GameFrame& frame)
         for (QString& t : st.PropBoardTexts) t.clear();
         for (auto& row : st.PropPrizes)
             for (QString& p : row) p.clear();
+        game.UserInfoCount = 0;
         st.seams.pluginInitShowEnd();
-        st.HeldResultFrame = frame;
+        return;
     }
     game.UserInfoCount = 0;
 }
