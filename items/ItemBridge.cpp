@@ -147,9 +147,12 @@ bool RelayRequests(Client& client)
     for (int i = 0; i < n; ++i) {
         items.PluginOutKind = -1;
         if (!items.loaded()) return false;
+        // The request's variables go in as the last request left them.
         ItemPluginRequest r;
         r.kind = -1;
+        r.text = Utf8(items.PluginOutText);
         std::copy(items.PluginOutFrame.begin(), items.PluginOutFrame.end(), r.frame.begin());
+        r.geometry = items.PluginOutGeometry;
         r.style = items.PluginOutStyle;
         if (!Contained(client, "GetSendBuff", [&](ItemPlugin& p) { return p.GetSendBuff(r); })) return false;
         items.PluginOutPicture = std::move(r.picture);

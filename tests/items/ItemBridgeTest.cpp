@@ -510,6 +510,28 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"hover -1", ItemFixture::Request(5, "-1"), {}, {}, {}}),
     [](const ::testing::TestParamInfo<RequestCase>& info) { return "Case" + std::to_string(info.index); });
 
+TEST_F(Relay, TheTextAndTheGeometryCarryFromOneRequestToTheNextThatLeavesThemAlone)
+{
+    start();
+    // A hover whose plug-in also filled the geometry.
+    ItemPluginRequest hover = Request(5, "1");
+    hover.geometry = {100, 20, 30, 40};
+    script.queue = {Request(3, "2"), Request(3), hover, Request(1)};
+    // The second and the fourth set their kind only.
+    script.leavesAlone = {1, 3};
+    tick();
+    // A seat click of the last text; a label of the hover's text in the hover's geometry.
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{2, 2}));
+    EXPECT_EQ(hovers, (std::vector<std::int16_t>{1}));
+    EXPECT_TRUE(form().LbProp.Visible);
+    EXPECT_EQ(form().LbProp.Caption, QStringLiteral("1"));
+    EXPECT_EQ(form().LbProp.Left, 30.0f);
+    EXPECT_EQ(form().LbProp.Top, 40.0f);
+    // The shown label took the text and the geometry with it.
+    EXPECT_TRUE(items().PluginOutText.isEmpty());
+    EXPECT_TRUE(items().PluginOutGeometry.empty());
+}
+
 TEST_F(Relay, ARequestThatStopsThePluginEndsTheFetchingAndTheLoopGoesOn)
 {
     start();
