@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include "platform/Gbk.h"
+#include "platform/PlainFile.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -29,43 +30,16 @@ namespace {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult readWholeFile(const QByteArray& path, QByteArray& out)
+// A file that is not a regular file reads as missing (the open logs it) and is never written.
+ReadResult readWholeFile(const QByteArray& path, QByteArray& out, bool forWrite)
 {
-    out.clear();
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<unsigned long long>(st.st_size) > kMaxProfileFileBytes) {
-        ::close(fd);
-        return ReadResult::Failed;
+    switch (ReadPlainFile(path, kMaxProfileFileBytes, out, "profile")) {
+    case PlainFileRead::Ok: return ReadResult::Ok;
+    case PlainFileRead::Missing: return ReadResult::Missing;
+    case PlainFileRead::NotPlain: return forWrite ? ReadResult::Failed : ReadResult::Missing;
+    case PlainFileRead::Failed: break;
     }
-    // Read to the cap, not to the size fstat gave: the file may grow meanwhile.
-    // Straight into the result, with room for one byte more than fstat gave, so a file read whole
-    // ends in a read of 0 and one grown past the cap is seen.
-    qsizetype used = 0;
-    out.resize(static_cast<qsizetype>(st.st_size) + 1);
-    while (true) {
-        if (used == out.size()) {
-            if (static_cast<std::size_t>(used) > kMaxProfileFileBytes) {
-                ::close(fd);
-                return ReadResult::Failed;
-            }
-            out.resize(std::min<qsizetype>(used * 2, static_cast<qsizetype>(kMaxProfileFileBytes) + 1));
-        }
-        const ssize_t n = ::read(fd, out.data() + used, static_cast<std::size_t>(out.size() - used));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        if (n == 0) break;
-        used += n;
-    }
-    ::close(fd);
-    if (static_cast<std::size_t>(used) > kMaxProfileFileBytes) return ReadResult::Failed;
-    out.resize(used);
-    return ReadResult::Ok;
+    return ReadResult::Failed;
 }
 
 // ---- lines and what they hold -----------------------------------------------------------
@@ -556,6 +530,8 @@ bool replaceFile(QByteArray path, std::initializer_list<QByteArrayView> pieces, 
 
     struct stat st {};
     const bool existed = ::stat(path.constData(), &st) == 0;
+    // Only a regular file is ever replaced (the read refuses anything else before this).
+    if (existed && !S_ISREG(st.st_mode)) return false;
     removeStaleTempFiles(folder, base);
 
     std::random_device rd;
@@ -587,31 +563,119 @@ bool replaceFile(QByteArray path, std::initializer_list<QByteArrayView> pieces, 
 
 ProfileFileOps realProfileFileOps() { return ProfileFileOps{&::write, &::fsync, &::rename}; }
 
-QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue, int size,
-                                const QString& fileName)
-{
-    if (size <= 1) return QString();
-    const auto limit = static_cast<std::size_t>(size - 1);
-    GbkCodec codec;
+namespace {
 
+// A name as the snapshot keys it: folded for the comparison without letter case; plain ASCII
+// (nearly every name) folds to its lower case without the decoder.
+QByteArray foldedName(GbkCodec& codec, QByteArrayView stored)
+{
+    bool ascii = true;
+    for (char c : stored) ascii = ascii && c > 0 && c < 0x7F;
+    if (!ascii) return codec.decode(stored.toByteArray()).toCaseFolded().toUtf8();
+    QByteArray out(stored.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < stored.size(); ++i) out[i] = asciiLower(stored[i]);
+    return out;
+}
+
+QByteArray foldedName(const QString& wanted)
+{
+    if (!isPlainAscii(wanted)) return wanted.toCaseFolded().toUtf8();
+    QByteArray out(wanted.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < wanted.size(); ++i) out[i] = asciiLower(static_cast<char>(wanted[i].unicode()));
+    return out;
+}
+
+// What the caller's buffer takes of a value found, or of the default.
+QString ProfileAnswer(GbkCodec& codec, const std::optional<QByteArray>& found, const QString& defaultValue,
+                      std::size_t limit)
+{
     QByteArray result;
-    bool found = false;
-    QByteArray content;
-    if (!fileName.isEmpty() && readWholeFile(QFile::encodeName(fileName), content) == ReadResult::Ok) {
-        const std::vector<Line> lines = splitLines(content);
-        if (auto span = findSection(codec, lines, trimmedName(section))) {
-            ParsedLine entry;
-            if (findEntry(codec, lines, *span, trimmedName(key), &entry)) {
-                result = stripQuotes(entry.value);
-                found = true;
-            }
-        }
-    }
-    if (!found) {
+    if (found) {
+        result = *found;
+    } else {
         result = codec.encode(defaultValue);
         while (!result.isEmpty() && (result.back() == ' ' || result.back() == '\t')) result.chop(1);
     }
     return codec.decode(cutBetweenCharacters(result, limit));
+}
+
+}  // namespace
+
+ProfileSnapshot::ProfileSnapshot(const QString& fileName)
+{
+    if (fileName.isEmpty() || readWholeFile(QFile::encodeName(fileName), content_, false) != ReadResult::Ok) {
+        content_.clear();
+        return;
+    }
+    exists_ = true;
+    GbkCodec codec;
+    QHash<QByteArray, Span>* section = nullptr;  // the section the lines belong to, if it is the first of its name
+    const qsizetype size = content_.size();
+    qsizetype pos = 0;
+    while (pos < size) {  // every turn consumes at least one byte
+        qsizetype nl = content_.indexOf('\n', pos);
+        if (nl < 0) nl = size;
+        // The line without its terminator, parsed in place as parseLine does it.
+        const QByteArray text = QByteArray::fromRawData(content_.constData() + pos, nl - pos);
+        const qsizetype lineStart = pos;
+        pos = nl + 1;
+        qsizetype b = 0, e = text.size();
+        while (b < e && isBlank(text[b])) ++b;
+        while (e > b && isBlank(text[e - 1])) --e;
+        if (b == e || text[b] == ';') continue;
+        const QByteArray t = QByteArray::fromRawData(text.constData() + b, e - b);
+        if (t[0] == '[') {
+            const qsizetype close = findOutsideCharacters(t, ']', 1);
+            if (close < 0) continue;
+            qsizetype nb = 1, ne = close;
+            while (nb < ne && isBlank(t[nb])) ++nb;
+            while (ne > nb && isBlank(t[ne - 1])) --ne;
+            const QByteArray name = foldedName(codec, QByteArrayView(t.constData() + nb, ne - nb));
+            section = sections_.contains(name) ? nullptr : &sections_[name];
+            continue;
+        }
+        if (!section) continue;
+        const qsizetype eq = findOutsideCharacters(t, '=', 0);
+        if (eq < 0) continue;
+        qsizetype ke = eq;
+        while (ke > 0 && isBlank(t[ke - 1])) --ke;
+        qsizetype vb = eq + 1, ve = t.size();
+        while (vb < ve && isBlank(t[vb])) ++vb;
+        const QByteArray key = foldedName(codec, QByteArrayView(t.constData(), ke));
+        if (section->contains(key)) continue;
+        // Kept as a place in the content: a value is copied only when it is asked for.
+        section->insert(key, Span{lineStart + b + vb, ve - vb});
+    }
+}
+
+QString ProfileSnapshot::get(const QString& section, const QString& key, const QString& defaultValue, int size) const
+{
+    if (size <= 1) return QString();
+    GbkCodec codec;
+    std::optional<QByteArray> found;
+    const auto s = sections_.constFind(foldedName(trimmedName(section)));
+    if (s != sections_.constEnd()) {
+        const auto k = s->constFind(foldedName(trimmedName(key)));
+        if (k != s->constEnd()) found = stripQuotes(content_.mid(k->at, k->length));
+    }
+    return ProfileAnswer(codec, found, defaultValue, static_cast<std::size_t>(size - 1));
+}
+
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue, int size,
+                                const QString& fileName)
+{
+    if (size <= 1) return QString();
+    GbkCodec codec;
+    std::optional<QByteArray> found;
+    QByteArray content;
+    if (!fileName.isEmpty() && readWholeFile(QFile::encodeName(fileName), content, false) == ReadResult::Ok) {
+        const std::vector<Line> lines = splitLines(content);
+        if (auto span = findSection(codec, lines, trimmedName(section))) {
+            ParsedLine entry;
+            if (findEntry(codec, lines, *span, trimmedName(key), &entry)) found = stripQuotes(entry.value);
+        }
+    }
+    return ProfileAnswer(codec, found, defaultValue, static_cast<std::size_t>(size - 1));
 }
 
 bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
@@ -633,7 +697,7 @@ bool WritePrivateProfileString(const QString& sectionIn, const std::optional<QSt
 
     const QByteArray path = QFile::encodeName(fileName);
     QByteArray content;
-    const ReadResult read = readWholeFile(path, content);
+    const ReadResult read = readWholeFile(path, content, true);
     if (read == ReadResult::Failed) return false;  // never overwrite what could not be read
 
     GbkCodec codec;
@@ -685,7 +749,7 @@ bool WritePrivateProfileKeys(const QString& sectionIn, const std::vector<std::pa
 
     const QByteArray path = QFile::encodeName(fileName);
     QByteArray content;
-    if (readWholeFile(path, content) == ReadResult::Failed) return false;  // never overwrite what could not be read
+    if (readWholeFile(path, content, true) == ReadResult::Failed) return false;  // never overwrite what could not be read
 
     // Only the section's own lines are split and edited; the bytes before and after it stay as
     // they are.

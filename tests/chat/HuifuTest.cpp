@@ -3,6 +3,7 @@
 // the frame a double-click sends, public or to the whisper target.
 #include <gtest/gtest.h>
 
+#include "../ini/SpecialFiles.h"
 #include "ChatFixture.h"
 #include "social/Chat.h"
 #include "social/Huifu.h"
@@ -23,6 +24,22 @@ void DoubleClickRow(Client& c, int row)
     const float y = huifu::kList.top + (row + 0.5f) * kHuifuRowHeight;
     HuifuMouseDown(c, x, y);
     HuifuDoubleClick(c, x, y);
+}
+
+TEST(Huifu, APhraseFileThatIsNoRegularFileLoadsAtOnceAsAMissingOne)
+{
+    const QByteArray bytes = toGbk(QString::fromUtf8(kThreeAndThree));
+    for (const test::SpecialCase& c : test::SpecialCases()) {
+        SCOPED_TRACE(c.name);
+        ChatTable table;
+        Client& client = table.client();
+        const std::filesystem::path fifo =
+            test::MakeSpecial(client.sys.programDir / "chat.ini", c.kind, bytes.toStdString());
+        std::optional<QString> phrase;
+        EXPECT_TRUE(test::ReturnsAtOnce([&] { phrase = PhraseAt(client, 1, 2); }, fifo));
+        EXPECT_EQ(phrase, c.plain ? std::optional<QString>(QStringLiteral("快点")) : std::nullopt);
+        EXPECT_EQ(HuifuWindow(client).List2.count(), c.plain ? 3 : 0);
+    }
 }
 
 TEST(Huifu, TheCountIsTheValuesLeadingNumberCutToWhatAFrameCanNumber)
