@@ -48,11 +48,27 @@ private:
         qsizetype at = 0;
         qsizetype length = 0;
     };
+    // The first section of a name, as the lookup of a single key finds it: its lines, and the
+    // first entry of each key among the lines read so far. Its lines are read as far as the
+    // keys asked need, each line once.
+    struct Section {
+        qsizetype next = 0;  // the first line not read yet
+        qsizetype end = 0;   // where the section's lines end
+        QHash<QByteArray, Span> keys;
+    };
+    // A header whose name holds characters beyond ASCII: such a name never folds to a plain
+    // ASCII one in GBK, so it is decoded and folded only when such a name is asked for.
+    struct PendingHeader {
+        Span name;
+        qsizetype next = 0;
+        qsizetype end = 0;
+    };
+    void foldPendingHeaders() const;
+
     QByteArray content_;
-    // By section name, then by key name, both folded for the comparison without letter case:
-    // the first section of a name and its first entry of a key, as the lookup of a single key
-    // finds them.
-    QHash<QByteArray, QHash<QByteArray, Span>> sections_;
+    // By section name, names and keys folded for the comparison without letter case.
+    mutable QHash<QByteArray, Section> sections_;
+    mutable std::vector<PendingHeader> pending_;
     bool exists_ = false;
 };
 

@@ -39,7 +39,9 @@ TEST_F(SnapshotFile, AnswersEveryKeyAsTheSingleKeyReadDoes)
                             "[Empty]\r\n"
                             "[Phrase2]\r"
                             "\n1='single'\n"
-                            "MiXed=Case";
+                            "MiXed=Case\n"
+                            "[" + Gbk("短语") + "]\n"
+                            "later=in a second section of a GBK name";
     put(path("chat.ini"), file);
     const ProfileSnapshot snapshot(path("chat.ini"));
     ASSERT_TRUE(snapshot.exists());
@@ -60,6 +62,7 @@ TEST_F(SnapshotFile, AnswersEveryKeyAsTheSingleKeyReadDoes)
         {"短语", "键", 1024, "值"},
         {"短语", "Long", 6, "一二"},
         {"短语", "Long", 7, "一二三"},
+        {"短语", "later", 1024, "none"},
         {"Empty", "x", 1024, "none"},
         {"Phrase2", "1", 1024, "single"},
         {"phrase2", "mixed", 1024, "Case"},
