@@ -1,6 +1,6 @@
 #include "core/ConnectLinkRecovery.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ExitDialogs.h"
 #include "core/Reconnect.h"
 #include "core/Socks5.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
 #include "core/Waits.h"

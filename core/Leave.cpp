@@ -1,6 +1,6 @@
 #include "core/Leave.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "core/Waits.h"

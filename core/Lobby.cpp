@@ -1,6 +1,6 @@
 #include "core/Lobby.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Leave.h"
 #include "core/Rings.h"
 

@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"

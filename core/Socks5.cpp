@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "platform/Gbk.h"

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <stdexcept>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/LoginFrame.h"
 #include "core/MainLoop.h"

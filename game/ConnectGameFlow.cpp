@@ -1,6 +1,6 @@
 #include "game/ConnectGameFlow.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"

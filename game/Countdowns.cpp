@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "game/Play.h"

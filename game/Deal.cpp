@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "game/Dispatcher.h"
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 #include "game/Playable.h"
 #include "game/Seats.h"
 #include "game/Settlement.h"

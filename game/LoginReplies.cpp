@@ -1,6 +1,6 @@
 #include "game/LoginReplies.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "game/Settlement.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Rings.h"
 #include "game/Play.h"
 #include "game/Playable.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "core/Rings.h"
 #include "game/Playable.h"

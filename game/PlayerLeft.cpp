@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QTime>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Rings.h"
 #include "game/SettlementClose.h"
 #include "game/TablePieces.h"

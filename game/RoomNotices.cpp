@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
 #include "core/Waits.h"
 #include "game/Dispatcher.h"
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 #include "game/Seats.h"
 #include "game/TablePieces.h"
 #include "game/UserInfo.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "game/Dispatcher.h"
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 #include "game/PlayerLeft.h"
 #include "game/Seats.h"
 #include "game/SettlementClose.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "game/HandRecord.h"
 #include "game/TablePieces.h"

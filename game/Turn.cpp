@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "game/Dispatcher.h"
 #include "game/Playable.h"
 #include "game/Seats.h"

@@ -3,10 +3,10 @@
 #include <QRandomGenerator>
 #include <QTime>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "game/Dispatcher.h"
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 #include "game/Seats.h"
 #include "game/TablePieces.h"
 #include "table/Form.h"

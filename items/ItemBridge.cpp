@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Rings.h"
 #include "game/Countdowns.h"
 #include "game/Dispatcher.h"

@@ -1,6 +1,6 @@
 #include "social/ConnectSound.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/ChuPai.h"
 #include "social/HeroBoard.h"
 #include "social/ScoreBoard.h"

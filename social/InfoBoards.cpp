@@ -1,6 +1,6 @@
 #include "social/InfoBoards.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/InfoPanels.h"
 #include "table/Form.h"
 

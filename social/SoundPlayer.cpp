@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/Client.h"
+#include "client/Client.h"
 
 namespace pexadu {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "resources/Resources.h"
 #include "social/SocialState.h"
 #include "social/SoundPlayer.h"

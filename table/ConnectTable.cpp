@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "table/Form.h"
 #include "table/FunctionButtons.h"

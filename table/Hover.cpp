@@ -1,6 +1,6 @@
 #include "table/Hover.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/Pictures.h"
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <initializer_list>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "platform/ProgramEnd.h"
 #include "table/Form.h"
 

@@ -1,6 +1,6 @@
 #include "table/SeatClearing.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
 

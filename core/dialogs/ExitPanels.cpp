@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "Resources.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ExitDialogs.h"
 
 namespace pexadu {

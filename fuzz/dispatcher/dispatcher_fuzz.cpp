@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "../../tests/table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ConnectLinkRecovery.h"
 #include "core/Rings.h"
 #include "core/Startup.h"

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/MainLoop.h"
 #include "platform/fake/FakeServices.h"
 

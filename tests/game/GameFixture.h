@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/MainLoop.h"
 #include "core/Rings.h"

@@ -13,7 +13,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ConnectLinkRecovery.h"
 #include "core/LoginFrame.h"
 #include "core/MainLoop.h"

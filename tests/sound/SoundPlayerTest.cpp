@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/ConnectSound.h"
 #include "social/SocialState.h"
 #include "social/SoundPlayer.h"

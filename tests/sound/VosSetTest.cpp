@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/ConnectSound.h"
 #include "social/SocialState.h"
 #include "social/SoundPlayer.h"
