@@ -1,23 +1,19 @@
-// The one object that owns the process-wide state of the client: a state record per subsystem,
-// the windows, and the platform services it runs on. Subsystem code takes the Client by reference.
+// The one object that owns the process-wide state of the client: the core (platform services and
+// the link's state) and a state record per subsystem above it. Subsystem code takes the Client by
+// reference; the subsystems meet through the seams that the composition root in app/ answers.
 #pragma once
 
-#include "core/CoreState.h"
+#include "core/Core.h"
 #include "game/GameState.h"
 #include "items/ItemState.h"
-#include "platform/Services.h"
 #include "social/SocialState.h"
 #include "table/TableState.h"
 
 namespace pexadu {
 
-struct Client {
-    explicit Client(Services& services) : sys(services) {}
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
+struct Client : Core {
+    explicit Client(Services& services) : Core(services) {}
 
-    Services& sys;
-    CoreState core;
     TableState table;
     GameState game;
     SocialState social;

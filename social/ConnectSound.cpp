@@ -31,7 +31,7 @@ void ConnectSound(Client& client)
         PlaySoundFile(*c, path, 0);
         SetSoundVolume(*c, kFullVolume);
     };
-    table.systemSoundOn = [c] { return c->game.SystemSoundOn; };
+    table.systemSoundOn = [c] { return c->core.SystemSoundOn; };
     table.vosSetVisible = [c] { return VosSetVisible(*c); };
     table.vosSetWidth = [] { return kVosSetWidth; };
     table.vosSetHeight = [] { return kVosSetHeight; };
