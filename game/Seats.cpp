@@ -1,6 +1,6 @@
 #include "game/Seats.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 
 namespace pexadu {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../../tests/table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "platform/Gbk.h"
 #include "social/Huifu.h"
 

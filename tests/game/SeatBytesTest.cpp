@@ -46,7 +46,7 @@ TEST_F(SeatBytes, UserInformationSeatsThePlayerWhereTheBitIndexPutsIt)
         Fresh t;
         t.feed(UserInfoFrame(c.own, c.seat, "acct"));
         EXPECT_EQ(t.lobbyRestores(), 0);
-        EXPECT_EQ(t.game().UserInfoCount, 1);
+        EXPECT_EQ(t.client.core.UserInfoCount, 1);
         EXPECT_EQ(t.seat(c.relSeat).name, QStringLiteral("acct"));
         for (int r = 1; r < 4; ++r)
             if (r != c.relSeat) {
@@ -72,7 +72,7 @@ TEST_F(SeatBytes, FourUserInformationsWithSeatBytesZeroThreeFourAndTwelvePrepare
     EXPECT_EQ(seat(1).name, QStringLiteral("left"));
     EXPECT_EQ(seat(2).name, QStringLiteral("top"));
     EXPECT_EQ(seat(3).name, QStringLiteral("right"));
-    EXPECT_TRUE(game().TablePrepared);
+    EXPECT_TRUE(client.core.TablePrepared);
     EXPECT_EQ(sysmsg.count(QStringLiteral("游戏将在15秒内开始")), 1);
 }
 
@@ -126,7 +126,7 @@ TEST_F(SeatBytes, TurnSeatBytesThatAreNoSingleBitNameTheSeatOfTheirBitIndex)
         t.feed(TurnFrame(TurnPlay, 8, 4, {S, 7, 60}));
         t.feed(c.frame);
         EXPECT_EQ(t.lobbyRestores(), 0);
-        EXPECT_EQ(t.game().MyTurn, c.ownTurn);
+        EXPECT_EQ(t.client.core.MyTurn, c.ownTurn);
         EXPECT_EQ(t.seat(1).CardCount, c.cardsOfLeft);
         EXPECT_EQ(t.seat(3).CardCount, c.cardsOfRight);
     }
