@@ -1,4 +1,4 @@
-// The client's one TCP connection, with the socket states the game's code tests by number
+// The client's one TCP connection, its states by the numbers the main loop tests
 // (7 = connected), and its data-arrival and close events.
 #pragma once
 
