@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
+#include "core/FrameText.h"
 #include "core/Protocol.h"
-#include "game/FrameText.h"
 #include "social/Chat.h"
 #include "social/Huifu.h"
 #include "social/PostLine.h"

@@ -10,9 +10,9 @@ using LobbyRequests = ClientFixture;
 
 TEST_F(LobbyRequests, InHandQueryIsAnsweredFromTheFlag)
 {
-    client.game.InHand = true;
+    client.core.InHand = true;
     LobbyWindowProc(client, {LOBBY_MSG_IN_HAND});
-    client.game.InHand = false;
+    client.core.InHand = false;
     LobbyWindowProc(client, {LOBBY_MSG_IN_HAND});
     EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_IN_HAND, LOBBY_MSG_IDLE}));
 }
@@ -20,16 +20,16 @@ TEST_F(LobbyRequests, InHandQueryIsAnsweredFromTheFlag)
 TEST_F(LobbyRequests, NothingIsPostedWithoutALobbyWindow)
 {
     fakes.lobby.removeWindow(kLobby);
-    client.game.InHand = true;
+    client.core.InHand = true;
     EXPECT_TRUE(LobbyWindowProc(client, {LOBBY_MSG_IN_HAND}));
     EXPECT_TRUE(LobbyWindowProc(client, {LOBBY_MSG_CONNECTED}));
-    EXPECT_TRUE(client.game.InHand);
+    EXPECT_TRUE(client.core.InHand);
 }
 
 TEST_F(LobbyRequests, ReleaseWhileTheLoginIsAwaitedKeepsTheConnection)
 {
     connectAndLogIn();
-    client.game.LoginPending = true;
+    client.core.LoginPending = true;
     LobbyWindowProc(client, {LOBBY_MSG_CONNECTED});
     EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_LOGIN_PENDING}));
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);

@@ -199,7 +199,7 @@ TEST_F(RoomFixture, TheFirstRoomInformationAfterALoginPlacesTheDisplayBesideTheW
     ASSERT_TRUE(game().RoomInfoExpected);
     feed(RoomInfo(1, 0, 5));
     EXPECT_FALSE(game().RoomInfoExpected);
-    EXPECT_TRUE(game().SeatChangeArmed);
+    EXPECT_TRUE(client.core.SeatChangeArmed);
     EXPECT_TRUE(game().SeatChangePending);
     auto& f = form();
     EXPECT_FLOAT_EQ(f.Time_Img.Left, f.Imgwealth.Left + f.Imgwealth.Width - 50);
@@ -240,7 +240,7 @@ TEST_F(RoomFixture, ARoomInformationWithASeatChangeRunningShowsTheDisplayAtOnce)
     EXPECT_EQ(caption(), QStringLiteral("正在随机换座中.."));
     EXPECT_EQ(two().navigations, (std::vector<QString>{QStringLiteral("http://a.example/x.gamead")}));
     EXPECT_FALSE(form().Imgwealth.Visible);
-    EXPECT_FALSE(game().SeatChangeArmed);
+    EXPECT_FALSE(client.core.SeatChangeArmed);
 }
 
 TEST_F(RoomFixture, AWatchersFirstRoomInformationOnlyClearsTheFlagAndUpdatesTheMarks)
@@ -250,7 +250,7 @@ TEST_F(RoomFixture, AWatchersFirstRoomInformationOnlyClearsTheFlagAndUpdatesTheM
     const float clock = form().Time_Img.Left;
     feed(RoomInfo(1, 1, 9));
     EXPECT_FALSE(game().RoomInfoExpected);
-    EXPECT_FALSE(game().SeatChangeArmed);
+    EXPECT_FALSE(client.core.SeatChangeArmed);
     EXPECT_FALSE(game().SeatChangePending);
     EXPECT_FALSE(form().ImgShuffle.Visible);
     EXPECT_EQ(form().Time_Img.Left, clock);
@@ -414,8 +414,8 @@ struct GoldOutFixture : RoomFixture {
         fakes.socket.connectTo("127.0.0.1", 1);
         fakes.socket.acceptConnection();
         client.core.TimerBong->setEnabled(true);
-        game().InHand = true;
-        game().TablePrepared = true;
+        client.core.InHand = true;
+        client.core.TablePrepared = true;
         sysmsg.clear();
     }
 };
@@ -425,8 +425,8 @@ TEST_F(GoldOutFixture, AnotherSeatsGoldOutLeavesOneTickerLineAndTheLinkUp)
     ShowSeatChangeDisplay(client);
     feed(GoldOut(4));
     EXPECT_EQ(sysmsg, QStringList{QStringLiteral("玩家top金币不够，退出游戏！")});
-    EXPECT_FALSE(game().InHand);
-    EXPECT_FALSE(game().TablePrepared);
+    EXPECT_FALSE(client.core.InHand);
+    EXPECT_FALSE(client.core.TablePrepared);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);
     EXPECT_TRUE(fakes.socket.sent.empty());
     EXPECT_FALSE(client.core.dialogs.frmOtherExit.visible);
@@ -443,7 +443,7 @@ TEST_F(GoldOutFixture, AGoldOutNamingNoSeatOnlyTakesTheDisplayDown)
     feed(GoldOut(0));
     EXPECT_FALSE(form().ImgShuffle.Visible);
     EXPECT_TRUE(sysmsg.isEmpty());
-    EXPECT_TRUE(game().InHand);
+    EXPECT_TRUE(client.core.InHand);
 }
 
 TEST(RoomGoldOut, TheOwnGoldOutDropsTheLinkWithoutALeaveFrameAndShowsItsText)
@@ -469,8 +469,8 @@ TEST(RoomGoldOut, TheOwnGoldOutDropsTheLinkWithoutALeaveFrameAndShowsItsText)
         EXPECT_TRUE(dialog.visible);
         EXPECT_NE(t.fakes.socket.state(), TcpSocket::Connected);
         EXPECT_TRUE(t.fakes.socket.sent.empty()) << "a leave frame went out";
-        EXPECT_TRUE(game.LeftTable);
-        EXPECT_FALSE(game.InHand);
+        EXPECT_TRUE(t.client.core.LeftTable);
+        EXPECT_FALSE(t.client.core.InHand);
         EXPECT_FALSE(t.client.core.TimerKeepAlive->enabled());
         EXPECT_FALSE(t.client.core.jobs.continueTimer.flag);
         // The drop's blocking pause and the leave's pause have passed on the clock.
@@ -550,7 +550,7 @@ TEST_F(GoldOutFixture, AForcedExitShowsItsTextAsItStandsAndKeepsTheLink)
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);
     EXPECT_TRUE(client.core.TimerBong->enabled());
     EXPECT_EQ(seat(2).name, "top");
-    EXPECT_FALSE(game().InHand);
+    EXPECT_FALSE(client.core.InHand);
     EXPECT_GE(fakes.loop.nowMs() - start, 2000);
     EXPECT_TRUE(HeroBoard(client).Visible);
     EXPECT_TRUE(fakes.socket.sent.empty());
@@ -580,7 +580,7 @@ TEST_F(GoldOutFixture, AForcedExitTextIsReadByTheServersTextRule)
 
 TEST_F(GoldOutFixture, AForcedExitInAwayModeShowsNoBoardAndDefersThePluginDuringTheEndShow)
 {
-    game().AwayQuickPlay = true;
+    client.core.AwayQuickPlay = true;
     client.items.Prop_GameDllState = 1;
     game().settle.EndShowState = 1;
     feed(ForcedExit("bye"));

@@ -27,10 +27,10 @@ struct Reconnect : ClientFixture {
         client.core.table.gameBranch = [this](GameFrame& f) { handled.push_back(f); };
         client.core.LoginFrame = BuildLoginFrame("tester", "TICKET");
         connectAndLogIn();
-        client.game.ReconnectAllowed = true;
-        client.game.InHand = true;
+        client.core.ReconnectAllowed = true;
+        client.core.InHand = true;
         client.core.SessionToken = {0xAB, 0xCD};
-        client.game.CurrentGameId = 384;
+        client.core.CurrentGameId = 384;
     }
 
     // The server goes away; the link watch notices within two ticks.
@@ -47,7 +47,7 @@ TEST_F(Reconnect, TwentyOneAttemptsThreeSecondsApartThenTheGiveUp)
 {
     loseLink();
     ASSERT_TRUE(driver().loaded);
-    EXPECT_FALSE(client.game.LoggedIn);
+    EXPECT_FALSE(client.core.LoggedIn);
     const int before = fakes.socket.connects;
     const std::int64_t lost = fakes.loop.nowMs();
 
@@ -69,9 +69,9 @@ TEST_F(Reconnect, TwentyOneAttemptsThreeSecondsApartThenTheGiveUp)
     EXPECT_EQ(dialog.left, (1040 - dialog.width) / 2);
     EXPECT_TRUE(called("clearSeatsForIdle"));
     EXPECT_TRUE(called("resetTable"));
-    EXPECT_FALSE(client.game.InHand);
-    EXPECT_FALSE(client.game.ReconnectAllowed);
-    EXPECT_TRUE(client.game.LeftTable);
+    EXPECT_FALSE(client.core.InHand);
+    EXPECT_FALSE(client.core.ReconnectAllowed);
+    EXPECT_TRUE(client.core.LeftTable);
     EXPECT_FALSE(driver().cycleRunning());
 
     // Nothing further happens however long the client sits there.
@@ -132,7 +132,7 @@ TEST_F(Reconnect, AFrameCutOffByTheLossIsDroppedAndLaterFramesStayAligned)
 
 TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
 {
-    client.game.InHand = false;
+    client.core.InHand = false;
     fakes.lobby.clearReceived();
     loseLink();
     const auto& dialog = client.core.dialogs.frmOtherExit;
@@ -150,11 +150,11 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
     const auto lobby = fakes.lobby.received(kLobby);
     EXPECT_TRUE(std::any_of(lobby.begin(), lobby.end(), [](const WindowMessage& m) { return m.wParam == kScRestore; }))
         << "the lobby window is restored";
-    EXPECT_FALSE(client.game.ReconnectAllowed);
-    EXPECT_TRUE(client.game.LeftTable);
+    EXPECT_FALSE(client.core.ReconnectAllowed);
+    EXPECT_TRUE(client.core.LeftTable);
     EXPECT_TRUE(driver().loaded);
     EXPECT_FALSE(driver().cycleRunning());
-    EXPECT_FALSE(client.game.LoggedIn);
+    EXPECT_FALSE(client.core.LoggedIn);
 
     // Nothing further happens however long the client sits there.
     fakes.loop.advance(10 * RECONNECT_PERIOD_MS);
@@ -163,18 +163,18 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
 
 TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptAndALaterLossStartsAFreshCycle)
 {
-    client.game.InHand = false;
+    client.core.InHand = false;
     loseLink();
     fakes.loop.advance(2 * RECONNECT_PERIOD_MS);
     EXPECT_EQ(fakes.socket.connects, 1);
     EXPECT_TRUE(driver().loaded);
     EXPECT_FALSE(driver().cycleRunning());
-    EXPECT_FALSE(client.game.LoggedIn);
+    EXPECT_FALSE(client.core.LoggedIn);
 
     // The lobby brings the client back, a hand is dealt, and the link goes again.
     connectAndLogIn();
-    client.game.ReconnectAllowed = true;
-    client.game.InHand = true;
+    client.core.ReconnectAllowed = true;
+    client.core.InHand = true;
     loseLink();
     fakes.loop.advance(RECONNECT_PERIOD_MS + 10);
     EXPECT_EQ(fakes.socket.connects, 3);
@@ -189,8 +189,8 @@ TEST_F(Reconnect, AfterAGiveUpTheNextLossInAHandStartsAgain)
     const int after = fakes.socket.connects;
 
     connectAndLogIn();
-    client.game.ReconnectAllowed = true;
-    client.game.InHand = true;
+    client.core.ReconnectAllowed = true;
+    client.core.InHand = true;
     loseLink();
     fakes.loop.advance(RECONNECT_PERIOD_MS + 10);
     EXPECT_EQ(fakes.socket.connects, after + 2);

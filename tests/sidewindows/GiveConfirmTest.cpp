@@ -53,7 +53,7 @@ TEST_F(GiveByHand, OkWithTwoRaisedCardsShowsTheNoticeAndCloses)
     EXPECT_EQ(GiveConfirmation(client), nullptr);
     EXPECT_TRUE(ChuPaiVisible(client));
     EXPECT_TRUE(sent().empty());
-    EXPECT_TRUE(game().MyTurn);
+    EXPECT_TRUE(client.core.MyTurn);
 }
 
 TEST_F(GiveByHand, CancelClosesAndKeepsTheCard)

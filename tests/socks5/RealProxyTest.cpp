@@ -13,12 +13,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ConnectLinkRecovery.h"
 #include "core/LoginFrame.h"
 #include "core/MainLoop.h"
 #include "core/Protocol.h"
 #include "core/Socks5.h"
+#include "game/Dispatcher.h"
 #include "game/LoginReplies.h"
 #include "platform/QtEventLoop.h"
 #include "platform/QtTcpSocket.h"
@@ -62,6 +63,7 @@ struct RealClient {
     {
         InstallMainLoop(client);
         ConnectLinkRecovery(client);
+        client.core.table.jiema = [this](GameFrame& f) { jiema(client, f); };
         auto& launch = client.core.launch;
         launch.ProxyType = PROXY_SOCKS5;
         launch.ProxyAddr = {"127.0.0.1", proxyPort};
@@ -81,7 +83,7 @@ struct RealClient {
     void connect()
     {
         ConnectToSock5Server(client);
-        loop.pumpUntil([&] { return client.game.LoggedIn || !dialogs.shown.empty(); }, loop.nowMs() + kLoginLimitMs);
+        loop.pumpUntil([&] { return client.core.LoggedIn || !dialogs.shown.empty(); }, loop.nowMs() + kLoginLimitMs);
     }
 
     std::string shown() const { return dialogs.shown.empty() ? std::string{} : dialogs.shown.front().text; }
@@ -97,7 +99,7 @@ struct Proxies : ::testing::Test {
     }
     void expectLoggedInThrough(RealClient& c)
     {
-        EXPECT_TRUE(c.client.game.LoggedIn) << c.shown();
+        EXPECT_TRUE(c.client.core.LoggedIn) << c.shown();
         EXPECT_TRUE(c.sysmsg0.contains(QStringLiteral("连接代理服务器成功！")));
         EXPECT_TRUE(server->waitForLine("frame 18", kPeerLimit));
     }
@@ -133,7 +135,7 @@ TEST_F(Proxies, AWrongPasswordEndsInTheAuthenticationFailureWithoutAHang)
     c.connect();
     EXPECT_EQ(c.shown(), Socks5ErrorText(Socks5Error::AuthRefused).toStdString());
     EXPECT_LT(c.loop.nowMs() - start, PROXY_NEGOTIATION_LIMIT_MS);
-    EXPECT_FALSE(c.client.game.LoggedIn);
+    EXPECT_FALSE(c.client.core.LoggedIn);
     EXPECT_EQ(c.socket.state(), TcpSocket::Closed);
 }
 
@@ -256,7 +258,7 @@ TEST(ScriptedProxy, RepliesSplitByteByByteAndANameAsBoundAddressStillLogIn)
                          {10, pieces}});
     RealClient c(proxy.port(), 8000, "u", "p");
     c.connect();
-    EXPECT_TRUE(c.client.game.LoggedIn) << c.shown();
+    EXPECT_TRUE(c.client.core.LoggedIn) << c.shown();
 }
 
 TEST(ScriptedProxy, EachRefusalCodeOfTheConnectFails)
