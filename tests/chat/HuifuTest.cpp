@@ -7,6 +7,7 @@
 
 #include "../ini/SpecialFiles.h"
 #include "ChatFixture.h"
+#include "core/Protocol.h"
 #include "social/Chat.h"
 #include "social/Huifu.h"
 #include "social/Talk.h"
