@@ -43,10 +43,13 @@ public:
 namespace webview {
 inline constexpr qint64 kMaxPageBytes = 1 << 20;
 inline constexpr qint64 kMaxResourceBytes = 1 << 20;
-inline constexpr int kMaxResources = 16;
+inline constexpr qint64 kMaxStyleSheetBytes = 64 * 1024;
 inline constexpr int kMaxRedirects = 5;
 inline constexpr int kLoadLimitMs = 15000;
-inline constexpr qint64 kMaxPicturePixels = 4 * 1024 * 1024;
+// All the pictures of one page together, decoded; a picture wider or taller than a pane many
+// times over is refused from its header, before it is decoded.
+inline constexpr qint64 kPagePicturePixels = 2 * 1024 * 1024;
+inline constexpr int kMaxPictureSide = 1024;
 // An absolute http or https address with a host; every other scheme (file, data, javascript,
 // ftp ...) and every relative or malformed address is refused.
 inline bool IsWebAddress(const QUrl& url)
