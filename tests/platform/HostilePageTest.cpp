@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& served, const QString&) {
                         return Served(served, "many-pictures.html", Pictures(served, 16, 1000));
                     }, nullptr, 2 * 1000 * 1000},
-        HostileCase{"a page of 50 MB", [](const QString&, const QString&) { return QStringLiteral("/huge?mb=50"); }}),
+        HostileCase{"a page of 50 MB", [](const QString&, const QString&) { return QStringLiteral("/huge/50/page.html"); }}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return "Case" + std::to_string(info.index); });
 
 // A page longer than 1 MiB is never read to its end: the view stops the transfer after 1 MiB,
@@ -273,7 +273,7 @@ TEST(HostilePage, A50MegabytePageIsCutOffEarly)
     QtWebView& view = *static_cast<QtWebView*>(views.view(1));
     bool failed = false;
     view.onNavigateError = [&] { failed = true; };
-    view.navigate(server.base + "/huge?mb=50");
+    view.navigate(server.base + "/huge/50/page.html");
     QDeadlineTimer deadline(kLimitMs);
     while (!failed && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(failed);

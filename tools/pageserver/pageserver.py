@@ -5,7 +5,7 @@ what the client fetched. A few paths of its own try the client's page view:
   /redirect?to=ADDRESS   302 to ADDRESS (a file: address, say)
   /big                   a page larger than any the client takes
   /status?code=N         an empty answer with that status
-  /huge?mb=N             a page of N megabytes with no length announced, written as fast as the
+  /huge/N/ANYTHING       a page of N megabytes with no length announced, written as fast as the
                          client reads it; the line after it says how much it took
                          ("huge sent BYTES")
 It ends when its standard input closes, so it never outlives the test that started it."""
@@ -45,8 +45,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             return
-        if url.path == "/huge":
-            total = int(query.get("mb", ["50"])[0]) * 1024 * 1024
+        parts = url.path.split("/")
+        if len(parts) >= 3 and parts[1] == "huge" and parts[2].isdigit():
+            total = int(parts[2]) * 1024 * 1024
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
             self.send_header("Connection", "close")
