@@ -118,7 +118,7 @@ QImage PageBrowser::picture(const QUrl& url) const
     return it == store.end() ? QImage() : it->second.value<QImage>();
 }
 
-void PageBrowser::show(const QString& html)
+void PageBrowser::showPage(const QString& html)
 {
     // Again at each page: the handler must be the layout's, whatever the browser did meanwhile.
     document()->documentLayout()->registerHandler(QTextFormat::ImageObject, pictures_);
@@ -298,7 +298,7 @@ void QtWebView::pageArrived(QNetworkReply* reply, QByteArray bytes)
         fetches.emplace_back(int(QTextDocument::StyleSheetResource), url);
     }
     page.cleanHtml = std::move(clean.html);
-    page.show(page.cleanHtml);
+    page.showPage(page.cleanHtml);
 
     if (onDownloadComplete) {
         const unsigned generation = generation_;
@@ -348,7 +348,7 @@ void QtWebView::complete()
     if (stage_ == Stage::Resources && browser_) {
         // Laid out again, now with the pictures; read again when style sheets came.
         if (styleArrived_) {
-            browser_->show(browser_->cleanHtml);
+            browser_->showPage(browser_->cleanHtml);
         } else {
             browser_->document()->markContentsDirty(0, browser_->document()->characterCount());
             browser_->viewport()->update();

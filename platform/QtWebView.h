@@ -1,4 +1,5 @@
-// The real page views: QNetworkAccessManager fetches, QTextBrowser shows (see WebView.h). A view's
+// The real page views: QNetworkAccessManager fetches, libxml2 cleans (QtWebViewCleaner.h),
+// QTextBrowser shows the clean page (see WebView.h). A view's
 // browser widget is made when it is first shown or given a page; until attach() gives the views
 // the table as parent they stay hidden.
 #pragma once
@@ -33,7 +34,7 @@ public:
     explicit PageBrowser(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
     // Shows a clean page; its pictures are drawn from the store.
-    void show(const QString& cleanHtml);
+    void showPage(const QString& cleanHtml);
     // The stored picture of an address, or a null picture.
     QImage picture(const QUrl& url) const;
 

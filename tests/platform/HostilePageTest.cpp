@@ -218,6 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& served, const QString&) {
                         return Served(served, "missing.html", "<html><body><img src=\"nothere.png\"></body></html>");
                     }},
+        HostileCase{"a document type and entities naming local files",
+                    [](const QString& served, const QString& local) {
+                        return Served(served, "doctype.html",
+                                      "<!DOCTYPE html SYSTEM \"" + local.toUtf8() +
+                                          "/local.png\"><html><head><link rel=\"stylesheet\" href=\"file://" +
+                                          local.toUtf8() + "/local.png\"></head><body style=\"background: url(" +
+                                          local.toUtf8() + "/local.png)\">&local; &amp; &#65;</body></html>");
+                    }},
         HostileCase{"a FIFO as a picture",
                     [](const QString& served, const QString& local) {
                         return Served(served, "fifo.html",
