@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/Lobby.h"
 #include "platform/Gbk.h"
 
@@ -18,7 +18,7 @@ std::int32_t Waiting(std::int32_t read, std::int32_t write, std::int32_t size)
 }
 
 // Writes PendingChat into a chat frame from byte 16 on and zeroes the rest of the frame.
-void WriteChatText(Client& client, GameFrame& frame)
+void WriteChatText(Core& client, GameFrame& frame)
 {
     const QList<uint> characters = client.core.PendingChat.toUcs4();
     const auto count = std::min<qsizetype>(characters.size(), CHAT_CHARACTERS_MAX);
@@ -41,23 +41,23 @@ bool IsItemRecord(const GameFrame& frame)
 
 }  // namespace
 
-void ResetRings(Client& client)
+void ResetRings(Core& client)
 {
     auto& core = client.core;
     core.RecvRead = core.RecvWrite = core.SendRead = core.SendWrite = 0;
 }
 
-std::int32_t SendBytesWaiting(const Client& client)
+std::int32_t SendBytesWaiting(const Core& client)
 {
     return Waiting(client.core.SendRead, client.core.SendWrite, RING_SIZE);
 }
 
-std::int32_t RecvBytesWaiting(const Client& client)
+std::int32_t RecvBytesWaiting(const Core& client)
 {
     return Waiting(client.core.RecvRead, client.core.RecvWrite, RING_SIZE);
 }
 
-bool SendFrame(Client& client, GameFrame& frame)
+bool SendFrame(Core& client, GameFrame& frame)
 {
     auto& core = client.core;
     if (frame[frame::MsgNo] == MsgChat && !IsItemRecord(frame)) {
@@ -81,7 +81,7 @@ bool SendFrame(Client& client, GameFrame& frame)
     return true;
 }
 
-bool TakeSendFrame(Client& client, GameFrame& out)
+bool TakeSendFrame(Core& client, GameFrame& out)
 {
     auto& core = client.core;
     if (SendBytesWaiting(client) < static_cast<std::int32_t>(FRAME_SIZE)) return false;
@@ -92,7 +92,7 @@ bool TakeSendFrame(Client& client, GameFrame& out)
     return true;
 }
 
-bool TakeRecvFrame(Client& client, std::int32_t& headWas)
+bool TakeRecvFrame(Core& client, std::int32_t& headWas)
 {
     auto& core = client.core;
     if (RecvBytesWaiting(client) < static_cast<std::int32_t>(FRAME_SIZE)) return false;
@@ -103,12 +103,12 @@ bool TakeRecvFrame(Client& client, std::int32_t& headWas)
     return true;
 }
 
-void PutBackRecvFrame(Client& client, std::int32_t headWas)
+void PutBackRecvFrame(Core& client, std::int32_t headWas)
 {
     client.core.RecvRead = headWas;
 }
 
-void OnDataArrival(Client& client)
+void OnDataArrival(Core& client)
 {
     auto& core = client.core;
     const std::vector<std::uint8_t> bytes = client.sys.socket.takeReceived();
@@ -135,12 +135,12 @@ void OnDataArrival(Client& client)
     core.table.handleProxyReply();
 }
 
-void OnSocketClose(Client& client)
+void OnSocketClose(Core& client)
 {
     client.sys.socket.close();
 }
 
-void KeepAliveTick(Client& client)
+void KeepAliveTick(Core& client)
 {
     GameFrame frame{};
     frame[frame::MsgNo] = MsgKeepAlive;
@@ -148,13 +148,13 @@ void KeepAliveTick(Client& client)
     SendFrame(client, frame);
 }
 
-void StartKeepAlive(Client& client)
+void StartKeepAlive(Core& client)
 {
     client.core.TimerKeepAlive->setInterval(KEEP_ALIVE_MS);
     client.core.TimerKeepAlive->setEnabled(true);
 }
 
-void StopKeepAlive(Client& client)
+void StopKeepAlive(Core& client)
 {
     client.core.TimerKeepAlive->setEnabled(false);
 }

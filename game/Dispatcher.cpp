@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "game/Deal.h"
 #include "game/LoginReplies.h"

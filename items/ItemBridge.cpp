@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Rings.h"
 #include "game/Countdowns.h"
 #include "game/Dispatcher.h"
@@ -267,7 +267,7 @@ bool InitGameDll(Client& client)
     items.Random.seed(static_cast<std::uint32_t>(client.sys.loop.nowMs()));
 
     if (!items.plugin) {
-        if (!client.game.LoggedIn) {
+        if (!client.core.LoggedIn) {
             items.Prop_GameDllState = -1;
             return false;
         }
@@ -290,7 +290,7 @@ bool InitGameDll(Client& client)
         if (!items.plugin) return false;
     }
     client.game.settle.EndShowHandCount = 0;
-    if (!items.plugin || !client.game.LoggedIn) {
+    if (!items.plugin || !client.core.LoggedIn) {
         items.Prop_GameDllState = -1;
         return false;
     }
@@ -601,6 +601,30 @@ void ConnectItemBridge(Client& client)
             qWarning("item plug-in: SetKeyDown failed");
     };
     items.endVideo = [c] { EndItemVideo(*c); };
+
+    // The core's calls on the plug-in, each under the gate the plug-in's state sets.
+    TableLink& core = client.core.table;
+    core.pluginLoaded = [c] { return c->items.loaded(); };
+    core.pluginRecState = [c](std::int16_t what, bool connected) {
+        if (c->items.loaded() && c->items.rec_state) c->items.rec_state(what, connected);
+    };
+    core.pluginExitGameDll = [c](std::int16_t reason) {
+        if (c->items.loaded() && c->items.ExitGameDll) c->items.ExitGameDll(reason);
+    };
+    core.pluginUpdataMyProp = [c](bool flag) {
+        if (c->items.loaded() && c->items.UpdataMyProp) c->items.UpdataMyProp(flag);
+    };
+    core.pluginFixBuffPos = [c] {
+        if (c->items.loaded() && c->items.FixBuffPos) c->items.FixBuffPos();
+    };
+    core.pluginJobs = [c] {
+        // On the ready flag alone: a result held for the plug-in's end show is shown by these
+        // jobs even when the plug-in has been switched off meanwhile.
+        if (c->items.PluginReady && c->items.pluginJobs) c->items.pluginJobs();
+    };
+    core.pluginRelease = [c] {
+        if (c->items.release) c->items.release();
+    };
     client.table.seams.pluginSetBankState = [c](std::int16_t state) {
         if (c->items.loaded())
             Contained(*c, "setbankstate", [&](ItemPlugin& p) { return p.setbankstate(state); });

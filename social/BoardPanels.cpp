@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "gifcontrol/StillGif.h"
 #include "resources/Resources.h"
 #include "social/HeroBoard.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/Client.h"
-#include "game/FrameText.h"
+#include "client/Client.h"
+#include "core/FrameText.h"
 #include "social/Chat.h"
 #include "social/Huifu.h"
 #include "social/PostLine.h"

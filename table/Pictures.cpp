@@ -8,7 +8,7 @@
 #include <string>
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "gifcontrol/StillGif.h"
 #include "table/CardCode.h"
 #include "table/Form.h"
