@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/Client.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Countdowns.h"
 #include "game/Dispatcher.h"
@@ -35,12 +36,6 @@ constexpr double kBonusGoldLimit = 1e15;
 struct PluginCallFailed : BadFrame {
     explicit PluginCallFailed(const char* call) : BadFrame(std::string("item plug-in: ") + call + " failed") {}
 };
-
-bool IsItemTaggedChat(const GameFrame& f)
-{
-    const std::uint32_t tag = frame::readBigEndian32(f, frame::ItemTag);
-    return tag == 272 || tag == 260;
-}
 
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -579,7 +574,7 @@ void ConnectItemBridge(Client& client)
     client.core.table.itemFrame = [c](GameFrame& f) { ItemFrameToPlugin(*c, f); };
     // Chat frames with the item tag are the plug-in's; the others stay with the chat.
     game.chatFrame = [c, before = std::move(game.chatFrame)](GameFrame& f) {
-        if (IsItemTaggedChat(f))
+        if (IsChatItem(f))
             ItemFrameToPlugin(*c, f);
         else
             before(f);

@@ -200,7 +200,7 @@ TEST_F(RealLoop, SocketReportsConnectedSendsEveryByteAndSeesThePeerClose)
     arrived += socket.takeReceived().size();
     EXPECT_EQ(arrived, 340u);
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(socket.state(), TcpSocket::Closing);  // as the desktop control says until closed
+    EXPECT_EQ(socket.state(), TcpSocket::Closing);  // state 8 from the peer's close until ours
     socket.close();
     EXPECT_EQ(socket.state(), TcpSocket::Closed);
     WaitMilliseconds(loop, 50, true);

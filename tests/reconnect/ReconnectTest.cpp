@@ -4,6 +4,7 @@
 
 #include "core/ConnectLinkRecovery.h"
 #include "core/LoginFrame.h"
+#include "core/Protocol.h"
 #include "core/Reconnect.h"
 #include "core/Rings.h"
 #include "core/Socks5.h"

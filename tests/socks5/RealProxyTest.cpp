@@ -17,6 +17,7 @@
 #include "core/ConnectLinkRecovery.h"
 #include "core/LoginFrame.h"
 #include "core/MainLoop.h"
+#include "core/Protocol.h"
 #include "core/Socks5.h"
 #include "game/Dispatcher.h"
 #include "game/LoginReplies.h"
