@@ -15,7 +15,7 @@ namespace webview {
 // Nesting of the rebuilt page: the panes are at most 185 x 70 pixels.
 inline constexpr int kMaxDepth = 8;
 inline constexpr int kMaxElements = 256;
-inline constexpr int kMaxTextChars = 4096;
+inline constexpr int kMaxTextChars = 1024;
 inline constexpr int kMaxPictures = 16;
 inline constexpr int kMaxStyleSheets = 4;
 // A picture's or a cell's size as the page gives it, in pixels.

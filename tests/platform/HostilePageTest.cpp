@@ -171,7 +171,7 @@ TEST_P(HostilePages, OpenNoLocalFileAndStaySmall)
     EXPECT_EQ(local.opened().join(' ').toStdString(), "") << c.name;
     EXPECT_LE(FrameDepth(*page.document()), 8) << c.name;
     EXPECT_LE(page.document()->blockCount(), 300) << c.name;
-    EXPECT_LE(page.toPlainText().size(), 4200) << c.name;
+    EXPECT_LE(page.toPlainText().size(), 1100) << c.name;
     const auto [pixels, count] = Decoded(page);
     EXPECT_LE(pixels, c.pixelsAtMost) << c.name << ": " << count << " pictures";
     if (c.neverFetched) {
