@@ -81,7 +81,7 @@ TEST(ItemLoader, GetSendBuffPassesTheLastTextAndGeometryInAndARequestThatKeepsTh
         out << "once Initdll click 2\nonce Initdll keep 3\n";
     }
     ASSERT_EQ(setenv("PEXADU_TESTPLUGIN_SCRIPT", script.c_str(), 1), 0);
-    ItemPluginLoad load = DlItemPluginLoader::LoadFile(p.file);
+    ItemPluginLoad load = DlItemPluginLoader::LoadFrom(p.dir);
     ASSERT_TRUE(load.library) << load.refusal;
     std::unique_ptr<ItemPlugin> plugin = load.library->create();
     unsetenv("PEXADU_TESTPLUGIN_SCRIPT");
