@@ -6,8 +6,9 @@
 // stretch in which the client serviced no event: the last card's move (11 unpumped steps of
 // 20 ms, which the client makes on purpose) is left out, that is the stretch that holds it
 // counts only for what it lasts beyond 220 ms. Beside it, in the same run once the hands are
-// over, one plain write + fsync + rename of the record file as the client left it for each hand
-// (the least a save of the file can cost), and the ratio of the two; medians over the hands.
+// over, for each hand the median of three plain write + fsync + rename of the record file as the
+// client left it (the least a save of the file can cost), and the ratio of the two; medians over
+// the hands.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -231,8 +232,8 @@ int main(int argc, char** argv)
             for (const auto& [from, to] : stretches) {
                 if (to <= h.finalMs || from >= h.untilMs) continue;
                 const double length = std::min(to, h.untilMs) - std::max(from, h.finalMs);
-                // The move begins when the final card's frame is read, within a few ticks.
-                if (!moveFound && to - from >= kMoveMs - 5 && from < h.finalMs + 300) {
+                // The move is the hand's one stretch of at least its 220 ms, the first such.
+                if (!moveFound && to - from >= kMoveMs - 5) {
                     moveFound = true;
                     moveGap = to - from;
                     other = std::max(other, moveGap - kMoveMs);
@@ -241,7 +242,9 @@ int main(int argc, char** argv)
                 other = std::max(other, length);
             }
             // The yardstick for this hand, timed now, in the same run.
-            const double plain = PlainReplaceMs(bin, bytes);
+            std::vector<double> plainRuns;
+            for (int k = 0; k < 3; ++k) plainRuns.push_back(PlainReplaceMs(bin, bytes));
+            const double plain = Median(plainRuns);
             plains.push_back(plain);
             longest.push_back(other);
             ratios.push_back(plain > 0 ? other / plain : 0);
