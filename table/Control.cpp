@@ -28,20 +28,17 @@ ControlPicture ControlPicture::deferred(QSize size, std::function<QImage()> deco
     return picture;
 }
 
-const QImage& ControlPicture::image() const
+void ControlPicture::decodePending() const
 {
-    if (pending_) {
-        // Decoded by the first copy that looks; a picture that fails to decode is an empty one
-        // from then on.
-        if (pending_->decode) {
-            const std::function<QImage()> decode = std::move(pending_->decode);
-            pending_->decode = nullptr;
-            pending_->image = decode();
-        }
-        image_ = pending_->image;
-        pending_.reset();
+    // Decoded by the first copy that looks; a picture that fails to decode is an empty one from
+    // then on.
+    if (pending_->decode) {
+        const std::function<QImage()> decode = std::move(pending_->decode);
+        pending_->decode = nullptr;
+        pending_->image = decode();
     }
-    return image_;
+    image_ = pending_->image;
+    pending_.reset();
 }
 
 QImage& ControlPicture::edit()

@@ -53,7 +53,11 @@ public:
     // A picture of the given size that decode() gives when it is first looked at.
     static ControlPicture deferred(QSize size, std::function<QImage()> decode);
 
-    const QImage& image() const;
+    const QImage& image() const
+    {
+        if (pending_) decodePending();
+        return image_;
+    }
     operator const QImage&() const { return image(); }
     // The pixels to paint into in place.
     QImage& edit();
@@ -74,6 +78,7 @@ public:
     friend bool operator==(const ControlPicture& a, const QImage& b) { return a.image() == b; }
 
 private:
+    void decodePending() const;
     // What the copies of a deferred picture share until they have its pixels.
     struct Pending {
         std::function<QImage()> decode;
