@@ -5,10 +5,9 @@
 // from the server's final card to the next deal (or 3 s after the last hand's end), the longest
 // stretch in which the client serviced no event: the last card's move (11 unpumped steps of
 // 20 ms, which the client makes on purpose) is left out, that is the stretch that holds it
-// counts only for what it lasts beyond 220 ms. Beside it, in the same run once the hands are
-// over, for each hand the median of three plain write + fsync + rename of the record file as the
-// client left it (the least a save of the file can cost), and the ratio of the two; medians over
-// the hands.
+// counts only for what it lasts beyond 220 ms. Beside it, in the same run 1.5 s after each hand's
+// end, the median of three plain write + fsync + rename of the record file as the client left it
+// (the least a save of the file can cost), and the ratio of the two; medians over the hands.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -185,11 +184,23 @@ int main(int argc, char** argv)
         Peer probe(QStringLiteral(PEXADU_BENCH_PROBE), {"pexdu"}, env);
         std::vector<std::pair<QString, double>> serverLines, gaps;
         if (!probe.waitFor("answered", 60000) || !server.waitFor("deal 1", 60000, &serverLines)) return 1;
-        const auto done = server.waitFor("hands-done", 400000 * hands, &serverLines);
-        if (!done) return 1;
-        // The last settlement's window ends 3 s after the hand's end; the record file is then
-        // read as the client left it.
-        QThread::msleep(3000);
+        // Each hand's yardstick is timed 1.5 s after its end, once the client has saved it, on the
+        // file as the client left it: the disk as busy as the client found it.
+        const auto readRecord = [&record] {
+            QFile f(record);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        std::vector<double> yardsticks;
+        for (int hand = 1; hand <= hands; ++hand) {
+            if (!server.waitFor(QStringLiteral("hand-end %1").arg(hand), 400000, &serverLines)) return 1;
+            QThread::msleep(1500);
+            const QByteArray now = readRecord();
+            std::vector<double> plainRuns;
+            for (int k = 0; k < 3; ++k) plainRuns.push_back(PlainReplaceMs(bin, now));
+            yardsticks.push_back(Median(plainRuns));
+        }
+        // The last settlement's window ends 3 s after the hand's end.
+        QThread::msleep(1500);
         probe.take(gaps);
         ok = true;
 
@@ -216,10 +227,7 @@ int main(int argc, char** argv)
             const QStringList words = text.split(u' ');
             if (words.size() == 3 && words[0] == "gap") stretches.emplace_back(words[1].toDouble(), words[2].toDouble());
         }
-        const QByteArray bytes = [&] {
-            QFile f(record);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
+        const QByteArray bytes = readRecord();
         std::printf("%-5s %8s %12s %12s %12s %10s %8s\n", "hand", "hand s", "longest ms", "move ms", "window ms", "plain ms",
                     "ratio");
         std::vector<double> longest, ratios, plains;
@@ -242,9 +250,7 @@ int main(int argc, char** argv)
                 other = std::max(other, length);
             }
             // The yardstick for this hand, timed now, in the same run.
-            std::vector<double> plainRuns;
-            for (int k = 0; k < 3; ++k) plainRuns.push_back(PlainReplaceMs(bin, bytes));
-            const double plain = Median(plainRuns);
+            const double plain = static_cast<std::size_t>(n) <= yardsticks.size() ? yardsticks[std::size_t(n) - 1] : 0.0;
             plains.push_back(plain);
             longest.push_back(other);
             ratios.push_back(plain > 0 ? other / plain : 0);

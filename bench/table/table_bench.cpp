@@ -633,8 +633,10 @@ bool Bench::hands()
     const Usage c = UsageOf(table->pid) - c0, b = UsageOf(window->pid()) - b0;
     const double seconds = (NowMs() - start) / 1000;
     std::printf("quick hands (%d, %.1f s from the first deal to the last hand's end)\n", setup_.hands, seconds);
-    std::printf("  client %.2f %% of a core, bare window %.2f %%, client / bare %.2f\n", c.cpuMs / seconds / 10,
-                b.cpuMs / seconds / 10, b.cpuMs > 0 ? c.cpuMs / b.cpuMs : 0.0);
+    std::printf("  client %.2f %% of a core, bare window %.2f %%, client / bare %.2f   goal <= 2.50; voluntary wake-ups/s "
+                "client %.1f, bare %.1f\n",
+                c.cpuMs / seconds / 10, b.cpuMs / seconds / 10, Ratio(c.cpuMs, b.cpuMs), c.switches / seconds,
+                b.switches / seconds);
     return true;
 }
 
