@@ -90,13 +90,12 @@ private:
     QProcess process_;
 };
 
-// A plain replacement of the file by the same bytes: write, fsync, rename, after a flush of
-// what the file system holds so that only its own writes are paid for.
+// A plain replacement of the file by the same bytes: write, fsync, rename. The file system is not
+// flushed first: the fsync finds it as busy as the client's own save found it (the machine's
+// other writers included), which is what the client's save pays for too.
 double PlainReplaceMs(const QString& folder, const QByteArray& bytes)
 {
     const QByteArray dir = QFile::encodeName(folder);
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0 || ::syncfs(dfd) != 0 || ::close(dfd) != 0) return -1;
     const QByteArray temp = dir + "/.yardstick.tmp", target = dir + "/yardstick";
     const double t = NowMs();
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
