@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QWidget>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ConnectLinkRecovery.h"
 #include "core/dialogs/ExitPanels.h"
 #include "game/ConnectGameFlow.h"

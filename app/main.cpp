@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/TableWiring.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/LaunchLine.h"
 #include "core/Startup.h"
 #include "app/RealServices.h"

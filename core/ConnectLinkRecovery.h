@@ -4,8 +4,8 @@
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
-void ConnectLinkRecovery(Client& client);
+void ConnectLinkRecovery(Core& client);
 
 }  // namespace pexadu

@@ -58,7 +58,41 @@ struct MainLoopJobs {
     Job linkCheck;    // LinkCheckFlag / LinkCheckTicks
 };
 
-struct CoreState {
+// The session at the table: flags the link and the hand both read and reset.
+struct SessionFlags {
+    // Connection and login.
+    bool LoggedIn = false;
+    bool LoginPending = false;
+    bool ReconnectAllowed = false;
+    bool Reconnected = false;
+    // The hand.
+    bool InHand = false;
+    bool HandDealt = false;
+    bool SettlementPending = false;
+    bool SeatChangeArmed = false;
+    bool MyTurn = false;
+    bool TablePrepared = false;
+    bool LeftTable = false;
+    bool FirstHand = true;
+    std::int16_t HandNumber = 0;
+    std::int16_t UserInfoCount = 0;
+    std::int32_t CurrentGameId = 0;
+    std::array<QString, 4> DealtAccounts;
+    // Away mode and the turn countdown's settings.
+    bool AwayMode = false;
+    bool AwayQuickPlay = false;
+    bool AwayNoTimeouts = false;
+    std::int16_t CountdownPreset = 10;
+    std::int16_t TimeoutCount = 0;
+    // Chat and sound settings that last until the program ends.
+    bool ChatAllowed = true;
+    bool MusicOn = true;
+    bool SystemSoundOn = true;
+    bool FunctionSoundOn = true;
+    bool BlueTable = false;
+};
+
+struct CoreState : SessionFlags {
     LaunchLine launch;
 
     // Frame transport.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
 #include "core/Waits.h"
@@ -17,17 +17,17 @@ constexpr int OTHER_EXIT_WIDTH = 4785 / TWIPS_PER_PIXEL;   // 319
 constexpr int OTHER_EXIT_HEIGHT = 2700 / TWIPS_PER_PIXEL;  // 180
 constexpr float ITEM_PLUGIN_PAUSE_SECONDS = 0.25f;
 
-void Changed(Client& client)
+void Changed(Core& client)
 {
     client.core.dialogs.changed();
 }
 
-std::int16_t DialogPicture(const Client& client, std::size_t index)
+std::int16_t DialogPicture(const Core& client, std::size_t index)
 {
-    return client.table.gif.DialogGifIds[index];
+    return client.core.table.dialogPicture(index);
 }
 
-void LoadCommon(Client& client, DialogModel& dialog, int width, int height)
+void LoadCommon(Core& client, DialogModel& dialog, int width, int height)
 {
     dialog = {};
     dialog.loaded = true;
@@ -36,19 +36,19 @@ void LoadCommon(Client& client, DialogModel& dialog, int width, int height)
     dialog.alpha = DrawsTranslucent(client.sys.screen.systemVersion()) ? TRANSLUCENT_ALPHA : 255;
 }
 
-void CentreOverTable(Client& client, DialogModel& dialog)
+void CentreOverTable(Core& client, DialogModel& dialog)
 {
     const ScreenRect table = client.core.dialogs.tableWindowRect();
     dialog.left = table.left + (table.width - dialog.width) / 2;
     dialog.top = table.top + (table.height - dialog.height) / 2;
 }
 
-bool WarnsOfEscape(const Client& client)
+bool WarnsOfEscape(const Core& client)
 {
-    return client.game.InHand && !client.core.launch.Spectating;
+    return client.core.InHand && !client.core.launch.Spectating;
 }
 
-void LoadExitDialog(Client& client)
+void LoadExitDialog(Core& client)
 {
     auto& dialog = client.core.dialogs.frmExit;
     LoadCommon(client, dialog, EXIT_WIDTH, EXIT_HEIGHT);
@@ -57,7 +57,7 @@ void LoadExitDialog(Client& client)
     dialog.label2Visible = WarnsOfEscape(client);
 }
 
-void LoadOtherExit(Client& client)
+void LoadOtherExit(Core& client)
 {
     auto& dialog = client.core.dialogs.frmOtherExit;
     LoadCommon(client, dialog, OTHER_EXIT_WIDTH, OTHER_EXIT_HEIGHT);
@@ -67,7 +67,7 @@ void LoadOtherExit(Client& client)
 
 // The end of a confirmed leave: the table window makes way for the lobby window, or the
 // program ends when there is none to go back to.
-void BackToLobby(Client& client)
+void BackToLobby(Core& client)
 {
     EndUnlessLobbyExists(client);
     client.core.table.minimise();
@@ -81,7 +81,7 @@ bool DrawsTranslucent(const SystemVersion& version)
     return version.platformId == 2 && (version.major == 5 || version.major == 6);
 }
 
-void ToggleExitDialog(Client& client)
+void ToggleExitDialog(Core& client)
 {
     auto& dialog = client.core.dialogs.frmExit;
     if (dialog.loaded && dialog.visible) {
@@ -95,7 +95,7 @@ void ToggleExitDialog(Client& client)
     Changed(client);
 }
 
-void UnloadExitDialog(Client& client)
+void UnloadExitDialog(Core& client)
 {
     auto& dialog = client.core.dialogs.frmExit;
     if (!dialog.loaded) return;
@@ -103,7 +103,7 @@ void UnloadExitDialog(Client& client)
     Changed(client);
 }
 
-void HideExitDialog(Client& client)
+void HideExitDialog(Core& client)
 {
     auto& dialog = client.core.dialogs.frmExit;
     if (!dialog.loaded || !dialog.visible) return;
@@ -111,17 +111,17 @@ void HideExitDialog(Client& client)
     Changed(client);
 }
 
-void ExitDialogCancel(Client& client)
+void ExitDialogCancel(Core& client)
 {
     UnloadExitDialog(client);
 }
 
-void ExitDialogConfirm(Client& client)
+void ExitDialogConfirm(Core& client)
 {
     auto& core = client.core;
-    client.game.InHand = false;
-    if (client.items.loaded()) {
-        if (client.items.UpdataMyProp) client.items.UpdataMyProp(false);
+    client.core.InHand = false;
+    if (core.table.pluginLoaded()) {
+        core.table.pluginUpdataMyProp(false);
         WaitSeconds(client.sys.loop, ITEM_PLUGIN_PAUSE_SECONDS);
     }
     if (client.sys.socket.state() == TcpSocket::Connected) {
@@ -129,7 +129,7 @@ void ExitDialogConfirm(Client& client)
         core.jobs.linkCheck.ticks = 0;
         SendLeave(client);
     }
-    client.game.TablePrepared = false;
+    client.core.TablePrepared = false;
     ResetToIdle(client);
     core.table.resetHandStateFull();
     core.table.resetTable();
@@ -137,7 +137,7 @@ void ExitDialogConfirm(Client& client)
     UnloadExitDialog(client);
 }
 
-void SetOtherExitText(Client& client, const QString& text)
+void SetOtherExitText(Core& client, const QString& text)
 {
     auto& dialog = client.core.dialogs.frmOtherExit;
     if (!dialog.loaded) LoadOtherExit(client);
@@ -145,7 +145,7 @@ void SetOtherExitText(Client& client, const QString& text)
     Changed(client);
 }
 
-void ShowOtherExitCentred(Client& client)
+void ShowOtherExitCentred(Core& client)
 {
     auto& dialog = client.core.dialogs.frmOtherExit;
     if (!dialog.loaded) LoadOtherExit(client);
@@ -158,7 +158,7 @@ void ShowOtherExitCentred(Client& client)
     Changed(client);
 }
 
-void UnloadOtherExit(Client& client)
+void UnloadOtherExit(Core& client)
 {
     auto& dialog = client.core.dialogs.frmOtherExit;
     if (!dialog.loaded) return;
@@ -166,17 +166,17 @@ void UnloadOtherExit(Client& client)
     Changed(client);
 }
 
-void OtherExitCancel(Client& client)
+void OtherExitCancel(Core& client)
 {
-    client.game.LeftTable = true;
+    client.core.LeftTable = true;
     UnloadOtherExit(client);
 }
 
-void OtherExitOk(Client& client)
+void OtherExitOk(Core& client)
 {
     auto& core = client.core;
-    client.game.LeftTable = true;
-    client.game.TablePrepared = false;
+    client.core.LeftTable = true;
+    client.core.TablePrepared = false;
     ResetToIdle(client);
     core.table.resetHandStateFull();
     core.table.resetTable();

@@ -11,7 +11,7 @@
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
 struct ScreenRect {
     int left = 0;
@@ -62,28 +62,28 @@ inline constexpr const char* kExitQuestion = "您真的要退出吗？";
 inline constexpr const char* kEscapeWarning = "游戏正在进行，逃跑会扣分！";
 inline constexpr int TRANSLUCENT_ALPHA = 200;
 
-// Windows of the NT family, versions 5 and 6, drew the dialogs translucent.
+// The dialogs are drawn translucent on systems of the NT family, versions 5 and 6.
 bool DrawsTranslucent(const SystemVersion& version);
 
 // The exit button, the frame's close picture and Esc: shows the dialog centred (with the escape
 // warning while the player takes part in a hand), or hides it when it is visible.
-void ToggleExitDialog(Client& client);
-void UnloadExitDialog(Client& client);
+void ToggleExitDialog(Core& client);
+void UnloadExitDialog(Core& client);
 // Hidden, keeping its state; nothing when it is not shown.
-void HideExitDialog(Client& client);
+void HideExitDialog(Core& client);
 // pbCloseMe: leaves the table and hands the desktop back to the lobby window.
-void ExitDialogConfirm(Client& client);
+void ExitDialogConfirm(Core& client);
 // pbCancel.
-void ExitDialogCancel(Client& client);
+void ExitDialogCancel(Core& client);
 
 // The caller's text; loads the dialog when it is not loaded.
-void SetOtherExitText(Client& client, const QString& text);
+void SetOtherExitText(Core& client, const QString& text);
 // On the topmost band, centred over the table window, visible.
-void ShowOtherExitCentred(Client& client);
-void UnloadOtherExit(Client& client);
+void ShowOtherExitCentred(Core& client);
+void UnloadOtherExit(Core& client);
 // ImgOK: leaves the table as the exit dialog's confirm does.
-void OtherExitOk(Client& client);
+void OtherExitOk(Core& client);
 // imgCancel: marks the table as left and closes.
-void OtherExitCancel(Client& client);
+void OtherExitCancel(Core& client);
 
 }  // namespace pexadu

@@ -1,7 +1,8 @@
 #include "core/Leave.h"
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "core/Waits.h"
 
@@ -15,7 +16,7 @@ constexpr float DROP_PAUSE_SECONDS = 2.0f;
 // holding the window for ever.
 constexpr std::int64_t CLOSE_WAIT_LIMIT_MS = 5000;
 
-void StopJobs(Client& client)
+void StopJobs(Core& client)
 {
     auto& jobs = client.core.jobs;
     jobs.send.stop();
@@ -30,14 +31,14 @@ void StopJobs(Client& client)
 
 }  // namespace
 
-void SendLeave(Client& client)
+void SendLeave(Core& client)
 {
     auto& core = client.core;
     GameFrame leave{};
-    leave[frame::MsgNo] = MsgReady;
+    leave[frame::MsgNo] = MsgLeave;
     leave[frame::SeatBit] = core.table.ownServerSeat();
 
-    client.game.LeftTable = true;
+    client.core.LeftTable = true;
     StopJobs(client);
     core.TimerBong->setEnabled(false);
     core.TimerKeepAlive->setEnabled(false);
@@ -45,18 +46,17 @@ void SendLeave(Client& client)
     if (client.sys.socket.state() == TcpSocket::Connected) client.sys.socket.send(leave);
 
     core.LeaveInProgress = true;
-    WaitSeconds(client.sys.loop, client.game.Reconnected ? LEAVE_PAUSE_AFTER_RECONNECT_SECONDS : LEAVE_PAUSE_SECONDS);
+    WaitSeconds(client.sys.loop, client.core.Reconnected ? LEAVE_PAUSE_AFTER_RECONNECT_SECONDS : LEAVE_PAUSE_SECONDS);
     core.LeaveInProgress = false;
 
-    client.game.ReconnectAllowed = false;
+    client.core.ReconnectAllowed = false;
     core.table.hideSeatChangeDisplay();
 }
 
-void ResetToIdle(Client& client)
+void ResetToIdle(Core& client)
 {
     auto& core = client.core;
-    auto& game = client.game;
-    game.InHand = false;
+    core.InHand = false;
     core.table.disableReadyButton();
     StopJobs(client);
     core.TimerBong->setEnabled(false);
@@ -67,8 +67,8 @@ void ResetToIdle(Client& client)
     client.sys.socket.close();
     core.LoginWrittenOnConnection = false;
     core.TimerKeepAlive->setInterval(KEEP_ALIVE_MS);
-    game.SettlementPending = false;
-    game.LoginPending = false;
+    core.SettlementPending = false;
+    core.LoginPending = false;
 
     auto& loop = client.sys.loop;
     loop.pumpUntil([&] { return client.sys.socket.state() != TcpSocket::Connected; },
@@ -76,42 +76,42 @@ void ResetToIdle(Client& client)
 
     core.table.clearSeatsForIdle();
     core.table.settlementToIdle();
-    game.UserInfoCount = 0;
-    game.HandNumber = 0;
+    core.UserInfoCount = 0;
+    core.HandNumber = 0;
     core.table.minimise();
-    game.TimeoutCount = 0;
-    game.AwayNoTimeouts = false;
+    core.TimeoutCount = 0;
+    core.AwayNoTimeouts = false;
     core.table.unloadExitDialog();
     core.table.showReadyButtonPicture();
-    game.FirstHand = true;
-    if (client.items.loaded() && client.items.ExitGameDll) client.items.ExitGameDll(0);
+    core.FirstHand = true;
+    client.core.table.pluginExitGameDll(0);
     core.table.clearChatAndWealthMarks();
 }
 
-void HandBackToLobbyAndClearTable(Client& client)
+void HandBackToLobbyAndClearTable(Core& client)
 {
     auto& core = client.core;
     core.table.minimise();
     RestoreLobby(client);
-    client.game.TablePrepared = false;
+    client.core.TablePrepared = false;
     ResetToIdle(client);
     core.table.resetHandStateFull();
     core.table.resetTable();
 }
 
-void DropConnection(Client& client)
+void DropConnection(Core& client)
 {
     auto& core = client.core;
     core.TimerBong->setEnabled(false);
-    client.game.LeftTable = true;
+    client.core.LeftTable = true;
     core.table.enableReadyButton();
     core.table.clearOtherSeatsForDrop();
     client.sys.socket.close();
     core.LoginWrittenOnConnection = false;
     SleepSeconds(client.sys.loop, DROP_PAUSE_SECONDS);
-    client.game.HandNumber = 0;
+    client.core.HandNumber = 0;
     ResetRings(client);
-    client.game.UserInfoCount = 0;
+    client.core.UserInfoCount = 0;
     core.table.showOtherExitCentred();
 }
 

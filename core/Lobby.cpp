@@ -1,19 +1,19 @@
 #include "core/Lobby.h"
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/Leave.h"
 #include "core/Rings.h"
 
 namespace pexadu {
 namespace {
 
-std::string Caption(const Client& client)
+std::string Caption(const Core& client)
 {
     return client.core.launch.LobbyCaption.toStdString();
 }
 
 // Restore and minimise treat a blank caption as no lobby at all.
-void SendSystemCommand(Client& client, std::uint32_t command)
+void SendSystemCommand(Core& client, std::uint32_t command)
 {
     if (client.core.launch.LobbyCaption.trimmed().isEmpty()) return;
     if (!client.sys.lobby.send(Caption(client), WindowMessage{kWmSysCommand, command, 0})) {
@@ -23,7 +23,7 @@ void SendSystemCommand(Client& client, std::uint32_t command)
 
 // Leaving the table on the lobby's request. A request that reaches us while a leave is already
 // pausing only returns to idle: the leave frame has been written once.
-void LeaveTableForLobby(Client& client)
+void LeaveTableForLobby(Core& client)
 {
     if (client.sys.socket.state() == TcpSocket::Connected) {
         client.core.jobs.linkCheck.stop();
@@ -33,7 +33,7 @@ void LeaveTableForLobby(Client& client)
     ResetToIdle(client);
 }
 
-void ConnectAgain(Client& client)
+void ConnectAgain(Core& client)
 {
     auto& core = client.core;
     core.ProxyHandshakeDone = true;
@@ -54,46 +54,46 @@ void ConnectAgain(Client& client)
 
 }  // namespace
 
-bool LobbyWindowExists(Client& client)
+bool LobbyWindowExists(Core& client)
 {
     return client.sys.lobby.windowExists(Caption(client));
 }
 
-void PostToLobby(Client& client, std::uint32_t message)
+void PostToLobby(Core& client, std::uint32_t message)
 {
     client.sys.lobby.post(Caption(client), WindowMessage{message, 0, 0});
 }
 
-void RestoreLobby(Client& client)
+void RestoreLobby(Core& client)
 {
     SendSystemCommand(client, kScRestore);
 }
 
-void MinimizeLobby(Client& client)
+void MinimizeLobby(Core& client)
 {
     SendSystemCommand(client, kScMinimize);
 }
 
-void EndUnlessLobbyExists(Client& client)
+void EndUnlessLobbyExists(Core& client)
 {
     if (!LobbyWindowExists(client)) {
         client.sys.programEnd.endProgram(EndReason::LobbyGone, "the lobby window is gone");
     }
 }
 
-bool LobbyWindowProc(Client& client, const WindowMessage& message)
+bool LobbyWindowProc(Core& client, const WindowMessage& message)
 {
-    const auto& game = client.game;
+    const auto& core = client.core;
     switch (message.msg) {
     case LOBBY_MSG_IN_HAND:
         if (!LobbyWindowExists(client)) return true;
-        PostToLobby(client, game.InHand ? LOBBY_MSG_IN_HAND : LOBBY_MSG_IDLE);
+        PostToLobby(client, core.InHand ? LOBBY_MSG_IN_HAND : LOBBY_MSG_IDLE);
         return true;
     case LOBBY_MSG_CONNECTED:
         if (!LobbyWindowExists(client)) return true;
-        if (game.LoginPending) {
+        if (core.LoginPending) {
             PostToLobby(client, LOBBY_MSG_LOGIN_PENDING);
-        } else if (game.InHand) {
+        } else if (core.InHand) {
             PostToLobby(client, LOBBY_MSG_IN_HAND);
         } else {
             LeaveTableForLobby(client);

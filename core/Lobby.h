@@ -8,7 +8,7 @@
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
 inline constexpr std::uint32_t LOBBY_MSG_CONNECTING = 0x16;
 inline constexpr std::uint32_t LOBBY_MSG_CONNECTED = 0x303;
@@ -22,17 +22,17 @@ inline constexpr const char* kDesignCaption = "pexdu";
 // The lobby caption every later lobby operation uses when the launch line sets no captions.
 inline constexpr const char* kDefaultLobbyCaption = "Varlo山庄";
 
-bool LobbyWindowExists(Client& client);
-void PostToLobby(Client& client, std::uint32_t message);
+bool LobbyWindowExists(Core& client);
+void PostToLobby(Core& client, std::uint32_t message);
 // Both do nothing for a blank caption and end the program when the lobby window is gone.
-void RestoreLobby(Client& client);
-void MinimizeLobby(Client& client);
+void RestoreLobby(Core& client);
+void MinimizeLobby(Core& client);
 
 // The table window's handler of the lobby's requests. True when the message was one of the four
 // that the lobby sends; every other message is left to the window's own handling.
-bool LobbyWindowProc(Client& client, const WindowMessage& message);
+bool LobbyWindowProc(Core& client, const WindowMessage& message);
 
 // Ends the program when the lobby window is gone; used where the game checks the window.
-void EndUnlessLobbyExists(Client& client);
+void EndUnlessLobbyExists(Core& client);
 
 }  // namespace pexadu

@@ -1,15 +1,14 @@
 #include "core/MainLoop.h"
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
-#include "game/Dispatcher.h"
 
 namespace pexadu {
 namespace {
 
-constexpr std::uint8_t MsgPlayerLeft = 21;
 constexpr int HELD_CIGARETTE_KIND = 129;
 constexpr int HELD_RENDERED_KIND = 386;
 
@@ -20,10 +19,10 @@ int ItemCommandKind(const GameFrame& frame)
 
 bool IsLeaveFrame(const GameFrame& frame)
 {
-    return frame[frame::MsgNo] == MsgReady && frame[frame::Result] == 0;
+    return frame[frame::MsgNo] == MsgLeave && frame[frame::Result] == 0;
 }
 
-void SendJob(Client& client)
+void SendJob(Core& client)
 {
     auto& core = client.core;
     if (SendBytesWaiting(client) < static_cast<std::int32_t>(FRAME_SIZE)) {
@@ -50,7 +49,7 @@ void SendJob(Client& client)
     core.jobs.send.ticks = 0;
 }
 
-void DeadLink(Client& client)
+void DeadLink(Core& client)
 {
     auto& core = client.core;
     EndUnlessLobbyExists(client);
@@ -59,10 +58,10 @@ void DeadLink(Client& client)
     HandBackToLobbyAndClearTable(client);
 }
 
-void ReceiveJob(Client& client)
+void ReceiveJob(Core& client)
 {
     auto& core = client.core;
-    if (client.game.InHand) {
+    if (client.core.InHand) {
         ++core.DeadLinkTicks;
         if (core.DeadLinkTicks >= DEAD_LINK_LIMIT) {
             DeadLink(client);
@@ -71,7 +70,7 @@ void ReceiveJob(Client& client)
     }
     std::int32_t headWas = 0;
     if (TakeRecvFrame(client, headWas)) {
-        if (core.message[frame::MsgNo] == MsgPlayerLeft && client.game.SettlementPending) {
+        if (core.message[frame::MsgNo] == MsgPlayerLeft && client.core.SettlementPending) {
             // Held aside rather than at the head, so the results behind it still arrive and
             // complete the settlement that it waits for.
             if (core.table.holdPlayerLeft)
@@ -79,30 +78,30 @@ void ReceiveJob(Client& client)
             else
                 PutBackRecvFrame(client, headWas);
         } else {
-            jiema(client, core.message);
+            core.table.jiema(core.message);
         }
-        if (client.game.InHand) core.DeadLinkTicks = 0;
+        if (client.core.InHand) core.DeadLinkTicks = 0;
     }
     core.jobs.recv.ticks = RecvBytesWaiting(client) >= static_cast<std::int32_t>(FRAME_SIZE) ? 1 : 0;
 }
 
-void ConnectWaitJob(Client& client)
+void ConnectWaitJob(Core& client)
 {
     auto& core = client.core;
     PostToLobby(client, LOBBY_MSG_CONNECTING);
     if (client.sys.socket.state() == TcpSocket::Connected) {
-        client.game.LoginPending = true;
+        client.core.LoginPending = true;
         PostToLobby(client, LOBBY_MSG_CONNECTED);
         client.sys.socket.send(core.LoginFrame);
         core.LoginWrittenOnConnection = true;
         core.jobs.linkCheck.start();
         core.jobs.connectWait.stop();
-        if (client.items.loaded() && client.items.rec_state) client.items.rec_state(3, true);
+        core.table.pluginRecState(3, true);
     }
     core.jobs.connectWait.ticks = 0;
 }
 
-void ChatBlinkJob(Client& client)
+void ChatBlinkJob(Core& client)
 {
     auto& core = client.core;
     if (core.ChatBlinkCount > 0) {
@@ -116,14 +115,14 @@ void ChatBlinkJob(Client& client)
     }
 }
 
-void LinkCheckJob(Client& client)
+void LinkCheckJob(Core& client)
 {
     auto& core = client.core;
     if (client.sys.socket.state() != TcpSocket::Connected) {
-        if (client.items.loaded() && client.items.rec_state) client.items.rec_state(3, false);
+        core.table.pluginRecState(3, false);
         EndUnlessLobbyExists(client);
-        if (client.game.ReconnectAllowed) {
-            client.game.LoggedIn = false;
+        if (client.core.ReconnectAllowed) {
+            client.core.LoggedIn = false;
             core.jobs.linkCheck.stop();
             core.jobs.linkCheck.ticks = 0;
             core.table.loadReconnectDriver();
@@ -148,7 +147,7 @@ struct TimerBackOn {
 
 }  // namespace
 
-void InstallMainLoop(Client& client)
+void InstallMainLoop(Core& client)
 {
     auto& core = client.core;
     core.TimerBong = client.sys.loop.createTimer();
@@ -161,7 +160,7 @@ void InstallMainLoop(Client& client)
     client.sys.socket.onClose = [&client] { OnSocketClose(client); };
 }
 
-void TimerBongTick(Client& client)
+void TimerBongTick(Core& client)
 {
     auto& core = client.core;
     auto& jobs = core.jobs;
@@ -177,18 +176,17 @@ void TimerBongTick(Client& client)
     Step(jobs.connectWait, CONNECT_WAIT_PERIOD, true, [&] { ConnectWaitJob(client); });
     Step(jobs.chatBlink, CHAT_BLINK_PERIOD, true, [&] { ChatBlinkJob(client); });
     // The turn countdown keeps counting while it does not run; whoever starts it zeroes it.
-    Step(jobs.turnTimer, TURN_TIMER_PERIOD, client.game.LoggedIn, [&] {
+    Step(jobs.turnTimer, TURN_TIMER_PERIOD, client.core.LoggedIn, [&] {
         jobs.turnTimer.ticks = 0;
         core.table.turnCountdownTick();
     }, false);
-    Step(jobs.continueTimer, CONTINUE_TIMER_PERIOD, client.game.LoggedIn, [&] {
+    Step(jobs.continueTimer, CONTINUE_TIMER_PERIOD, client.core.LoggedIn, [&] {
         jobs.continueTimer.ticks = 0;
         core.table.continueCountdownTick();
     });
     Step(jobs.linkCheck, LINK_CHECK_PERIOD, true, [&] { LinkCheckJob(client); });
-    // On the ready flag alone: a result held for the plug-in's end show is shown by these jobs
-    // even when the plug-in has been switched off meanwhile.
-    if (client.items.PluginReady && client.items.pluginJobs) client.items.pluginJobs();
+    // The plug-in's jobs, on its ready flag alone.
+    core.table.pluginJobs();
 }
 
 }  // namespace pexadu

@@ -3,14 +3,14 @@
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
 // Creates TimerBong (50 ms) and TimerKeepAlive (5 s), both off, and connects their ticks and the
 // socket's events.
-void InstallMainLoop(Client& client);
+void InstallMainLoop(Core& client);
 
 // One tick of TimerBong. The timer is off for the length of the tick, so a job that pumps events
 // never runs the loop inside itself, and on again at its end on every path.
-void TimerBongTick(Client& client);
+void TimerBongTick(Core& client);
 
 }  // namespace pexadu

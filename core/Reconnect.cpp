@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
@@ -17,7 +17,7 @@ QString CountdownText(std::int16_t seconds)
     return QString::number(seconds) + QStringLiteral(" 秒后自动重连");
 }
 
-void EnsureTimers(Client& client)
+void EnsureTimers(Core& client)
 {
     auto& driver = client.core.frmReconnect;
     if (!driver.TimerReconnect) {
@@ -34,16 +34,16 @@ void EnsureTimers(Client& client)
 
 // The link is back when the socket is connected and, through a proxy, the CONNECT was granted:
 // a socket that only reaches the proxy does not carry the game yet.
-bool LinkUp(const Client& client)
+bool LinkUp(const Core& client)
 {
     return client.sys.socket.state() == TcpSocket::Connected && client.core.ProxyHandshakeDone &&
            !ProxyNegotiationRunning(client);
 }
 
-void GiveUp(Client& client)
+void GiveUp(Core& client)
 {
     auto& core = client.core;
-    if (client.items.loaded() && client.items.ExitGameDll) client.items.ExitGameDll(0);
+    client.core.table.pluginExitGameDll(0);
     HandBackToLobbyAndClearTable(client);
     SendLeave(client);
     core.frmReconnect.TimerCount->setEnabled(false);
@@ -53,7 +53,7 @@ void GiveUp(Client& client)
 
 }  // namespace
 
-void KeepWholeReceivedFrames(Client& client)
+void KeepWholeReceivedFrames(Core& client)
 {
     auto& core = client.core;
     const std::int32_t waiting = (core.RecvWrite + RING_SIZE - core.RecvRead) % RING_SIZE;
@@ -62,13 +62,13 @@ void KeepWholeReceivedFrames(Client& client)
     core.RecvWrite = (core.RecvRead + whole) % RING_SIZE;
 }
 
-void ReconnectToServer(Client& client, GameFrame& frame)
+void ReconnectToServer(Core& client, GameFrame& frame)
 {
     auto& core = client.core;
     core.table.clearSysmsg(0);
     core.table.clearSysmsg(1);
     core.table.addSysmsg(0, QStringLiteral("正在重新连接服务器..."));
-    TurnIntoReconnect(frame, core.SessionToken[0], core.SessionToken[1], client.game.CurrentGameId);
+    TurnIntoReconnect(frame, core.SessionToken[0], core.SessionToken[1], client.core.CurrentGameId);
     core.ProxyHandshakeDone = true;
     client.sys.socket.close();
     core.LoginWrittenOnConnection = false;
@@ -82,7 +82,7 @@ void ReconnectToServer(Client& client, GameFrame& frame)
     }
 }
 
-void LoadReconnectDriver(Client& client)
+void LoadReconnectDriver(Core& client)
 {
     auto& driver = client.core.frmReconnect;
     EnsureTimers(client);
@@ -95,7 +95,7 @@ void LoadReconnectDriver(Client& client)
     driver.TimerCount->setEnabled(false);
 }
 
-void UnloadReconnectDriver(Client& client)
+void UnloadReconnectDriver(Core& client)
 {
     auto& driver = client.core.frmReconnect;
     if (driver.TimerReconnect) driver.TimerReconnect->setEnabled(false);
@@ -106,7 +106,7 @@ void UnloadReconnectDriver(Client& client)
     driver.lbTime.clear();
 }
 
-void TimerReconnectTick(Client& client)
+void TimerReconnectTick(Core& client)
 {
     auto& driver = client.core.frmReconnect;
     --driver.ReconnectCountdown;
@@ -118,7 +118,7 @@ void TimerReconnectTick(Client& client)
     driver.TimerCount->setEnabled(true);
 }
 
-void TimerCountTick(Client& client)
+void TimerCountTick(Core& client)
 {
     auto& driver = client.core.frmReconnect;
     // An attempt through the proxy is still negotiating: it is neither back nor failed yet.
@@ -127,7 +127,7 @@ void TimerCountTick(Client& client)
         UnloadReconnectDriver(client);
         return;
     }
-    if (driver.ReconnectAttempts < RECONNECT_ATTEMPTS_MAX && client.game.InHand) {
+    if (driver.ReconnectAttempts < RECONNECT_ATTEMPTS_MAX && client.core.InHand) {
         ++driver.ReconnectAttempts;
         ReconnectToServer(client, client.core.LoginFrame);
         return;

@@ -13,7 +13,7 @@
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
 inline constexpr int RECONNECT_START_MS = 1;       // TimerReconnect
 inline constexpr int RECONNECT_PERIOD_MS = 3000;   // TimerCount: one attempt per tick
@@ -37,18 +37,18 @@ struct ReconnectDriver {
 // One attempt: LoginFrame becomes MsgReconnect with SessionToken and CurrentGameId, and the
 // socket connects again, directly or through the proxy. The receive ring keeps its whole frames
 // only; frames queued in SendRing go out after the reconnect request.
-void ReconnectToServer(Client& client, GameFrame& frame);
+void ReconnectToServer(Core& client, GameFrame& frame);
 
 // The main loop's link watch found the link lost. A driver already counting down or attempting
 // goes on as it is; otherwise a fresh cycle of attempts starts.
-void LoadReconnectDriver(Client& client);
-void UnloadReconnectDriver(Client& client);
+void LoadReconnectDriver(Core& client);
+void UnloadReconnectDriver(Core& client);
 
-void TimerReconnectTick(Client& client);
-void TimerCountTick(Client& client);
+void TimerReconnectTick(Core& client);
+void TimerCountTick(Core& client);
 
 // Drops a frame that the lost connection cut off, so the frames after the reconnect stay aligned.
-void KeepWholeReceivedFrames(Client& client);
+void KeepWholeReceivedFrames(Core& client);
 
 // The give-up text in the message dialog.
 inline constexpr const char* kReconnectGiveUpText = "网络已断开,请退出大厅重新登陆游戏";

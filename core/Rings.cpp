@@ -3,8 +3,9 @@
 #include <QDebug>
 #include <algorithm>
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "platform/Gbk.h"
 
 namespace pexadu {
@@ -18,12 +19,12 @@ std::int32_t Waiting(std::int32_t read, std::int32_t write, std::int32_t size)
 }
 
 // Writes PendingChat into a chat frame from byte 16 on and zeroes the rest of the frame.
-void WriteChatText(Client& client, GameFrame& frame)
+void WriteChatText(Core& client, GameFrame& frame)
 {
     const QList<uint> characters = client.core.PendingChat.toUcs4();
     const auto count = std::min<qsizetype>(characters.size(), CHAT_CHARACTERS_MAX);
     GbkCodec gbk;
-    std::size_t p = frame::Body;
+    std::size_t p = frame::Text;
     for (qsizetype i = 0; i < count; ++i) {
         char code[2];
         const int length = gbk.encodeChar(static_cast<char32_t>(characters[i]), code);
@@ -33,34 +34,28 @@ void WriteChatText(Client& client, GameFrame& frame)
     client.core.PendingChat.clear();
 }
 
-bool IsItemRecord(const GameFrame& frame)
-{
-    const std::uint32_t tag = frame::readBigEndian32(frame, frame::ItemTag);
-    return tag == 272 || tag == 260;
-}
-
 }  // namespace
 
-void ResetRings(Client& client)
+void ResetRings(Core& client)
 {
     auto& core = client.core;
     core.RecvRead = core.RecvWrite = core.SendRead = core.SendWrite = 0;
 }
 
-std::int32_t SendBytesWaiting(const Client& client)
+std::int32_t SendBytesWaiting(const Core& client)
 {
     return Waiting(client.core.SendRead, client.core.SendWrite, RING_SIZE);
 }
 
-std::int32_t RecvBytesWaiting(const Client& client)
+std::int32_t RecvBytesWaiting(const Core& client)
 {
     return Waiting(client.core.RecvRead, client.core.RecvWrite, RING_SIZE);
 }
 
-bool SendFrame(Client& client, GameFrame& frame)
+bool SendFrame(Core& client, GameFrame& frame)
 {
     auto& core = client.core;
-    if (frame[frame::MsgNo] == MsgChat && !IsItemRecord(frame)) {
+    if (frame[frame::MsgNo] == MsgChat && !IsChatItem(frame)) {
         if (core.PendingChat.isEmpty()) return false;
         WriteChatText(client, frame);
     }
@@ -81,7 +76,7 @@ bool SendFrame(Client& client, GameFrame& frame)
     return true;
 }
 
-bool TakeSendFrame(Client& client, GameFrame& out)
+bool TakeSendFrame(Core& client, GameFrame& out)
 {
     auto& core = client.core;
     if (SendBytesWaiting(client) < static_cast<std::int32_t>(FRAME_SIZE)) return false;
@@ -92,7 +87,7 @@ bool TakeSendFrame(Client& client, GameFrame& out)
     return true;
 }
 
-bool TakeRecvFrame(Client& client, std::int32_t& headWas)
+bool TakeRecvFrame(Core& client, std::int32_t& headWas)
 {
     auto& core = client.core;
     if (RecvBytesWaiting(client) < static_cast<std::int32_t>(FRAME_SIZE)) return false;
@@ -103,12 +98,12 @@ bool TakeRecvFrame(Client& client, std::int32_t& headWas)
     return true;
 }
 
-void PutBackRecvFrame(Client& client, std::int32_t headWas)
+void PutBackRecvFrame(Core& client, std::int32_t headWas)
 {
     client.core.RecvRead = headWas;
 }
 
-void OnDataArrival(Client& client)
+void OnDataArrival(Core& client)
 {
     auto& core = client.core;
     const std::vector<std::uint8_t> bytes = client.sys.socket.takeReceived();
@@ -135,12 +130,12 @@ void OnDataArrival(Client& client)
     core.table.handleProxyReply();
 }
 
-void OnSocketClose(Client& client)
+void OnSocketClose(Core& client)
 {
     client.sys.socket.close();
 }
 
-void KeepAliveTick(Client& client)
+void KeepAliveTick(Core& client)
 {
     GameFrame frame{};
     frame[frame::MsgNo] = MsgKeepAlive;
@@ -148,13 +143,13 @@ void KeepAliveTick(Client& client)
     SendFrame(client, frame);
 }
 
-void StartKeepAlive(Client& client)
+void StartKeepAlive(Core& client)
 {
     client.core.TimerKeepAlive->setInterval(KEEP_ALIVE_MS);
     client.core.TimerKeepAlive->setEnabled(true);
 }
 
-void StopKeepAlive(Client& client)
+void StopKeepAlive(Core& client)
 {
     client.core.TimerKeepAlive->setEnabled(false);
 }

@@ -8,33 +8,33 @@
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
 // Both rings read as empty afterwards; their contents and the flags are left as they are.
-void ResetRings(Client& client);
+void ResetRings(Core& client);
 
 // The one way to queue a frame for the server. A chat frame (message 19 that is no item record)
 // takes its text from PendingChat, and is not queued when that is empty. Every queued frame is
 // stamped with SessionToken. A frame that would overwrite unsent frames is refused and logged;
 // the return value says whether it was queued.
-bool SendFrame(Client& client, GameFrame& frame);
+bool SendFrame(Core& client, GameFrame& frame);
 
-std::int32_t SendBytesWaiting(const Client& client);
-std::int32_t RecvBytesWaiting(const Client& client);
+std::int32_t SendBytesWaiting(const Core& client);
+std::int32_t RecvBytesWaiting(const Core& client);
 
 // The frame at the head of SendRing, taken out. Only when a whole frame waits.
-bool TakeSendFrame(Client& client, GameFrame& out);
+bool TakeSendFrame(Core& client, GameFrame& out);
 // The frame at the head of RecvRing into `message`; returns where it stood so it can be put back.
-bool TakeRecvFrame(Client& client, std::int32_t& headWas);
-void PutBackRecvFrame(Client& client, std::int32_t headWas);
+bool TakeRecvFrame(Core& client, std::int32_t& headWas);
+void PutBackRecvFrame(Core& client, std::int32_t headWas);
 
 // Socket events.
-void OnDataArrival(Client& client);
-void OnSocketClose(Client& client);
+void OnDataArrival(Core& client);
+void OnSocketClose(Core& client);
 
 // Keep-alive.
-void KeepAliveTick(Client& client);
-void StartKeepAlive(Client& client);
-void StopKeepAlive(Client& client);
+void KeepAliveTick(Core& client);
+void StartKeepAlive(Core& client);
+void StopKeepAlive(Core& client);
 
 }  // namespace pexadu

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "platform/Gbk.h"
@@ -21,12 +21,12 @@ constexpr std::uint8_t ATYP_DOMAIN = 0x03;
 constexpr std::uint8_t ATYP_IPV6 = 0x04;
 constexpr std::size_t FIELD_BYTES_MAX = 255;
 
-bool HasUser(const Client& client)
+bool HasUser(const Core& client)
 {
     return !client.core.launch.ProxyAuth.User.isEmpty();
 }
 
-std::int32_t ProxyBytesWaiting(const Client& client)
+std::int32_t ProxyBytesWaiting(const Core& client)
 {
     const auto& core = client.core;
     return (core.ProxyRingWrite + PROXY_RING_SIZE - core.ProxyRingRead) % PROXY_RING_SIZE;
@@ -34,7 +34,7 @@ std::int32_t ProxyBytesWaiting(const Client& client)
 
 // Every change of the negotiation's phase goes through here, so the watch timer runs exactly
 // while a negotiation does.
-void SetPhase(Client& client, ProxyNegotiation phase)
+void SetPhase(Core& client, ProxyNegotiation phase)
 {
     auto& core = client.core;
     core.ProxyPhase = phase;
@@ -45,7 +45,7 @@ void SetPhase(Client& client, ProxyNegotiation phase)
 // The one way a negotiation fails: the message first, and only when the player has closed it,
 // the socket. The phase stays Refusing meanwhile, so nothing started from inside the box (a
 // reconnect tick, a lobby request) begins a negotiation that this close would cut off.
-void Refuse(Client& client, Socks5Error error)
+void Refuse(Core& client, Socks5Error error)
 {
     if (client.core.ProxyPhase == ProxyNegotiation::Refusing || client.core.ProxyPhase == ProxyNegotiation::Idle) return;
     qWarning("proxy negotiation failed at step %d (error %d)", int(client.core.ProxyStep), int(error));
@@ -57,7 +57,7 @@ void Refuse(Client& client, Socks5Error error)
 
 // Ends a negotiation that the client itself has abandoned (the socket closed under it by a
 // return to idle): there is nothing to tell the player.
-void Abandon(Client& client)
+void Abandon(Core& client)
 {
     qWarning("proxy negotiation abandoned at step %d", int(client.core.ProxyStep));
     SetPhase(client, ProxyNegotiation::Idle);
@@ -73,12 +73,12 @@ Socks5Error ClosedAt(std::uint8_t step)
     }
 }
 
-void WatchTick(Client& client)
+void WatchTick(Core& client)
 {
     auto& core = client.core;
     if (core.ProxyPhase == ProxyNegotiation::Replies) {
         // The return to idle clears LoginPending and closes the socket: the player has left.
-        if (!client.game.LoginPending) return Abandon(client);
+        if (!client.core.LoginPending) return Abandon(client);
         if (client.sys.socket.state() != TcpSocket::Connected) return Refuse(client, ClosedAt(core.ProxyStep));
     }
     if (core.ProxyPhase != ProxyNegotiation::Idle && client.sys.loop.nowMs() >= core.ProxyDeadlineMs) {
@@ -86,7 +86,7 @@ void WatchTick(Client& client)
     }
 }
 
-void EnsureWatchTimer(Client& client)
+void EnsureWatchTimer(Core& client)
 {
     auto& core = client.core;
     if (core.TimerProxyWatch) return;
@@ -96,7 +96,7 @@ void EnsureWatchTimer(Client& client)
 }
 
 // Bytes that came after the CONNECT reply already belong to the game server's stream.
-void PassOnToRecvRing(Client& client, std::int32_t from)
+void PassOnToRecvRing(Core& client, std::int32_t from)
 {
     auto& core = client.core;
     bool any = false;
@@ -113,7 +113,7 @@ void PassOnToRecvRing(Client& client, std::int32_t from)
     if (any) core.jobs.recv.start();
 }
 
-void Complete(Client& client, std::int32_t replyLength)
+void Complete(Core& client, std::int32_t replyLength)
 {
     auto& core = client.core;
     SetPhase(client, ProxyNegotiation::Idle);
@@ -127,7 +127,7 @@ void Complete(Client& client, std::int32_t replyLength)
     core.TimerBong->setEnabled(true);
 }
 
-std::uint8_t ReplyByte(const Client& client, int i)
+std::uint8_t ReplyByte(const Core& client, int i)
 {
     const auto& core = client.core;
     return core.ProxyRing[static_cast<std::size_t>((core.ProxyRingRead + i) % PROXY_RING_SIZE)];
@@ -231,18 +231,18 @@ int ProxyReplyLength(std::uint8_t step, const std::uint8_t* reply, int have)
     }
 }
 
-bool ProxyNegotiationRunning(const Client& client)
+bool ProxyNegotiationRunning(const Core& client)
 {
     return client.core.ProxyPhase != ProxyNegotiation::Idle;
 }
 
-void ResetProxyBuffer(Client& client)
+void ResetProxyBuffer(Core& client)
 {
     client.core.ProxyRingWrite = 0;
     client.core.ProxyRingRead = 0;
 }
 
-void SendProxyRequest(Client& client, std::uint8_t& step)
+void SendProxyRequest(Core& client, std::uint8_t& step)
 {
     const auto& launch = client.core.launch;
     Socks5Request request;
@@ -259,7 +259,7 @@ void SendProxyRequest(Client& client, std::uint8_t& step)
     client.sys.socket.send(request.bytes);
 }
 
-void ConnectToSock5Server(Client& client, Socks5Purpose purpose)
+void ConnectToSock5Server(Core& client, Socks5Purpose purpose)
 {
     auto& core = client.core;
     auto& socket = client.sys.socket;
@@ -300,7 +300,7 @@ void ConnectToSock5Server(Client& client, Socks5Purpose purpose)
     default: return Refuse(client, Socks5Error::ProxyTimedOut);
     }
 
-    client.game.LoginPending = true;
+    client.core.LoginPending = true;
     core.ProxyStep = ProxyTcpUp;
     ResetProxyBuffer(client);
     core.ProxyStep = ProxySendGreeting;
@@ -308,7 +308,7 @@ void ConnectToSock5Server(Client& client, Socks5Purpose purpose)
     core.jobs.linkCheck.start();
 }
 
-void HandleProxyReply(Client& client)
+void HandleProxyReply(Core& client)
 {
     auto& core = client.core;
     if (core.ProxyPhase != ProxyNegotiation::Replies) return;

@@ -14,7 +14,7 @@
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
 // ProxyStep: where the negotiation stands. It advances only in SendProxyRequest and
 // HandleProxyReply, and keeps its value after the negotiation ends (6 after success, the step of
@@ -78,15 +78,15 @@ int ProxyReplyLength(std::uint8_t step, const std::uint8_t* reply, int have);
 // Starts a negotiation on client.sys.socket. A new connection (start-up, the lobby's request)
 // empties both rings; a reconnect attempt keeps them, as the direct reconnect does.
 enum class Socks5Purpose { NewConnection, Reconnect };
-void ConnectToSock5Server(Client& client, Socks5Purpose purpose = Socks5Purpose::NewConnection);
+void ConnectToSock5Server(Core& client, Socks5Purpose purpose = Socks5Purpose::NewConnection);
 // Builds and writes the request of `step` and advances it.
-void SendProxyRequest(Client& client, std::uint8_t& step);
+void SendProxyRequest(Core& client, std::uint8_t& step);
 // Judges the reply in ProxyRing once it is whole; called after every data arrival while
 // ProxyHandshakeDone is false.
-void HandleProxyReply(Client& client);
-void ResetProxyBuffer(Client& client);
+void HandleProxyReply(Core& client);
+void ResetProxyBuffer(Core& client);
 
 // True while a negotiation runs (from the connect until the grant or the failure is reported).
-bool ProxyNegotiationRunning(const Client& client);
+bool ProxyNegotiationRunning(const Core& client);
 
 }  // namespace pexadu

@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <stdexcept>
 
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/Lobby.h"
 #include "core/LoginFrame.h"
 #include "core/MainLoop.h"
@@ -27,35 +27,34 @@ struct StartupFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void ClearStartFlags(Client& client)
+void ClearStartFlags(Core& client)
 {
     auto& core = client.core;
-    auto& game = client.game;
     core.jobs = MainLoopJobs{};
-    game.SettlementPending = false;
-    game.SeatChangeArmed = false;
+    core.SettlementPending = false;
+    core.SeatChangeArmed = false;
     core.table.hideSeatChangeDisplay();
-    game.AwayMode = false;
-    game.CountdownPreset = CountdownPresetNormal;
-    game.AwayQuickPlay = false;
-    game.ChatAllowed = true;
-    game.MyTurn = false;
-    game.LoginPending = false;
-    game.AwayNoTimeouts = false;
-    game.MusicOn = game.SystemSoundOn = game.FunctionSoundOn = true;
-    game.BlueTable = false;
-    game.FirstHand = true;
+    core.AwayMode = false;
+    core.CountdownPreset = CountdownPresetNormal;
+    core.AwayQuickPlay = false;
+    core.ChatAllowed = true;
+    core.MyTurn = false;
+    core.LoginPending = false;
+    core.AwayNoTimeouts = false;
+    core.MusicOn = core.SystemSoundOn = core.FunctionSoundOn = true;
+    core.BlueTable = false;
+    core.FirstHand = true;
     core.DeadLinkTicks = 0;
-    game.TablePrepared = false;
+    core.TablePrepared = false;
     core.ChatBlinkCount = 0;
-    game.UserInfoCount = 0;
-    game.HandDealt = false;
-    game.ReconnectAllowed = false;
-    game.DealtAccounts = {};
-    game.HandNumber = 0;
+    core.UserInfoCount = 0;
+    core.HandDealt = false;
+    core.ReconnectAllowed = false;
+    core.DealtAccounts = {};
+    core.HandNumber = 0;
 }
 
-void Connect(Client& client)
+void Connect(Core& client)
 {
     auto& core = client.core;
     const auto& launch = core.launch;
@@ -73,7 +72,7 @@ void Connect(Client& client)
     }
 }
 
-void RunStartUp(Client& client, const QString& commandLine)
+void RunStartUp(Core& client, const QString& commandLine)
 {
     auto& core = client.core;
     auto& table = core.table;
@@ -126,13 +125,13 @@ void RunStartUp(Client& client, const QString& commandLine)
     table.showMinimised();
     if (core.launch.UseCaptions) {
         table.setCaption(core.launch.WindowCaption);
-        client.game.CountdownPreset = CountdownPresetWithCaptions;
-        client.game.AwayMode = false;
+        client.core.CountdownPreset = CountdownPresetWithCaptions;
+        client.core.AwayMode = false;
     } else {
         core.launch.LobbyCaption = QString::fromUtf8(kDefaultLobbyCaption);
     }
     table.layOutCardsAndTable();
-    client.game.Reconnected = false;
+    client.core.Reconnected = false;
 
     const std::string caption = core.launch.UseCaptions ? core.launch.WindowCaption.toStdString() : kDesignCaption;
     if (!client.sys.lobby.registerWindow(caption, [&client](const WindowMessage& m) {
@@ -171,7 +170,7 @@ WindowFit FitWindowToScreen(int screenWidth, int screenHeight)
     return fit;
 }
 
-void StartUp(Client& client, const QString& commandLine)
+void StartUp(Core& client, const QString& commandLine)
 {
     InstallMainLoop(client);
     try {
@@ -185,32 +184,32 @@ void StartUp(Client& client, const QString& commandLine)
     }
 }
 
-void OnTableMinimised(Client& client)
+void OnTableMinimised(Core& client)
 {
     client.core.table.hideBubblesAndDetails();
 }
 
-void OnTableRestored(Client& client)
+void OnTableRestored(Core& client)
 {
-    auto& game = client.game;
+    auto& core = client.core;
     client.core.table.restore();
     MinimizeLobby(client);
-    game.AwayMode = false;
-    game.CountdownPreset = CountdownPresetNormal;
-    game.AwayQuickPlay = false;
-    game.AwayNoTimeouts = false;
-    if (client.items.loaded() && client.items.FixBuffPos) client.items.FixBuffPos();
-    game.TimeoutCount = 0;
-    if (game.HandNumber > 0) client.core.table.reshowBubbles();
+    core.AwayMode = false;
+    core.CountdownPreset = CountdownPresetNormal;
+    core.AwayQuickPlay = false;
+    core.AwayNoTimeouts = false;
+    client.core.table.pluginFixBuffPos();
+    core.TimeoutCount = 0;
+    if (core.HandNumber > 0) client.core.table.reshowBubbles();
 }
 
-void ShutDown(Client& client)
+void ShutDown(Core& client)
 {
     client.core.LobbyMessagesRouted = false;
     client.sys.lobby.unregisterWindow();
     client.core.table.stopSound();
-    if (client.items.loaded() && client.items.ExitGameDll) client.items.ExitGameDll(1);
-    if (client.items.release) client.items.release();
+    client.core.table.pluginExitGameDll(1);
+    client.core.table.pluginRelease();
     client.core.table.closeAllWindows();
     client.core.TimerBong->setEnabled(false);
     client.core.TimerKeepAlive->setEnabled(false);

@@ -6,7 +6,7 @@
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
 // The window rectangle and the table area inside it, in pixels, for a screen size.
 struct WindowFit {
@@ -19,13 +19,13 @@ WindowFit FitWindowToScreen(int screenWidth, int screenHeight);
 
 // The whole start-up. Ends the program on a second instance, an empty line, and (after
 // restoring the lobby window) on any failure along the way.
-void StartUp(Client& client, const QString& commandLine);
+void StartUp(Core& client, const QString& commandLine);
 
 // The table window was minimised, or restored to its normal state.
-void OnTableMinimised(Client& client);
-void OnTableRestored(Client& client);
+void OnTableMinimised(Core& client);
+void OnTableRestored(Core& client);
 
 // Closing the table window.
-void ShutDown(Client& client);
+void ShutDown(Core& client);
 
 }  // namespace pexadu

@@ -70,10 +70,24 @@ struct TableLink {
     // The game flow's branches for the frames it handles, and the item plug-in's frames.
     Seam<void(GameFrame&)> gameBranch;
     Seam<void(GameFrame&)> itemFrame;
+    // The dispatcher of the server's frames (jiema): the receive job hands it each frame.
+    Seam<void(GameFrame&)> jiema;
+    // The dialogs' button pictures, DialogGifIds(index) of the table's resource tables.
+    Seam<std::int16_t(std::size_t index)> dialogPicture;
     // Keeps a departure that comes while a settlement is collected; without it the departure
     // waits at the head of RecvRing.
     Seam<void(const GameFrame&)> holdPlayerLeft;
     Seam<void(const QString&)> showAdvertisement;  // WebBrowser1 navigates and is shown
+
+    // The item plug-in's calls. Each does nothing while no plug-in is loaded; the jobs run while
+    // it is ready, and the release whenever an object was made.
+    Seam<bool()> pluginLoaded;
+    Seam<void(std::int16_t what, bool connected)> pluginRecState;
+    Seam<void(std::int16_t reason)> pluginExitGameDll;
+    Seam<void(bool)> pluginUpdataMyProp;  // told first when the player confirms the exit
+    Seam<void()> pluginFixBuffPos;
+    Seam<void()> pluginJobs;              // the relay, held-result and treasure-box jobs
+    Seam<void()> pluginRelease;           // the plug-in object let go at shutdown
 
     // The game flow's countdown jobs of the main loop.
     Seam<void()> turnCountdownTick;

@@ -1,11 +1,12 @@
 #include "game/ConnectGameFlow.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "game/Countdowns.h"
+#include "game/Dispatcher.h"
 #include "game/Play.h"
 #include "game/Playable.h"
 #include "game/RoomNotices.h"
@@ -17,19 +18,20 @@ namespace pexadu {
 void ConnectGameFlow(Client& client)
 {
     GameState& game = client.game;
+    CoreState& session = client.core;
     TableSeams& t = client.table.seams;
     t.judgechupai = [&client](std::int16_t n) { judgechupai(client, n); };
-    t.loggedIn = [&game] { return game.LoggedIn; };
-    t.myTurn = [&game] { return game.MyTurn; };
+    t.loggedIn = [&session] { return session.LoggedIn; };
+    t.myTurn = [&session] { return session.MyTurn; };
     t.rightClickPlay = [&game] { return game.RightClickPlay; };
     t.giveMode = [&game] { return game.GiveMode; };
-    t.inHand = [&game] { return game.InHand; };
-    t.clearTimeoutCount = [&game] { game.TimeoutCount = 0; };
+    t.inHand = [&session] { return session.InHand; };
+    t.clearTimeoutCount = [&session] { session.TimeoutCount = 0; };
     t.resetLayoutEnds = [&game] { ResetLayoutEnds(game); };
     t.setNothingPlayable = [&game] { game.NothingPlayable = true; };
     t.isWealthMutiple = [&game] { return game.isWealthMutiple; };
     t.resetVoiceDrawCount = [&game] { game.VoiceDrawCount = 0; };
-    t.clearInHand = [&game] { game.InHand = false; };
+    t.clearInHand = [&session] { session.InHand = false; };
     // The function buttons' calls on the core and the boards.
     t.sendFrame = [&client](GameFrame& f) { return SendFrame(client, f); };
     t.resetToIdle = [&client] { ResetToIdle(client); };
@@ -47,6 +49,7 @@ void ConnectGameFlow(Client& client)
     };
 
     TableLink& core = client.core.table;
+    core.jiema = [&client](GameFrame& f) { jiema(client, f); };
     core.turnCountdownTick = [&client] { TurnCountdownTick(client); };
     core.continueCountdownTick = [&client] { ContinueCountdownTick(client); };
     core.ownServerSeat = [&client] { return client.table.custom[0].ServerSeat; };

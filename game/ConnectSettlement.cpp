@@ -1,6 +1,6 @@
 #include "game/ConnectSettlement.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "game/HandRecord.h"
 #include "game/PlayerLeft.h"
 #include "game/Settlement.h"

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Play.h"
 #include "game/TablePieces.h"
@@ -23,7 +24,7 @@ void CountDownOne(Client& client, bool warn)
     GameState& game = client.game;
     --game.CountdownSeconds;
     const bool low = game.CountdownSeconds < kWarnBelow;
-    if (low && warn && game.FunctionSoundOn) game.seams.playWarningSound();
+    if (low && warn && client.core.FunctionSoundOn) game.seams.playWarningSound();
     ShowSeconds(client, game.CountdownSeconds, low ? kRed : kGreen);
 }
 
@@ -77,14 +78,14 @@ void TurnCountdownTick(Client& client)
     } else {
         for (int i = 0; i <= 2; ++i) f.Operation[i].Visible = false;
         if (game.MyTurnCountdown) {
-            if (!game.AwayNoTimeouts) ++game.TimeoutCount;
-            if (game.TimeoutLimit > 0 && game.TimeoutCount >= game.TimeoutLimit && !game.AwayMode) EnterAwayMode(client);
+            if (!client.core.AwayNoTimeouts) ++client.core.TimeoutCount;
+            if (game.TimeoutLimit > 0 && client.core.TimeoutCount >= game.TimeoutLimit && !client.core.AwayMode) EnterAwayMode(client);
             PlayAutomatically(client);
         }
-        game.MyTurn = false;
+        client.core.MyTurn = false;
         f.Time_Img.Visible = false;
         f.Number.Visible = false;
-        game.CountdownSeconds = game.CountdownPreset;
+        game.CountdownSeconds = client.core.CountdownPreset;
         client.core.jobs.turnTimer.stop();
     }
     client.core.jobs.turnTimer.ticks = 0;
@@ -99,19 +100,19 @@ void ContinueCountdownTick(Client& client)
     } else {
         f.Number.Visible = false;
         f.Time_Img.Visible = false;
-        if (!game.TablePrepared) {
+        if (!client.core.TablePrepared) {
             LoadGifIntoImage(client, f.AnNiu[2], client.table.gif.AnNiuGifIds[kContinuePictureEntry]);
             client.table.AnNiuDisabled[2] = true;
             ResetTable(client);
             ResetHandState(client);
-            game.TablePrepared = true;
+            client.core.TablePrepared = true;
         }
         GameFrame ready{};
         ready[frame::MsgNo] = MsgReady;
         ready[frame::SeatBit] = client.table.custom[0].ServerSeat;
         ready[frame::Result] = 1;
         SendFrame(client, ready);
-        if (game.SeatChangePending && game.SeatChangeArmed) {
+        if (game.SeatChangePending && client.core.SeatChangeArmed) {
             game.seams.showSeatChangeDisplay();
             game.SeatChangePending = false;
         }

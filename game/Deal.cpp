@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "game/Dispatcher.h"
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 #include "game/Playable.h"
 #include "game/Seats.h"
 #include "game/Settlement.h"
@@ -19,7 +19,7 @@
 namespace pexadu {
 namespace {
 
-constexpr std::size_t kRecipientByte = 6;
+constexpr std::size_t kRecipientByte = frame::SeatBit;
 constexpr std::size_t kStarterByte = 11;
 constexpr std::size_t kCountByte = 15;
 constexpr std::size_t kCardsByte = 16;
@@ -103,8 +103,8 @@ void OnDeal(Client& client, const GameFrame& frame)
     game.seams.pluginShowHeldResult();
     // A set of results left incomplete must never be completed by the next hand's frames.
     StartResultsAfresh(client);
-    game.HandDealt = true;
-    game.SeatChangeArmed = false;
+    client.core.HandDealt = true;
+    client.core.SeatChangeArmed = false;
     core.HoldRendered = false;
     core.HoldCigarette = false;
     if (own.ServerSeat == 0 || frame[kRecipientByte] != own.ServerSeat) return;
@@ -120,12 +120,12 @@ void OnDeal(Client& client, const GameFrame& frame)
     f.Label3.Visible = true;
     f.Label4.Visible = true;
     PostToLobby(client, LOBBY_MSG_DEALT);
-    if (f.State != WindowState::Normal && !game.AwayQuickPlay) {
+    if (f.State != WindowState::Normal && !client.core.AwayQuickPlay) {
         f.State = WindowState::Normal;
         core.table.restore();
         MinimizeLobby(client);
     }
-    game.CurrentGameId = static_cast<std::int32_t>(frame::readLittleEndian32(frame, frame::GameId));
+    client.core.CurrentGameId = static_cast<std::int32_t>(frame::readLittleEndian32(frame, frame::GameId));
     game.RoomInfoExpected = true;
     StopKeepAlive(client);
     game.seams.closeExitDialog();
@@ -151,7 +151,7 @@ void OnDeal(Client& client, const GameFrame& frame)
         game.CardBalance[static_cast<std::size_t>(i)] = 0;
     }
     for (int seat = 1; seat <= 3; ++seat) ShowCount(client, seat);
-    game.InHand = true;
+    client.core.InHand = true;
     game.LastTrickAllowed = true;
     game.RightClickPlay = false;
     f.imgJishu.Visible = true;

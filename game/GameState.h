@@ -48,31 +48,15 @@ inline constexpr int kLayoutEnds = 8;
 inline constexpr int kPlayableMax = 8;
 
 struct GameState {
-    // Connection and login.
-    bool LoggedIn = false;
-    bool LoginPending = false;
-    bool ReconnectAllowed = false;
-    bool Reconnected = false;
+    // Login; the session's flags (LoggedIn, InHand, HandNumber ...) are the core's, in SessionFlags.
     bool RoomInfoExpected = false;
     std::int16_t TimeoutLimit = 0;
     QString AdUrl;
     QString GameAdUrl;
 
     // The hand.
-    bool InHand = false;
-    bool HandDealt = false;
-    bool SettlementPending = false;
-    bool SeatChangeArmed = false;
     bool SeatChangePending = false;
-    bool MyTurn = false;
-    bool TablePrepared = false;
-    bool LeftTable = false;
-    bool FirstHand = true;
     bool LastTrickAllowed = false;
-    std::int16_t HandNumber = 0;
-    std::int16_t UserInfoCount = 0;
-    std::int32_t CurrentGameId = 0;
-    std::array<QString, 4> DealtAccounts;
     QString SettleNote;
     std::int16_t SettleNoteAlone = 0;
     QString WealthMultipleText = QStringLiteral("1");
@@ -100,20 +84,6 @@ struct GameState {
 
     // The seconds the turn and continue countdowns show.
     std::int16_t CountdownSeconds = 0;
-
-    // Away mode and the turn countdown's settings.
-    bool AwayMode = false;
-    bool AwayQuickPlay = false;
-    bool AwayNoTimeouts = false;
-    std::int16_t CountdownPreset = 10;
-    std::int16_t TimeoutCount = 0;
-
-    // Chat and sound settings that last until the program ends.
-    bool ChatAllowed = true;
-    bool MusicOn = true;
-    bool SystemSoundOn = true;
-    bool FunctionSoundOn = true;
-    bool BlueTable = false;
 
     // The windows and sounds of other subsystems that the hand drives.
     GameSeams seams;

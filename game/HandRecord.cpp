@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/IniFile.h"
 #include "social/ScoreBoard.h"
 #include "table/Pictures.h"

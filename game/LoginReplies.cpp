@@ -1,6 +1,6 @@
 #include "game/LoginReplies.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "game/Settlement.h"
@@ -42,22 +42,22 @@ void OnLoginReply(Client& client, const GameFrame& frame)
     core.HeldRenderedFrame.fill(0);
     // A set of results left incomplete must never be completed by the next hand's frames.
     StartResultsAfresh(client);
-    game.HandDealt = false;
+    client.core.HandDealt = false;
     game.RoomInfoExpected = true;
-    game.AwayQuickPlay = false;
-    game.LoginPending = false;
+    client.core.AwayQuickPlay = false;
+    client.core.LoginPending = false;
 
     switch (frame[frame::Result]) {
     case 1:
-        game.LoggedIn = true;
+        client.core.LoggedIn = true;
         PostToLobby(client, LOBBY_MSG_CONNECTED);
         game.TimeoutLimit = frame[TimeoutLimitByte];
         core.table.clearSysmsg(0);
         core.table.clearSysmsg(1);
         core.table.addSysmsg(0, QStringLiteral("连接服务器成功！"));
         core.table.addSysmsg(1, QStringLiteral("欢迎进入") + QString::fromUtf8(OperatorSite));
-        game.ReconnectAllowed = true;
-        game.CountdownPreset = game.AwayMode ? AwayCountdownPreset : std::int16_t{frame[CountdownPresetByte]};
+        client.core.ReconnectAllowed = true;
+        client.core.CountdownPreset = client.core.AwayMode ? AwayCountdownPreset : std::int16_t{frame[CountdownPresetByte]};
         game.AdUrl = ReadAdUrl(frame);
         if (!game.AdUrl.isEmpty()) {
             game.GameAdUrl = game.AdUrl + QStringLiteral(".gamead");
@@ -75,10 +75,9 @@ void OnLoginReply(Client& client, const GameFrame& frame)
 
 void OnReconnectReply(Client& client, const GameFrame& frame)
 {
-    auto& game = client.game;
     if (frame[frame::Result] == 1) {
-        game.LoggedIn = true;
-        game.Reconnected = true;
+        client.core.LoggedIn = true;
+        client.core.Reconnected = true;
         client.core.table.clearSysmsg(0);
         client.core.table.clearSysmsg(1);
         client.core.table.addSysmsg(0, QStringLiteral("正在重连服务器，请等待...！"));

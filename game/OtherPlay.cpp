@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "game/Playable.h"
 #include "game/Seats.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Rings.h"
 #include "game/Play.h"
 #include "game/Playable.h"
@@ -28,7 +28,7 @@ void OfferButton(Client& client, int button, int gifEntry)
     PlaceTurnClock(client, 0);
     game.MyTurnCountdown = true;
     game.RightClickPlay = true;
-    game.MyTurn = true;
+    client.core.MyTurn = true;
     game.ActionInProgress = false;
     Control& b = f.Operation[button];
     LoadGifIntoImage(client, b, client.table.gif.OperationGifIds[static_cast<std::size_t>(gifEntry)]);
@@ -80,7 +80,7 @@ void NextActorStep(Client& client, const GameFrame& frame)
     }
     client.core.jobs.turnTimer.start();
     const std::int16_t seconds = frame[turn::Seconds];
-    game.CountdownSeconds = game.AwayQuickPlay ? 1 : seconds <= 2 ? kShortestTurn : seconds;
+    game.CountdownSeconds = client.core.AwayQuickPlay ? 1 : seconds <= 2 ? kShortestTurn : seconds;
     MainFormModel& f = Form(client);
     ShowSeconds(client, game.CountdownSeconds, kGreen);
     f.Number.Visible = true;

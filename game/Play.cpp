@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Playable.h"
 #include "game/TablePieces.h"
@@ -122,7 +123,7 @@ GameFrame BuildAction(const Client& client, ActionKind kind, std::uint8_t cardId
 void judgechupai(Client& client, std::int16_t)
 {
     GameState& game = client.game;
-    if (!game.MyTurn || game.ActionInProgress) return;
+    if (!client.core.MyTurn || game.ActionInProgress) return;
     const Selection s = RaisedCards(client);
     if (s.raised == 0) return;
     const CardSlot slot = client.table.custom[0].Cards[static_cast<std::size_t>(s.slot)];
@@ -138,7 +139,7 @@ void judgechupai(Client& client, std::int16_t)
     // for part of this play.
     for (int i = 0; i < f.cardImage0.size(); ++i) f.cardImage0[i].Enabled = false;
     game.RightClickPlay = false;
-    game.CountdownSeconds = game.CountdownPreset;
+    game.CountdownSeconds = client.core.CountdownPreset;
     client.core.jobs.turnTimer.stop();
     f.Number.Visible = false;
     f.Time_Img.Visible = false;
@@ -155,8 +156,8 @@ void judgechupai(Client& client, std::int16_t)
         PlayToColumn(client, slot);
     }
 
-    if (!game.MyTurn) return;
-    game.MyTurn = false;
+    if (!client.core.MyTurn) return;
+    client.core.MyTurn = false;
     SendFrame(client, action);
     TakeOutOfHand(client.table.custom[0], slot.ImageIndex);
     LayOutHand(client);

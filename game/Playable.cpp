@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "table/CardCode.h"
 #include "table/Form.h"

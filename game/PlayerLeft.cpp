@@ -3,7 +3,7 @@
 #include <QDebug>
 #include <QTime>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Rings.h"
 #include "game/SettlementClose.h"
 #include "game/TablePieces.h"
@@ -43,8 +43,8 @@ void EmptySeat(Client& client, int i)
     GameState& game = client.game;
     MainFormModel& f = Form(client);
     const auto s = static_cast<std::size_t>(i);
-    game.TablePrepared = false;
-    --game.UserInfoCount;
+    client.core.TablePrepared = false;
+    --client.core.UserInfoCount;
 
     f.OK[i].Visible = false;
     f.Tou[i].setPicture(QImage());
@@ -103,10 +103,10 @@ void HandleDeparture(Client& client, const GameFrame& frame)
     if (game.RoomInfoExpected) {
         game.RoomInfoExpected = false;
         client.table.AnNiuDisabled[kReadyButton] = false;
-        game.InHand = false;
-        game.TablePrepared = false;
+        client.core.InHand = false;
+        client.core.TablePrepared = false;
         if (!client.core.launch.Spectating) {
-            const std::int16_t seconds = game.AwayQuickPlay ? 1
+            const std::int16_t seconds = client.core.AwayQuickPlay ? 1
                                          : frame[kCountdownChoice] == 1 ? kDepartureCountdownShort
                                                                         : kDepartureCountdownLong;
             StartContinueCountdown(client, seconds, Qt::black);
@@ -143,7 +143,7 @@ void ReleaseHeldDepartures(Client& client)
 
 void OnPlayerLeft(Client& client, GameFrame& frame)
 {
-    if (client.game.SettlementPending) {
+    if (client.core.SettlementPending) {
         HoldPlayerLeft(client, frame);
         return;
     }
@@ -152,7 +152,6 @@ void OnPlayerLeft(Client& client, GameFrame& frame)
 
 void OnReadyMark(Client& client, GameFrame& frame)
 {
-    GameState& game = client.game;
     MainFormModel& f = Form(client);
     const QString account = AccountFrom(frame, kAccount);
     if (frame[frame::Result] == 1)
@@ -161,10 +160,10 @@ void OnReadyMark(Client& client, GameFrame& frame)
                 f.OK[i].Visible = true;
                 f.Pic1.bringToFront(f.OK[i]);
             }
-    if (!game.HandDealt && f.OK[1].Visible && f.OK[2].Visible && f.OK[3].Visible) {
+    if (!client.core.HandDealt && f.OK[1].Visible && f.OK[2].Visible && f.OK[3].Visible) {
         ResetTable(client);
         ResetHandStateFull(client);
-        game.TablePrepared = true;
+        client.core.TablePrepared = true;
     }
 }
 

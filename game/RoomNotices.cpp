@@ -2,12 +2,13 @@
 
 #include <cmath>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
+#include "core/Protocol.h"
 #include "core/Waits.h"
 #include "game/Dispatcher.h"
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 #include "game/Seats.h"
 #include "game/TablePieces.h"
 #include "game/UserInfo.h"
@@ -21,8 +22,7 @@
 namespace pexadu {
 namespace {
 
-constexpr std::uint8_t MsgMyGold = 91;
-constexpr std::size_t KindByte = 15;
+constexpr std::size_t KindByte = frame::Result;
 constexpr std::size_t ArmByte = 11;
 constexpr std::size_t OwnTextMaskByte = 11;
 constexpr std::size_t RunningNowByte = 13;
@@ -30,7 +30,6 @@ constexpr std::size_t MultipleByte = 16;
 constexpr std::size_t SignByte = 16;
 constexpr std::size_t MagnitudeByte = 17;
 constexpr std::size_t AccountFirst = 25, AccountLast = 41;
-constexpr std::size_t ExitTextFirst = 16, ExitTextLast = 215;
 constexpr float ForcedExitPauseSeconds = 2.0f;
 
 void RequireOwnSeat(const Client& client, const char* what)
@@ -65,7 +64,7 @@ void RoomInformation(Client& client, const GameFrame& frame)
     if (game.RoomInfoExpected) {
         game.RoomInfoExpected = false;
         if (!client.core.launch.Spectating) {
-            if (frame[ArmByte] == 1) game.SeatChangeArmed = true;
+            if (frame[ArmByte] == 1) client.core.SeatChangeArmed = true;
             PlaceSeatChangeDisplay(client);
             game.SeatChangePending = true;
             if (frame[RunningNowByte] == 1) ShowSeatChangeDisplay(client);
@@ -118,7 +117,7 @@ void OwnGoldOut(Client& client, const GameFrame& frame)
     for (int i = 1; i < 4; ++i) {
         if (client.table.custom[std::size_t(i)].name.isEmpty()) continue;
         ClearSeat(client, i, SeatClearing::GoldOut);
-        game.TablePrepared = false;
+        client.core.TablePrepared = false;
         ClearBoardSeat(client, i);
         if (client.items.loaded()) game.seams.pluginClearUser(i);
     }
@@ -126,8 +125,8 @@ void OwnGoldOut(Client& client, const GameFrame& frame)
     core.jobs.continueTimer.stop();
     core.jobs.linkCheck.stop();
     core.jobs.linkCheck.ticks = 0;
-    game.InHand = false;
-    game.TablePrepared = false;
+    client.core.InHand = false;
+    client.core.TablePrepared = false;
     // The socket is closed first, so that the leave frame finds nothing to write to.
     DropConnection(client);
     SendLeave(client);
@@ -153,8 +152,8 @@ void GoldOut(Client& client, const GameFrame& frame)
         client.core.table.clearSysmsg(0);
         client.core.table.addSysmsg(0, QStringLiteral("玩家") + game.UserInfo[std::size_t(r)].Nickname +
                                            QStringLiteral("金币不够，退出游戏！"));
-        game.TablePrepared = false;
-        game.InHand = false;
+        client.core.TablePrepared = false;
+        client.core.InHand = false;
         if (r == 0) OwnGoldOut(client, frame);
     }
     if (client.core.launch.Spectating) {
@@ -212,11 +211,10 @@ void OnGoldChange(Client& client, const GameFrame& frame)
 
 void OnForcedExit(Client& client, const GameFrame& frame)
 {
-    auto& game = client.game;
-    game.InHand = false;
-    if (!game.AwayQuickPlay) ShowHero(client);
+    client.core.InHand = false;
+    if (!client.core.AwayQuickPlay) ShowHero(client);
     SleepSeconds(client.sys.loop, ForcedExitPauseSeconds);
-    const QString text = ReadFrameText(frame, ExitTextFirst, ExitTextLast);
+    const QString text = ReadFrameText(frame, frame::Text, frame::TextLast);
     StopOrDeferPlugin(client);
     SetOtherExitText(client, text);
     ShowOtherExitCentred(client);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "game/Dispatcher.h"
 

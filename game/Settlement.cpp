@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "game/Dispatcher.h"
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 #include "game/PlayerLeft.h"
 #include "game/Seats.h"
 #include "game/SettlementClose.h"
@@ -263,12 +263,12 @@ void OnHandResult(Client& client, GameFrame& frame)
     GameState& game = client.game;
     CoreState& core = client.core;
     SettlementState& st = game.settle;
-    if (!game.SettlementPending) {
+    if (!client.core.SettlementPending) {
         core.HoldCigarette = true;
         core.HoldRendered = true;
         core.HeldCigaretteFrame.fill(0);
         core.HeldRenderedFrame.fill(0);
-        game.SettlementPending = true;
+        client.core.SettlementPending = true;
     }
     MainFormModel& f = Form(client);
     f.Time_Img.Visible = false;
@@ -292,7 +292,7 @@ void OnHandResult(Client& client, GameFrame& frame)
         st.seams.pluginInitShowEnd();
         st.HeldResultFrame = frame;
     }
-    game.UserInfoCount = 0;
+    client.core.UserInfoCount = 0;
 }
 
 void ShowSettlement(Client& client, const GameFrame& frame)
@@ -315,7 +315,7 @@ void StartResultsAfresh(Client& client)
     for (GameFrame& r : st.ResultFrames) r.fill(0);
     st.EndShowHandCount = 0;
     st.HandOutcome.fill(0);
-    client.game.SettlementPending = false;
+    client.core.SettlementPending = false;
     ReleaseHeldDepartures(client);
 }
 

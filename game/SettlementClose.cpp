@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "game/HandRecord.h"
 #include "game/TablePieces.h"
@@ -58,14 +58,14 @@ void CloseSettlement(Client& client)
     GameState& game = client.game;
     SettlementState& st = game.settle;
 
-    if (game.HandNumber < std::numeric_limits<std::int16_t>::max()) ++game.HandNumber;
-    HeroBoard(client).Num.add(PadLeft(QString::number(game.HandNumber), kHandRowWidth));
+    if (client.core.HandNumber < std::numeric_limits<std::int16_t>::max()) ++client.core.HandNumber;
+    HeroBoard(client).Num.add(PadLeft(QString::number(client.core.HandNumber), kHandRowWidth));
     HeroChanged(client);
 
     st.ResultCount = 0;
 
     FillScoreHeader(client);
-    if (!game.AwayQuickPlay) {
+    if (!client.core.AwayQuickPlay) {
         CentreScore(client);
         ShowScore(client);
     }
@@ -73,12 +73,12 @@ void CloseSettlement(Client& client)
     client.core.table.clearSysmsg(0);
     client.core.table.addSysmsg(0, QStringLiteral("请点击【继续】按钮继续游戏！"));
     client.table.AnNiuDisabled[kReadyButton] = false;
-    game.InHand = false;
-    game.TablePrepared = false;
+    client.core.InHand = false;
+    client.core.TablePrepared = false;
     client.core.table.clearSysmsg(1);
     client.core.table.addSysmsg(1, QStringLiteral("游戏将在15秒内开始"));
 
-    game.SettlementPending = false;
+    client.core.SettlementPending = false;
 
     if (!client.core.launch.Spectating) StartContinueCountdown(client, kSettlementCountdownSeconds, kGreen);
 
@@ -86,7 +86,7 @@ void CloseSettlement(Client& client)
     // sound.
     PlaySystemSound(client, "pk", st.HandOutcome[0] > 0 ? "sys121.wav" : "sys150.wav");
 
-    SaveHandRecord(client, game.HandNumber);
+    SaveHandRecord(client, client.core.HandNumber);
 
     if (st.PluginExitDeferred) {
         if (client.items.loaded() && client.items.ExitGameDll) client.items.ExitGameDll(0);

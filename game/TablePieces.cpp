@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/Pictures.h"
 
@@ -74,7 +74,7 @@ void ShowSeconds(Client& client, std::int16_t seconds, const QColor& colour)
 
 void PlaySystemSound(Client& client, const char* folder, const char* file)
 {
-    if (!client.game.SystemSoundOn) return;
+    if (!client.core.SystemSoundOn) return;
     const std::filesystem::path path = client.sys.programDir / ".." / "common" / folder / file;
     client.table.seams.playSound(QString::fromStdString(path.string()));
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "game/Dispatcher.h"
 #include "game/Playable.h"
 #include "game/Seats.h"
@@ -155,7 +155,7 @@ bool OnFinisher(Client& client, const GameFrame& frame)
         game.CardBalance[static_cast<std::size_t>(s)] -= m;
         game.seams.setDetailsBalance(s, Signed(game.CardBalance[static_cast<std::size_t>(s)]));
     }
-    if (!game.AwayQuickPlay) game.seams.showDetails();
+    if (!client.core.AwayQuickPlay) game.seams.showDetails();
     ++game.FinishedCount;
     return game.FinishedCount >= 3;
 }

@@ -3,10 +3,10 @@
 #include <QRandomGenerator>
 #include <QTime>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "game/Dispatcher.h"
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 #include "game/Seats.h"
 #include "game/TablePieces.h"
 #include "table/Form.h"
@@ -17,7 +17,7 @@
 namespace pexadu {
 namespace {
 
-constexpr std::size_t kOwnSeatByte = 6;
+constexpr std::size_t kOwnSeatByte = frame::SeatBit;
 constexpr std::size_t kReadyByte = 208;
 constexpr std::size_t kSeatByte = 226;
 constexpr std::size_t kWealthByte = 234;
@@ -65,7 +65,7 @@ void PrepareTable(Client& client)
 {
     ResetTable(client);
     ResetHandStateFull(client);
-    client.game.TablePrepared = true;
+    client.core.TablePrepared = true;
 }
 
 }  // namespace
@@ -161,15 +161,15 @@ void OnUserInfo(Client& client, const GameFrame& frame)
 
     client.core.table.hideSeatChangeDisplay();
     game.SeatChangePending = false;
-    game.LeftTable = false;
+    client.core.LeftTable = false;
     const QString account = decoded.Account;
     ++game.VoiceDrawCount;
     if (table.custom[0].ServerSeat == 0) table.custom[0].ServerSeat = frame[kOwnSeatByte] & 0x0F;
     const int r = SeatOf(client, frame[kSeatByte], "user information");
     if (r == 0) table.AnNiuDisabled[2] = false;
 
-    ++game.UserInfoCount;
-    if (game.UserInfoCount == 4 && !game.HandDealt) {
+    ++client.core.UserInfoCount;
+    if (client.core.UserInfoCount == 4 && !client.core.HandDealt) {
         f.State = WindowState::Normal;
         client.core.table.restore();
         MinimizeLobby(client);
@@ -197,7 +197,7 @@ void OnUserInfo(Client& client, const GameFrame& frame)
         mark.Visible = true;
         f.Pic1.bringToFront(mark);
     }
-    if (!game.HandDealt && f.OK[1].Visible && f.OK[2].Visible && f.OK[3].Visible) PrepareTable(client);
+    if (!client.core.HandDealt && f.OK[1].Visible && f.OK[2].Visible && f.OK[3].Visible) PrepareTable(client);
 
     const std::int16_t avatarGif = table.gif.AvatarGifIds[static_cast<std::size_t>(avatar)];
     LoadGifIntoImage(client, f.Tou[r], avatarGif);
@@ -210,7 +210,7 @@ void OnUserInfo(Client& client, const GameFrame& frame)
     game.seams.setBoardSeat(r, info.Nickname, avatarGif);
     game.BoardSeats[static_cast<std::size_t>(r)] = {info.Nickname, QString::number(avatar)};
 
-    if (game.UserInfoCount == 4 && !game.TablePrepared) {
+    if (client.core.UserInfoCount == 4 && !client.core.TablePrepared) {
         PrepareTable(client);
         client.core.table.clearSysmsg(0);
         client.core.table.addSysmsg(0, QStringLiteral("游戏将在15秒内开始"));

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Countdowns.h"
 #include "game/Dispatcher.h"
@@ -35,12 +36,6 @@ constexpr double kBonusGoldLimit = 1e15;
 struct PluginCallFailed : BadFrame {
     explicit PluginCallFailed(const char* call) : BadFrame(std::string("item plug-in: ") + call + " failed") {}
 };
-
-bool IsItemTaggedChat(const GameFrame& f)
-{
-    const std::uint32_t tag = frame::readBigEndian32(f, frame::ItemTag);
-    return tag == 272 || tag == 260;
-}
 
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -267,7 +262,7 @@ bool InitGameDll(Client& client)
     items.Random.seed(static_cast<std::uint32_t>(client.sys.loop.nowMs()));
 
     if (!items.plugin) {
-        if (!client.game.LoggedIn) {
+        if (!client.core.LoggedIn) {
             items.Prop_GameDllState = -1;
             return false;
         }
@@ -290,7 +285,7 @@ bool InitGameDll(Client& client)
         if (!items.plugin) return false;
     }
     client.game.settle.EndShowHandCount = 0;
-    if (!items.plugin || !client.game.LoggedIn) {
+    if (!items.plugin || !client.core.LoggedIn) {
         items.Prop_GameDllState = -1;
         return false;
     }
@@ -579,7 +574,7 @@ void ConnectItemBridge(Client& client)
     client.core.table.itemFrame = [c](GameFrame& f) { ItemFrameToPlugin(*c, f); };
     // Chat frames with the item tag are the plug-in's; the others stay with the chat.
     game.chatFrame = [c, before = std::move(game.chatFrame)](GameFrame& f) {
-        if (IsItemTaggedChat(f))
+        if (IsChatItem(f))
             ItemFrameToPlugin(*c, f);
         else
             before(f);
@@ -601,6 +596,30 @@ void ConnectItemBridge(Client& client)
             qWarning("item plug-in: SetKeyDown failed");
     };
     items.endVideo = [c] { EndItemVideo(*c); };
+
+    // The core's calls on the plug-in, each under the gate the plug-in's state sets.
+    TableLink& core = client.core.table;
+    core.pluginLoaded = [c] { return c->items.loaded(); };
+    core.pluginRecState = [c](std::int16_t what, bool connected) {
+        if (c->items.loaded() && c->items.rec_state) c->items.rec_state(what, connected);
+    };
+    core.pluginExitGameDll = [c](std::int16_t reason) {
+        if (c->items.loaded() && c->items.ExitGameDll) c->items.ExitGameDll(reason);
+    };
+    core.pluginUpdataMyProp = [c](bool flag) {
+        if (c->items.loaded() && c->items.UpdataMyProp) c->items.UpdataMyProp(flag);
+    };
+    core.pluginFixBuffPos = [c] {
+        if (c->items.loaded() && c->items.FixBuffPos) c->items.FixBuffPos();
+    };
+    core.pluginJobs = [c] {
+        // On the ready flag alone: a result held for the plug-in's end show is shown by these
+        // jobs even when the plug-in has been switched off meanwhile.
+        if (c->items.PluginReady && c->items.pluginJobs) c->items.pluginJobs();
+    };
+    core.pluginRelease = [c] {
+        if (c->items.release) c->items.release();
+    };
     client.table.seams.pluginSetBankState = [c](std::int16_t state) {
         if (c->items.loaded())
             Contained(*c, "setbankstate", [&](ItemPlugin& p) { return p.setbankstate(state); });

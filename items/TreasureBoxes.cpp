@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "game/Settlement.h"
 #include "items/ItemBridge.h"

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Rings.h"
+#include "core/Protocol.h"
 #include "social/Talk.h"
 #include "table/Form.h"
 
@@ -86,7 +87,7 @@ void ChatEnter(Client& client)
 {
     if (client.core.launch.Spectating) return;
     Control& box = Form(client).Chat;
-    if (!client.game.ChatAllowed) {
+    if (!client.core.ChatAllowed) {
         if (!box.Caption.isEmpty()) {
             std::fputs("chat: a line sent too soon was dropped\n", stderr);
             std::fflush(stderr);
@@ -95,7 +96,7 @@ void ChatEnter(Client& client)
         }
         return;
     }
-    client.game.ChatAllowed = false;
+    client.core.ChatAllowed = false;
     Timer& timer = ThrottleTimer(client);
     timer.setEnabled(false);
     timer.setEnabled(true);
@@ -125,12 +126,12 @@ void SendPhrase(Client& client, int list, int position, const QString& phrase)
 void ChatThrottleTick(Client& client)
 {
     if (client.social.TimerChat) client.social.TimerChat->setEnabled(false);
-    client.game.ChatAllowed = true;
+    client.core.ChatAllowed = true;
 }
 
 void TouClick(Client& client, int r)
 {
-    if (!client.game.LoggedIn || r < 1 || r > 3) return;
+    if (!client.core.LoggedIn || r < 1 || r > 3) return;
     const QString& nickname = client.game.UserInfo[static_cast<std::size_t>(r)].Nickname;
     if (nickname.isEmpty()) return;
     SocialState& s = client.social;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "resources/Resources.h"
 #include "social/Chat.h"
 #include "social/Huifu.h"

@@ -1,6 +1,6 @@
 #include "social/ChuPai.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/SidePanels.h"
 #include "social/SocialState.h"
 

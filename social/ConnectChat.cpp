@@ -1,6 +1,6 @@
 #include "social/ConnectChat.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/Chat.h"
 #include "social/ChatDisplay.h"
 #include "social/ChatPanels.h"

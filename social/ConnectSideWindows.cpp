@@ -1,6 +1,6 @@
 #include "social/ConnectSideWindows.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/ChuPai.h"
 #include "social/GiveConfirm.h"
 #include "social/Talk.h"

@@ -1,6 +1,6 @@
 #include "social/ConnectSound.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/ChuPai.h"
 #include "social/HeroBoard.h"
 #include "social/ScoreBoard.h"
@@ -31,7 +31,7 @@ void ConnectSound(Client& client)
         PlaySoundFile(*c, path, 0);
         SetSoundVolume(*c, kFullVolume);
     };
-    table.systemSoundOn = [c] { return c->game.SystemSoundOn; };
+    table.systemSoundOn = [c] { return c->core.SystemSoundOn; };
     table.vosSetVisible = [c] { return VosSetVisible(*c); };
     table.vosSetWidth = [] { return kVosSetWidth; };
     table.vosSetHeight = [] { return kVosSetHeight; };

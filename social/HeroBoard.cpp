@@ -1,6 +1,6 @@
 #include "social/HeroBoard.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/BoardPanels.h"
 #include "social/ScoreBoard.h"
 #include "social/SocialState.h"

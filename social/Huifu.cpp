@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/IniFile.h"
 #include "social/Chat.h"
 #include "social/ChatPanels.h"

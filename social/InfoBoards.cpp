@@ -1,6 +1,6 @@
 #include "social/InfoBoards.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/InfoPanels.h"
 #include "table/Form.h"
 
@@ -141,7 +141,7 @@ void HideMingXi(Client& client)
 
 void DetailsIconMouseMove(Client& client)
 {
-    if (!client.game.HandDealt) return;
+    if (!client.core.HandDealt) return;
     MingXiModel& board = MingXiWindow(client);
     CentreOnTable(client, board, kMingXiWidth, kMingXiHeight);
     board.Visible = true;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "resources/Resources.h"
 #include "social/InfoBoards.h"
 #include "social/PicturePanel.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/Talk.h"
 #include "table/Form.h"
 #include "table/MainFormModel.h"

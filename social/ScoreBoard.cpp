@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/BoardPanels.h"
 #include "social/SocialState.h"
 #include "table/Form.h"

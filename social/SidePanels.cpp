@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "resources/Resources.h"
 #include "social/ChuPai.h"
 #include "social/GiveConfirm.h"

@@ -1,6 +1,6 @@
 #include "social/SideWindow.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/SidePanels.h"
 #include "table/Form.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/Client.h"
+#include "client/Client.h"
 
 namespace pexadu {
 namespace {
@@ -60,7 +60,7 @@ void InitDirectSound(Client& client)
     SoundState& s = State(client);
     s.SoundDevice = client.sys.sound && client.sys.sound->openDevice();
     if (!s.SoundDevice) {
-        client.game.FunctionSoundOn = false;
+        client.core.FunctionSoundOn = false;
         std::fprintf(stderr, "sound: no audio output device; the client plays no sound\n");
         std::fflush(stderr);
     }
@@ -71,7 +71,7 @@ void PlaySoundFile(Client& client, const QString& path, std::int16_t loop)
     SoundState& s = State(client);
     if (s.SoundBuffer) {
         if (!s.SoundBuffer->stop()) {
-            client.game.FunctionSoundOn = false;
+            client.core.FunctionSoundOn = false;
             Log("cannot stop", SoundLogName(client, s.BufferFile));
             return;
         }
@@ -104,7 +104,7 @@ void StopSound(Client& client)
     SoundState& s = State(client);
     if (!s.SoundBuffer) return;
     if (!s.SoundBuffer->stop() || !s.SoundBuffer->rewind()) {
-        client.game.FunctionSoundOn = false;
+        client.core.FunctionSoundOn = false;
         Log("cannot stop", SoundLogName(client, s.BufferFile));
         return;
     }
@@ -115,16 +115,15 @@ void SetSoundVolume(Client& client, std::int32_t level)
 {
     SoundState& s = State(client);
     if (!s.SoundBuffer || level < 0 || level > kFullVolume) return;
-    if (!s.SoundBuffer->setVolume(level - kFullVolume)) client.game.FunctionSoundOn = false;
+    if (!s.SoundBuffer->setVolume(level - kFullVolume)) client.core.FunctionSoundOn = false;
 }
 
 void StopMusic(Client&) {}
 
 void StartSound(Client& client)
 {
-    GameState& game = client.game;
-    if (game.MusicOn) InitSoundPaths(client);
-    if (!game.FunctionSoundOn) return;
+    if (client.core.MusicOn) InitSoundPaths(client);
+    if (!client.core.FunctionSoundOn) return;
     InitDirectSound(client);
     StopSound(client);
     PlaySoundFile(client, State(client).SoundFiles[kMusicFile], 1);
@@ -133,8 +132,8 @@ void StartSound(Client& client)
 
 void StopSoundAtShutdown(Client& client)
 {
-    if (client.game.MusicOn) StopMusic(client);
-    if (client.game.FunctionSoundOn) StopSound(client);
+    if (client.core.MusicOn) StopMusic(client);
+    if (client.core.FunctionSoundOn) StopSound(client);
 }
 
 }  // namespace pexadu

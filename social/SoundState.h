@@ -1,6 +1,6 @@
 // The sound player's state: the one sound buffer, the table of sound files and the voice folder.
-// The three sound switches (MusicOn, SystemSoundOn, FunctionSoundOn) live with the game state,
-// where every caller reads them.
+// The three sound switches (MusicOn, SystemSoundOn, FunctionSoundOn) live with the session flags in
+// the core's state, where every caller reads them.
 #pragma once
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "resources/Resources.h"
 #include "social/ChatPanels.h"
 #include "table/Form.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "social/SocialState.h"
 #include "table/Form.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "resources/Resources.h"
 #include "social/SocialState.h"
 #include "social/SoundPlayer.h"
@@ -25,12 +25,11 @@ void Changed(Client& client, VosSetModel& w)
 
 bool OptionOn(const Client& client, int option)
 {
-    const GameState& g = client.game;
     switch (option) {
-    case kOptionMusic: return g.MusicOn;
-    case kOptionSystemSound: return g.SystemSoundOn;
-    case kOptionFunctionSound: return g.FunctionSoundOn;
-    default: return g.BlueTable;
+    case kOptionMusic: return client.core.MusicOn;
+    case kOptionSystemSound: return client.core.SystemSoundOn;
+    case kOptionFunctionSound: return client.core.FunctionSoundOn;
+    default: return client.core.BlueTable;
     }
 }
 
@@ -78,29 +77,28 @@ void PaintTable(Client& client, bool blue)
 // Steps 2 to 5 of an option's click, which Cancel repeats for each option it undoes.
 void Toggle(Client& client, VosSetModel& w, int option)
 {
-    GameState& g = client.game;
     switch (option) {
     case kOptionMusic:
-        if (g.MusicOn) {
-            g.MusicOn = false;
+        if (client.core.MusicOn) {
+            client.core.MusicOn = false;
             StopSound(client);
         } else {
-            g.MusicOn = true;
+            client.core.MusicOn = true;
             PlaySoundFile(client, client.social.sound.SoundFiles[kMusicFile], 1);
             SetSoundVolume(client, kFullVolume);
         }
         break;
     case kOptionSystemSound:
-        g.SystemSoundOn = !g.SystemSoundOn;
+        client.core.SystemSoundOn = !client.core.SystemSoundOn;
         break;
     case kOptionFunctionSound:
-        g.FunctionSoundOn = !g.FunctionSoundOn;
+        client.core.FunctionSoundOn = !client.core.FunctionSoundOn;
         break;
     default:
         // The colour takes only at full scale.
         if (client.core.ScaleX != 1.0f) return;
-        g.BlueTable = !g.BlueTable;
-        PaintTable(client, g.BlueTable);
+        client.core.BlueTable = !client.core.BlueTable;
+        PaintTable(client, client.core.BlueTable);
         break;
     }
     ShowPicture(client, w, option);

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "resources/Resources.h"
 #include "social/SocialState.h"
 #include "social/VosSet.h"

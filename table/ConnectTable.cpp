@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "table/Form.h"
 #include "table/FunctionButtons.h"
@@ -142,7 +142,16 @@ void ConnectTable(Client& client)
     t.resetHandStateFull = [c] { ResetHandStateFull(*c); };
     t.resetTable = [c] { ResetTable(*c); };
 
+    t.dialogPicture = [c](std::size_t index) -> std::int16_t {
+        const auto& ids = c->table.gif.DialogGifIds;
+        return index < ids.size() ? ids[index] : std::int16_t{0};
+    };
+
     client.table.seams.restoreLobby = [c] { RestoreLobby(*c); };
+    client.table.seams.resetReconnectCounters = [c] {
+        c->core.frmReconnect.ReconnectAttempts = 0;
+        c->core.frmReconnect.ReconnectCountdown = 0;
+    };
     client.table.seams.openWebPage = [](const QString& address) {
         // Only a web page goes to the desktop's browser, never a file or another handler.
         const QUrl url = QUrl::fromUserInput(address);

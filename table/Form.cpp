@@ -1,6 +1,6 @@
 #include "table/Form.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Hover.h"
 #include "table/Input.h"
 #include "table/MainFormWindow.h"

@@ -1,6 +1,7 @@
 #include "table/FunctionButtons.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
+#include "core/Protocol.h"
 #include "table/Form.h"
 #include "table/Keys.h"
 #include "table/Pictures.h"
@@ -45,12 +46,11 @@ void SendReady(Client& client)
 // A table the player had left is first taken back to idle, as if freshly started.
 void ReturnToIdleFirst(Client& client)
 {
-    GameState& game = client.game;
-    game.LeftTable = false;
+    client.core.LeftTable = false;
     if (client.core.TimerBong) client.core.TimerBong->setEnabled(false);
     if (client.core.dialogs.frmOtherExit.loaded && client.core.dialogs.frmOtherExit.visible)
         client.table.seams.closeOtherExit();
-    game.TablePrepared = false;
+    client.core.TablePrepared = false;
     client.table.seams.resetToIdle();
     ResetHandStateFull(client);
     ResetTable(client);
@@ -60,8 +60,8 @@ void Ready(Client& client)
 {
     GameState& game = client.game;
     TableState& table = client.table;
-    game.FirstHand = false;
-    if (table.AnNiuDisabled[kReadyButton] || !game.LoggedIn) return;
+    client.core.FirstHand = false;
+    if (table.AnNiuDisabled[kReadyButton] || !client.core.LoggedIn) return;
 
     MainFormModel& f = Form(client);
     if (f.AnNiu.has(kReadyButton))
@@ -75,14 +75,14 @@ void Ready(Client& client)
     f.Number.Visible = false;
     table.AnNiuDisabled[kReadyButton] = true;
 
-    if (game.LeftTable) ReturnToIdleFirst(client);
-    if (!game.TablePrepared) {
+    if (client.core.LeftTable) ReturnToIdleFirst(client);
+    if (!client.core.TablePrepared) {
         ResetTable(client);
         ResetHandState(client);
-        game.TablePrepared = true;
+        client.core.TablePrepared = true;
     }
-    if (!game.InHand) SendReady(client);
-    if (game.SeatChangePending && game.SeatChangeArmed) {
+    if (!client.core.InHand) SendReady(client);
+    if (game.SeatChangePending && client.core.SeatChangeArmed) {
         game.seams.showSeatChangeDisplay();
         game.SeatChangePending = false;
     }
@@ -150,7 +150,7 @@ void AnNiuClick(Client& client, std::int16_t index)
         Hide(client);
         break;
     case kScoreButton:
-        seams.toggleScore(client.game.HandNumber);
+        seams.toggleScore(client.core.HandNumber);
         CloseBank(client);
         break;
     case kHeroButton:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "core/Waits.h"
 #include "table/CardCode.h"

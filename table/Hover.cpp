@@ -1,6 +1,6 @@
 #include "table/Hover.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/Pictures.h"
 
@@ -26,7 +26,7 @@ std::size_t AnNiuEntry(const Client& client, int i, bool lit)
     if (i < kReadyButton)
         normal = static_cast<std::size_t>(2 * i);
     else if (i == kReadyButton)
-        normal = client.game.HandNumber < 1 && client.game.FirstHand ? 4 : 6;
+        normal = client.core.HandNumber < 1 && client.core.FirstHand ? 4 : 6;
     else
         normal = static_cast<std::size_t>(2 * i + 2);
     return normal + (lit ? 1 : 0);

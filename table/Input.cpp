@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/Hand.h"
 

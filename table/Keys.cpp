@@ -5,7 +5,7 @@
 #include <exception>
 #include <initializer_list>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "platform/ProgramEnd.h"
 #include "table/Form.h"
 
@@ -80,17 +80,16 @@ const AwayFormSteps& StepsOf(AwayForm form)
 void RunStep(Client& client, Step step)
 {
     TableSeams& seams = client.table.seams;
-    GameState& game = client.game;
     switch (step) {
     case Step::NoTimeouts:
-        game.AwayNoTimeouts = true;
+        client.core.AwayNoTimeouts = true;
         break;
     case Step::Flags:
-        game.AwayMode = true;
-        game.CountdownPreset = 0;
+        client.core.AwayMode = true;
+        client.core.CountdownPreset = 0;
         break;
     case Step::QuickPlay:
-        game.AwayQuickPlay = true;
+        client.core.AwayQuickPlay = true;
         break;
     case Step::CloseInformation:
         seams.closeInformation();

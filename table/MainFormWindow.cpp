@@ -15,7 +15,7 @@
 
 #include "gifcontrol/StillGif.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/MainFormModel.h"
 #include "table/Rounding.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "gifcontrol/StillGif.h"
 #include "table/CardCode.h"
 #include "table/Form.h"

@@ -1,6 +1,6 @@
 #include "table/Resets.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/Rounding.h"
 

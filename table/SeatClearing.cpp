@@ -1,6 +1,6 @@
 #include "table/SeatClearing.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
 
@@ -19,7 +19,7 @@ void ClearSeat(Client& client, int seat, SeatClearing how)
     if (form.Cash.has(seat)) form.Cash[seat].setCaption(QString());
     if (form.Level.has(seat)) form.Level[seat].setCaption(QString());
     if (how != SeatClearing::Idle) ClearSysmsg(client, 0);
-    if (how == SeatClearing::Drop) client.game.DealtAccounts[i].clear();
+    if (how == SeatClearing::Drop) client.core.DealtAccounts[i].clear();
 
     auto& record = client.table.custom[i];
     record.name.clear();

@@ -1,4 +1,4 @@
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/Layout.h"
 #include "table/Pictures.h"

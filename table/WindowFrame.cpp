@@ -1,6 +1,6 @@
 #include "table/WindowFrame.h"
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "table/Form.h"
 #include "table/FunctionButtons.h"
 #include "table/Keys.h"

@@ -262,7 +262,7 @@ void RunSettlements(benchmark::State& state, bool window)
         QCoreApplication::processEvents();
     };
     catchUp();
-    client.game.LoggedIn = true;
+    client.core.LoggedIn = true;
     for (std::uint8_t s : {1, 2, 4, 8}) {
         pexadu::GameFrame f{};
         f[pexadu::frame::MsgNo] = 20;
@@ -280,8 +280,8 @@ void RunSettlements(benchmark::State& state, bool window)
     Yardsticks y;
     for (auto _ : state) {
         WriteSettled(b.file(), b.ninetyNine);
-        client.game.HandNumber = 99;
-        client.game.InHand = true;
+        client.core.HandNumber = 99;
+        client.core.InHand = true;
         const std::uint8_t places[] = {1, 2, 3, 4};
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 0; i < 4; ++i) {
@@ -312,7 +312,7 @@ void RunSettlements(benchmark::State& state, bool window)
         const double one = MsSince(whole);
         ms += one;
         state.SetIterationTime(one / 1000.0);
-        if (client.game.HandNumber != 100) std::abort();  // the settlement did not complete
+        if (client.core.HandNumber != 100) std::abort();  // the settlement did not complete
         y.measure(b.folder, ReadAll(b.file()));
         client.core.jobs.continueTimer.stop();
         pexadu::HideScore(client);

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "Resources.h"
-#include "core/Client.h"
+#include "core/Core.h"
 #include "core/ExitDialogs.h"
 
 namespace pexadu {
@@ -83,7 +83,7 @@ void Place(QWidget* panel, const DialogModel& model)
 }  // namespace
 
 struct ExitPanels::Impl {
-    Client& client;
+    Core& client;
     QWidget& table;
     QPointer<QWidget> exit, otherExit;
     QLabel* label1 = nullptr;
@@ -115,7 +115,7 @@ struct ExitPanels::Impl {
             label2->setText(QString::fromUtf8(kEscapeWarning));
             label1 = MakeLabel(exit, {48, 64, 233, 22}, true);
             label1->setText(QString::fromUtf8(kExitQuestion));
-            Client* c = &client;
+            Core* c = &client;
             closeMe = new PictureButton(exit, [c] { ExitDialogConfirm(*c); });
             cancel = new PictureButton(exit, [c] { ExitDialogCancel(*c); });
         }
@@ -136,7 +136,7 @@ struct ExitPanels::Impl {
         if (!otherExit) {
             otherExit = MakePanel(table, QStringLiteral("other-exit-dialog"));
             message = MakeLabel(otherExit, {32, 40, 257, 44}, false);
-            Client* c = &client;
+            Core* c = &client;
             ok = new PictureButton(otherExit, [c] { OtherExitOk(*c); });
             otherCancel = new PictureButton(otherExit, [c] { OtherExitCancel(*c); });
         }
@@ -147,7 +147,7 @@ struct ExitPanels::Impl {
     }
 };
 
-ExitPanels::ExitPanels(Client& client, QWidget& tableWindow) : impl_(new Impl{client, tableWindow, {}, {}})
+ExitPanels::ExitPanels(Core& client, QWidget& tableWindow) : impl_(new Impl{client, tableWindow, {}, {}})
 {
     auto& dialogs = client.core.dialogs;
     QWidget* table = &tableWindow;

@@ -8,12 +8,12 @@ class QWidget;
 
 namespace pexadu {
 
-struct Client;
+struct Core;
 
 class ExitPanels {
 public:
     // Fills the dialogs' seams of the client; the panels are made when a model loads.
-    ExitPanels(Client& client, QWidget& tableWindow);
+    ExitPanels(Core& client, QWidget& tableWindow);
     ~ExitPanels();
     ExitPanels(const ExitPanels&) = delete;
     ExitPanels& operator=(const ExitPanels&) = delete;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "../../tests/table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/ConnectLinkRecovery.h"
 #include "core/Rings.h"
 #include "core/Startup.h"
@@ -206,12 +206,12 @@ struct Table {
     }
     void arrive(const GameFrame& f) { arrive(f.data(), f.size()); }
 
-    bool usable() const { return client.game.LoggedIn && served < kInputsPerClient; }
+    bool usable() const { return client.core.LoggedIn && served < kInputsPerClient; }
 
     void feed(const std::uint8_t* data, std::size_t size)
     {
         ++served;
-        if (!client.game.InHand) arrive(Deal(1000 + static_cast<std::uint32_t>(served)));
+        if (!client.core.InHand) arrive(Deal(1000 + static_cast<std::uint32_t>(served)));
         // The first byte picks how long the clock runs after each frame: mostly 0.2 s, at times
         // up to 3 s, and now and then 16 s, long enough for a turn time-out, the automatic play
         // and the continue countdown.

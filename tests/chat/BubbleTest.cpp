@@ -158,7 +158,7 @@ TEST(Bubble, ResetsMinimisingAndRestoringReachTheBubbles)
     table.t.fake.loop.advance(100);
     OnTableMinimised(c);
     for (const auto& b : c.social.bubbles) EXPECT_FALSE(b->Visible);
-    c.game.HandNumber = 1;
+    c.core.HandNumber = 1;
     OnTableRestored(c);
     for (const auto& b : c.social.bubbles) {
         EXPECT_TRUE(b->Visible);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "ChatFixture.h"
+#include "core/Protocol.h"
 #include "social/Chat.h"
 #include "social/ChatPanels.h"
 #include "social/Talk.h"
@@ -63,7 +64,7 @@ TEST(ChatBox, EnterAndTheSendButtonQueueTheComposedLine)
         Client& c = table.client();
         c.core.SessionToken = {0x12, 0x34};
         c.core.launch.Spectating = k.spectating;
-        c.game.ChatAllowed = !k.throttled;
+        c.core.ChatAllowed = !k.throttled;
         c.social.WhisperPrefix = k.prefixed ? kPrefix : QString();
         c.social.WhisperSeat = k.seat;
         Form(c).Chat.setCaption(QString::fromUtf8(k.box));
@@ -101,7 +102,7 @@ TEST(ChatBox, EnterAndTheSendButtonQueueTheComposedLine)
         }
         // Enter starts the throttle whether or not it sent, unless the player only watches.
         if (k.press == Press::Enter) {
-            EXPECT_EQ(c.game.ChatAllowed, k.spectating);
+            EXPECT_EQ(c.core.ChatAllowed, k.spectating);
         }
     }
 }
@@ -121,9 +122,9 @@ TEST(ChatBox, TheThrottleLastsEightHundredMillisecondsOnTheClock)
     EXPECT_EQ(enter("二"), 0u);
     // The refused Enter does not start the throttle again.
     table.t.fake.loop.advance(1);
-    EXPECT_TRUE(c.game.ChatAllowed);
+    EXPECT_TRUE(c.core.ChatAllowed);
     EXPECT_EQ(enter("三"), 1u);
-    EXPECT_FALSE(c.game.ChatAllowed);
+    EXPECT_FALSE(c.core.ChatAllowed);
 }
 
 TEST(ChatBox, TheNicknameAndTheFixedWordsCountTowardsAHundredCharacters)
@@ -147,13 +148,13 @@ TEST(ChatBox, PortraitClicksStartOneWhisperAndKeepTheTypedText)
     TouClick(c, 0);
     c.game.UserInfo[2].Nickname.clear();
     TouClick(c, 2);
-    c.game.LoggedIn = false;
+    c.core.LoggedIn = false;
     TouClick(c, 1);
     EXPECT_EQ(Form(c).Chat.Caption, QStringLiteral("明天"));
     EXPECT_TRUE(c.social.WhisperPrefix.isEmpty());
     EXPECT_EQ(table.focusRequests, 0);
 
-    c.game.LoggedIn = true;
+    c.core.LoggedIn = true;
     TouClick(c, 1);
     TouClick(c, 3);
     EXPECT_EQ(Form(c).Chat.Caption, QStringLiteral("你对赵六说 ：明天"));

@@ -38,7 +38,7 @@ struct ChatTable {
             c.table.custom[std::size_t(r)].ServerSeat = kSeatBits[r];
             c.game.UserInfo[std::size_t(r)].Nickname = QString::fromUtf8(names[r]);
         }
-        c.game.LoggedIn = true;
+        c.core.LoggedIn = true;
         Form(c).State = WindowState::Normal;
         c.core.table.isNormal = [&c] { return Form(c).State == WindowState::Normal; };
         c.core.table.focusChat = [this] { ++focusRequests; };

@@ -6,8 +6,9 @@
 #include <QStringList>
 #include <vector>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/MainLoop.h"
+#include "game/Dispatcher.h"
 #include "platform/fake/FakeServices.h"
 
 namespace pexadu::testing {
@@ -25,6 +26,8 @@ struct ClientFixture : ::testing::Test {
     {
         InstallMainLoop(client);
         auto& t = client.core.table;
+        // The receive job hands frames to the game's dispatcher, as the composed client does.
+        t.jiema = [this](GameFrame& f) { jiema(client, f); };
         t.clearSysmsg = [this](int i) { sysmsg.at(static_cast<std::size_t>(i)).clear(); };
         t.addSysmsg = [this](int i, const QString& text) { sysmsg.at(static_cast<std::size_t>(i)) << text; };
         t.ownServerSeat = [this] { return ownSeat; };
@@ -52,7 +55,7 @@ struct ClientFixture : ::testing::Test {
         client.core.LoginWrittenOnConnection = true;
         client.core.jobs.linkCheck.start();
         client.core.TimerBong->setEnabled(true);
-        client.game.LoggedIn = true;
+        client.core.LoggedIn = true;
     }
 
     bool called(const std::string& name) const

@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "core/Protocol.h"
 #include "core/Leave.h"
 #include "core/Rings.h"
 
@@ -18,8 +19,8 @@ TEST_F(Leave, SendLeaveWritesOneFrameStraightToTheSocket)
     const GameFrame expected = Frame(MsgReady, {{frame::SeatBit, ownSeat}});
     EXPECT_EQ(sentFrames()[0], expected);  // no token, nothing through the ring
     EXPECT_EQ(SendBytesWaiting(client), static_cast<int>(FRAME_SIZE));
-    EXPECT_TRUE(client.game.LeftTable);
-    EXPECT_FALSE(client.game.ReconnectAllowed);
+    EXPECT_TRUE(client.core.LeftTable);
+    EXPECT_FALSE(client.core.ReconnectAllowed);
     EXPECT_FALSE(client.core.TimerBong->enabled());
     EXPECT_FALSE(client.core.jobs.send.flag);
 }
@@ -33,7 +34,7 @@ TEST_F(Leave, TheLeavePauseIsLongerAfterAReconnectAndRunsEvents)
     };
     for (const Case c : {Case{false, true, 400}, Case{true, true, 800}, Case{false, false, 400}}) {
         if (c.connected) connectAndLogIn();
-        client.game.Reconnected = c.reconnected;
+        client.core.Reconnected = c.reconnected;
         int ticksDuring = 0;
         auto timer = fakes.loop.createTimer();
         timer->setInterval(50);
@@ -52,17 +53,17 @@ TEST_F(Leave, TheLeavePauseIsLongerAfterAReconnectAndRunsEvents)
 TEST_F(Leave, ResetToIdleStopsEverythingAndClosesTheSocket)
 {
     connectAndLogIn();
-    client.game.InHand = true;
-    client.game.LoginPending = true;
-    client.game.HandNumber = 3;
+    client.core.InHand = true;
+    client.core.LoginPending = true;
+    client.core.HandNumber = 3;
     client.core.TimerKeepAlive->setEnabled(true);
     client.core.TimerKeepAlive->setInterval(999);
     sysmsg[0] << "x";
     ResetToIdle(client);
-    EXPECT_FALSE(client.game.InHand);
-    EXPECT_FALSE(client.game.LoginPending);
-    EXPECT_EQ(client.game.HandNumber, 0);
-    EXPECT_TRUE(client.game.FirstHand);
+    EXPECT_FALSE(client.core.InHand);
+    EXPECT_FALSE(client.core.LoginPending);
+    EXPECT_EQ(client.core.HandNumber, 0);
+    EXPECT_TRUE(client.core.FirstHand);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
     EXPECT_FALSE(client.core.TimerBong->enabled());
     EXPECT_FALSE(client.core.TimerKeepAlive->enabled());
@@ -70,7 +71,7 @@ TEST_F(Leave, ResetToIdleStopsEverythingAndClosesTheSocket)
     EXPECT_TRUE(sysmsg[0].isEmpty());
     EXPECT_TRUE(called("minimise"));
     EXPECT_TRUE(called("clearSeatsForIdle"));
-    EXPECT_TRUE(client.game.LoggedIn);  // left as it was
+    EXPECT_TRUE(client.core.LoggedIn);  // left as it was
 }
 
 TEST_F(Leave, DropConnectionThenSendLeaveWritesNoLeaveFrame)
@@ -88,7 +89,7 @@ TEST_F(Leave, DropConnectionThenSendLeaveWritesNoLeaveFrame)
     SendLeave(client);
     EXPECT_TRUE(fakes.socket.sent.empty());
     EXPECT_TRUE(called("showOtherExitCentred"));
-    EXPECT_TRUE(client.game.LeftTable);
+    EXPECT_TRUE(client.core.LeftTable);
 }
 
 }  // namespace

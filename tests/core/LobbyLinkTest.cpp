@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 
 namespace pexadu::testing {
@@ -9,9 +10,9 @@ using LobbyRequests = ClientFixture;
 
 TEST_F(LobbyRequests, InHandQueryIsAnsweredFromTheFlag)
 {
-    client.game.InHand = true;
+    client.core.InHand = true;
     LobbyWindowProc(client, {LOBBY_MSG_IN_HAND});
-    client.game.InHand = false;
+    client.core.InHand = false;
     LobbyWindowProc(client, {LOBBY_MSG_IN_HAND});
     EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_IN_HAND, LOBBY_MSG_IDLE}));
 }
@@ -19,16 +20,16 @@ TEST_F(LobbyRequests, InHandQueryIsAnsweredFromTheFlag)
 TEST_F(LobbyRequests, NothingIsPostedWithoutALobbyWindow)
 {
     fakes.lobby.removeWindow(kLobby);
-    client.game.InHand = true;
+    client.core.InHand = true;
     EXPECT_TRUE(LobbyWindowProc(client, {LOBBY_MSG_IN_HAND}));
     EXPECT_TRUE(LobbyWindowProc(client, {LOBBY_MSG_CONNECTED}));
-    EXPECT_TRUE(client.game.InHand);
+    EXPECT_TRUE(client.core.InHand);
 }
 
 TEST_F(LobbyRequests, ReleaseWhileTheLoginIsAwaitedKeepsTheConnection)
 {
     connectAndLogIn();
-    client.game.LoginPending = true;
+    client.core.LoginPending = true;
     LobbyWindowProc(client, {LOBBY_MSG_CONNECTED});
     EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_LOGIN_PENDING}));
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);
@@ -100,11 +101,24 @@ TEST_F(LobbyRequests, RestoreAndMinimiseSendTheSystemCommand)
 
 TEST_F(LobbyRequests, ABlankCaptionRestoresNothingAndAMissingWindowEnds)
 {
+    // A window whose caption is the blank one: a request that reached it would be seen.
+    fakes.lobby.addWindow("   ");
     client.core.launch.LobbyCaption = QStringLiteral("   ");
     EXPECT_NO_THROW(RestoreLobby(client));
     EXPECT_NO_THROW(MinimizeLobby(client));
+    EXPECT_TRUE(fakes.lobby.deliveries.empty());
+    EXPECT_TRUE(fakes.lobby.received("   ").empty());
+    EXPECT_TRUE(lobbyReceived().empty());
+
     client.core.launch.LobbyCaption = QStringLiteral("no such window");
-    EXPECT_THROW(RestoreLobby(client), ProgramEnded);
+    try {
+        RestoreLobby(client);
+        ADD_FAILURE() << "the program went on without its lobby";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.reason, EndReason::LobbyGone);
+    }
+    EXPECT_TRUE(fakes.lobby.deliveries.empty());
+    EXPECT_TRUE(lobbyReceived().empty());
 }
 
 }  // namespace

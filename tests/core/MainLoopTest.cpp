@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 
 namespace pexadu::testing {
@@ -65,7 +66,7 @@ TEST_F(MainLoop, ConnectWaitPostsEveryFourthTickThenLogsIn)
     ticks(4);
     EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_CONNECTING, LOBBY_MSG_CONNECTING,
                                                           LOBBY_MSG_CONNECTING, LOBBY_MSG_CONNECTED}));
-    EXPECT_TRUE(client.game.LoginPending);
+    EXPECT_TRUE(client.core.LoginPending);
     EXPECT_TRUE(client.core.jobs.linkCheck.flag);
     EXPECT_FALSE(client.core.jobs.connectWait.flag);
     ASSERT_EQ(sentFrames().size(), 1u);
@@ -89,8 +90,8 @@ TEST_F(MainLoop, ThreeFramesOfOneArrivalReachTheDispatcherOnSuccessiveTicks)
 TEST_F(MainLoop, PlayerLeftWaitsAtTheHeadWhileASettlementIsCollected)
 {
     connectAndLogIn();
-    client.game.SettlementPending = true;
-    client.game.InHand = true;
+    client.core.SettlementPending = true;
+    client.core.InHand = true;
     client.core.DeadLinkTicks = 0;
     std::vector<std::uint8_t> both = Bytes(Frame(21));
     const auto next = Bytes(Frame(20));
@@ -99,7 +100,7 @@ TEST_F(MainLoop, PlayerLeftWaitsAtTheHeadWhileASettlementIsCollected)
     ticks(20);
     EXPECT_TRUE(dispatchedNo.empty());
     EXPECT_EQ(client.core.DeadLinkTicks, 0);
-    client.game.SettlementPending = false;
+    client.core.SettlementPending = false;
     ticks(4);
     EXPECT_EQ(dispatchedNo, (std::vector<std::uint8_t>{21, 20}));
 }
@@ -113,7 +114,7 @@ TEST_F(MainLoop, DeadLinkCountsOnlyDuringAHand)
     client.core.DeadLinkTicks = 17;
     ticks(100);
     EXPECT_EQ(client.core.DeadLinkTicks, 17);
-    client.game.InHand = true;
+    client.core.InHand = true;
     client.core.DeadLinkTicks = 0;
     ticks(100);
     EXPECT_EQ(client.core.DeadLinkTicks, 50);
@@ -124,9 +125,11 @@ TEST_F(MainLoop, ASilentLinkDuringAHandReturnsToIdleAfterFiveThousandPasses)
     connectAndLogIn();
     fakes.socket.deliver(Bytes(Frame(20)));
     ticks(2);
-    client.game.InHand = true;
-    client.core.DeadLinkTicks = DEAD_LINK_LIMIT - 2;
+    client.core.InHand = true;
+    // Two ticks make one receive pass: the 4,999th pass finds nothing to do, the 5,000th ends the hand.
+    client.core.DeadLinkTicks = 4998;
     ticks(2);
+    EXPECT_EQ(client.core.DeadLinkTicks, 4999);
     EXPECT_FALSE(called("resetTable"));
     std::vector<QString> shown;
     client.core.table.addSysmsg = [&](int, const QString& t) { shown.push_back(t); };
@@ -136,7 +139,7 @@ TEST_F(MainLoop, ASilentLinkDuringAHandReturnsToIdleAfterFiveThousandPasses)
     EXPECT_TRUE(called("minimise"));
     EXPECT_TRUE(called("resetHandStateFull"));
     EXPECT_TRUE(called("resetTable"));
-    EXPECT_FALSE(client.game.InHand);
+    EXPECT_FALSE(client.core.InHand);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
     EXPECT_EQ(client.core.DeadLinkTicks, 0);
 }
@@ -148,10 +151,10 @@ TEST_F(MainLoop, ALostLinkLoadsTheReconnectDriverOnlyWhenAllowed)
     ticks(10);
     EXPECT_FALSE(called("loadReconnectDriver"));
     EXPECT_TRUE(client.core.jobs.linkCheck.flag);
-    client.game.ReconnectAllowed = true;
+    client.core.ReconnectAllowed = true;
     ticks(2);
     EXPECT_TRUE(called("loadReconnectDriver"));
-    EXPECT_FALSE(client.game.LoggedIn);
+    EXPECT_FALSE(client.core.LoggedIn);
     EXPECT_FALSE(client.core.jobs.linkCheck.flag);
 }
 
@@ -213,7 +216,7 @@ TEST_F(MainLoop, CountdownsRunEveryTwentyTicksWhileLoggedIn)
     client.core.jobs.continueTimer.start();
     ticks(40);
     EXPECT_EQ(turnTicks, 0);  // not logged in
-    client.game.LoggedIn = true;
+    client.core.LoggedIn = true;
     // The turn counter kept counting while its job could not run, so it fires at once.
     ticks(1);
     EXPECT_EQ(turnTicks, 1);

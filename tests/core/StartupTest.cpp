@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Startup.h"
 
 namespace pexadu::testing {
@@ -63,7 +64,7 @@ TEST_F(StartUpTest, CaptionsFromTheLineNameTheWindow)
     client.core.table.setCaption = [&](const QString& c) { caption = c; };
     StartUp(client, line("5000", "1"));
     EXPECT_EQ(caption, QStringLiteral("我的桌"));
-    EXPECT_EQ(client.game.CountdownPreset, 1);
+    EXPECT_EQ(client.core.CountdownPreset, 1);
     EXPECT_EQ(client.core.launch.LobbyCaption, QStringLiteral("大厅"));
     EXPECT_EQ(fakes.lobby.ourCaption(), "我的桌");
 }
@@ -126,15 +127,15 @@ TEST_F(StartUpTest, BadFieldsRestoreTheLobbyAndEnd)
 
 TEST_F(StartUpTest, RestoringTheWindowLeavesAwayModeAndMinimisesTheLobby)
 {
-    client.game.AwayMode = true;
-    client.game.AwayQuickPlay = true;
-    client.game.CountdownPreset = 1;
-    client.game.TimeoutCount = 4;
+    client.core.AwayMode = true;
+    client.core.AwayQuickPlay = true;
+    client.core.CountdownPreset = 1;
+    client.core.TimeoutCount = 4;
     OnTableRestored(client);
-    EXPECT_FALSE(client.game.AwayMode);
-    EXPECT_FALSE(client.game.AwayQuickPlay);
-    EXPECT_EQ(client.game.CountdownPreset, 10);
-    EXPECT_EQ(client.game.TimeoutCount, 0);
+    EXPECT_FALSE(client.core.AwayMode);
+    EXPECT_FALSE(client.core.AwayQuickPlay);
+    EXPECT_EQ(client.core.CountdownPreset, 10);
+    EXPECT_EQ(client.core.TimeoutCount, 0);
     ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
     EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, kScMinimize);
 }

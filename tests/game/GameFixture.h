@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/MainLoop.h"
 #include "core/Rings.h"
@@ -115,7 +115,7 @@ struct GameFixture : ::testing::Test {
         ConnectKeys(client);
         client.core.launch.LobbyCaption = QString::fromStdString(kLobby);
         fakes.lobby.addWindow(kLobby);
-        client.game.LoggedIn = true;
+        client.core.LoggedIn = true;
         auto& s = client.game.seams;
         s.setDetailsLeft = [this](int seat, const QString& t) { detailsLeft.emplace_back(seat, t); };
         s.setDetailsBalance = [this](int seat, const QString& t) { detailsBalance.emplace_back(seat, t); };

@@ -82,7 +82,7 @@ TEST_F(Malformed, EachBadFrameTakesTheErrorPathAndTheHandGoesOn)
     feed(TurnFrame(TurnPlay, 1, 8, {S, 8, 61}));
     EXPECT_EQ(seat(3).CardCount, 12);
     EXPECT_EQ(game().LayoutEnds[1], 9);
-    EXPECT_TRUE(game().MyTurn);
+    EXPECT_TRUE(client.core.MyTurn);
 }
 
 TEST_F(Malformed, RandomFramesAfterADealNeitherCrashNorCorrupt)

@@ -22,7 +22,7 @@ TEST_F(Play, NothingRaisedChangesNothing)
     judgechupai(client, 0);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(illegalNotices, 0);
-    EXPECT_TRUE(game().MyTurn);
+    EXPECT_TRUE(client.core.MyTurn);
 }
 
 TEST_F(Play, TwoRaisedCardsOrAnUnframedOneShowTheNotice)
@@ -36,13 +36,13 @@ TEST_F(Play, TwoRaisedCardsOrAnUnframedOneShowTheNotice)
     ownPicture(slotOf(S, 7)).Top = client.table.HandBaseline;
     judgechupai(client, 0);
     EXPECT_EQ(illegalNotices, 2);
-    EXPECT_TRUE(game().MyTurn);
+    EXPECT_TRUE(client.core.MyTurn);
     EXPECT_TRUE(client.core.jobs.turnTimer.flag);
 }
 
 TEST_F(Play, OutsideTheOwnTurnNothingHappens)
 {
-    game().MyTurn = false;
+    client.core.MyTurn = false;
     judgechupai(client, 0);
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(form().cardImage0[0].Enabled);
@@ -51,8 +51,8 @@ TEST_F(Play, OutsideTheOwnTurnNothingHappens)
 
 TEST_F(Play, ClicksDuringTheMoveSendNoSecondActionAndLoseNoCard)
 {
-    // A gift's picture (index 34 and up) was enabled during the move in the old close-up; make
-    // the hand hold one so the click below reaches it.
+    // A gift's picture (index 34 and up) must be disabled during the move like the others; make
+    // the hand hold one so that the click below would reach it.
     const int heartsNine = slotOf(H, 9);
     int secondCalls = 0;
     fakes.loop.schedule(fakes.loop.nowMs() + 60, [&] {

@@ -199,20 +199,12 @@ TEST_F(RoomFixture, TheFirstRoomInformationAfterALoginPlacesTheDisplayBesideTheW
     ASSERT_TRUE(game().RoomInfoExpected);
     feed(RoomInfo(1, 0, 5));
     EXPECT_FALSE(game().RoomInfoExpected);
-    EXPECT_TRUE(game().SeatChangeArmed);
+    EXPECT_TRUE(client.core.SeatChangeArmed);
     EXPECT_TRUE(game().SeatChangePending);
     auto& f = form();
-    EXPECT_FLOAT_EQ(f.Time_Img.Left, f.Imgwealth.Left + f.Imgwealth.Width - 50);
-    EXPECT_FLOAT_EQ(f.Time_Img.Top, f.Imgwealth.Top - 120);
-    EXPECT_FLOAT_EQ(f.Number.Left, f.Time_Img.Left + 48);
-    EXPECT_FLOAT_EQ(f.Number.Top, f.Time_Img.Top + 5);
-    EXPECT_FLOAT_EQ(f.ImgShuffle.Left, f.Time_Img.Left + f.Time_Img.Width + 6);
-    EXPECT_FLOAT_EQ(f.ImgShuffle.Top, f.Number.Top + 2);
-    EXPECT_FLOAT_EQ(f.LblShuffle.Top, f.ImgShuffle.Top + 6);
-    EXPECT_FLOAT_EQ(f.WebBrowser2.Left, f.ImgShuffle.Left);
-    EXPECT_FLOAT_EQ(f.WebBrowser2.Top, f.ImgShuffle.Top + f.ImgShuffle.Height);
-    EXPECT_FLOAT_EQ(f.WebBrowser2.Width, f.ImgShuffle.Width);
-    EXPECT_FLOAT_EQ(f.WebBrowser2.Height, 2 * f.ImgShuffle.Height);
+    // Placed beside the wealth picture (the places at both scales: RoomPlacement below).
+    EXPECT_FLOAT_EQ(f.Time_Img.Left, 34);
+    EXPECT_FLOAT_EQ(f.ImgShuffle.Left, 121);
     // Armed, not running: nothing shows yet, the wealth marks do.
     EXPECT_FALSE(f.ImgShuffle.Visible);
     EXPECT_TRUE(two().navigations.empty());
@@ -240,7 +232,7 @@ TEST_F(RoomFixture, ARoomInformationWithASeatChangeRunningShowsTheDisplayAtOnce)
     EXPECT_EQ(caption(), QStringLiteral("正在随机换座中.."));
     EXPECT_EQ(two().navigations, (std::vector<QString>{QStringLiteral("http://a.example/x.gamead")}));
     EXPECT_FALSE(form().Imgwealth.Visible);
-    EXPECT_FALSE(game().SeatChangeArmed);
+    EXPECT_FALSE(client.core.SeatChangeArmed);
 }
 
 TEST_F(RoomFixture, AWatchersFirstRoomInformationOnlyClearsTheFlagAndUpdatesTheMarks)
@@ -250,7 +242,7 @@ TEST_F(RoomFixture, AWatchersFirstRoomInformationOnlyClearsTheFlagAndUpdatesTheM
     const float clock = form().Time_Img.Left;
     feed(RoomInfo(1, 1, 9));
     EXPECT_FALSE(game().RoomInfoExpected);
-    EXPECT_FALSE(game().SeatChangeArmed);
+    EXPECT_FALSE(client.core.SeatChangeArmed);
     EXPECT_FALSE(game().SeatChangePending);
     EXPECT_FALSE(form().ImgShuffle.Visible);
     EXPECT_EQ(form().Time_Img.Left, clock);
@@ -266,6 +258,47 @@ TEST_F(RoomFixture, RoomNoticesOfKindOneAndTwoChangeNothing)
         feed(f);
         EXPECT_TRUE(game().RoomInfoExpected);
         EXPECT_TRUE(sysmsg.filter("金币不够").isEmpty());
+    }
+}
+
+struct PlacementCase {
+    float scale;
+    // Time_Img, Number, ImgShuffle, LblShuffle: Left and Top; WebBrowser2: Left, Top, Width, Height.
+    float clockLeft, clockTop, numberLeft, numberTop, shuffleLeft, shuffleTop, labelLeft, labelTop;
+    float pageLeft, pageTop, pageWidth, pageHeight;
+};
+
+// The wealth picture stands at 4X, 517Y and is 80 x 29 pixels at both scales, the clock 81X wide,
+// the seat-change picture 185 x 35 pixels.
+TEST(RoomPlacement, TheFirstRoomInformationPlacesTheClockTheSeatChangePictureAndItsPageAtBothScales)
+{
+    const PlacementCase cases[] = {
+        {1, 34, 397, 82, 402, 121, 404, 121, 410, 121, 439, 185, 70},
+        {test::kReduced, 44.0625f, 310.15625f, 81.5625f, 314.0625f, 112.03125f, 315.625f, 112.03125f, 320.3125f,
+         112.03125f, 350.625f, 185, 70},
+    };
+    for (const PlacementCase& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << k.scale);
+        test::TableClient t(k.scale);
+        test::LayOutTable(t.client);
+        ConnectGameFlow(t.client);
+        t.client.game.RoomInfoExpected = true;  // as after a login reply
+        GameFrame frame = RoomInfo(1, 0, 5);
+        jiema(t.client, frame);
+        ASSERT_FALSE(t.client.game.RoomInfoExpected);
+        const auto& f = Form(t.client);
+        EXPECT_FLOAT_EQ(f.Time_Img.Left, k.clockLeft);
+        EXPECT_FLOAT_EQ(f.Time_Img.Top, k.clockTop);
+        EXPECT_FLOAT_EQ(f.Number.Left, k.numberLeft);
+        EXPECT_FLOAT_EQ(f.Number.Top, k.numberTop);
+        EXPECT_FLOAT_EQ(f.ImgShuffle.Left, k.shuffleLeft);
+        EXPECT_FLOAT_EQ(f.ImgShuffle.Top, k.shuffleTop);
+        EXPECT_FLOAT_EQ(f.LblShuffle.Left, k.labelLeft);
+        EXPECT_FLOAT_EQ(f.LblShuffle.Top, k.labelTop);
+        EXPECT_FLOAT_EQ(f.WebBrowser2.Left, k.pageLeft);
+        EXPECT_FLOAT_EQ(f.WebBrowser2.Top, k.pageTop);
+        EXPECT_FLOAT_EQ(f.WebBrowser2.Width, k.pageWidth);
+        EXPECT_FLOAT_EQ(f.WebBrowser2.Height, k.pageHeight);
     }
 }
 
@@ -414,8 +447,8 @@ struct GoldOutFixture : RoomFixture {
         fakes.socket.connectTo("127.0.0.1", 1);
         fakes.socket.acceptConnection();
         client.core.TimerBong->setEnabled(true);
-        game().InHand = true;
-        game().TablePrepared = true;
+        client.core.InHand = true;
+        client.core.TablePrepared = true;
         sysmsg.clear();
     }
 };
@@ -425,8 +458,8 @@ TEST_F(GoldOutFixture, AnotherSeatsGoldOutLeavesOneTickerLineAndTheLinkUp)
     ShowSeatChangeDisplay(client);
     feed(GoldOut(4));
     EXPECT_EQ(sysmsg, QStringList{QStringLiteral("玩家top金币不够，退出游戏！")});
-    EXPECT_FALSE(game().InHand);
-    EXPECT_FALSE(game().TablePrepared);
+    EXPECT_FALSE(client.core.InHand);
+    EXPECT_FALSE(client.core.TablePrepared);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);
     EXPECT_TRUE(fakes.socket.sent.empty());
     EXPECT_FALSE(client.core.dialogs.frmOtherExit.visible);
@@ -443,7 +476,7 @@ TEST_F(GoldOutFixture, AGoldOutNamingNoSeatOnlyTakesTheDisplayDown)
     feed(GoldOut(0));
     EXPECT_FALSE(form().ImgShuffle.Visible);
     EXPECT_TRUE(sysmsg.isEmpty());
-    EXPECT_TRUE(game().InHand);
+    EXPECT_TRUE(client.core.InHand);
 }
 
 TEST(RoomGoldOut, TheOwnGoldOutDropsTheLinkWithoutALeaveFrameAndShowsItsText)
@@ -469,8 +502,8 @@ TEST(RoomGoldOut, TheOwnGoldOutDropsTheLinkWithoutALeaveFrameAndShowsItsText)
         EXPECT_TRUE(dialog.visible);
         EXPECT_NE(t.fakes.socket.state(), TcpSocket::Connected);
         EXPECT_TRUE(t.fakes.socket.sent.empty()) << "a leave frame went out";
-        EXPECT_TRUE(game.LeftTable);
-        EXPECT_FALSE(game.InHand);
+        EXPECT_TRUE(t.client.core.LeftTable);
+        EXPECT_FALSE(t.client.core.InHand);
         EXPECT_FALSE(t.client.core.TimerKeepAlive->enabled());
         EXPECT_FALSE(t.client.core.jobs.continueTimer.flag);
         // The drop's blocking pause and the leave's pause have passed on the clock.
@@ -550,7 +583,7 @@ TEST_F(GoldOutFixture, AForcedExitShowsItsTextAsItStandsAndKeepsTheLink)
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);
     EXPECT_TRUE(client.core.TimerBong->enabled());
     EXPECT_EQ(seat(2).name, "top");
-    EXPECT_FALSE(game().InHand);
+    EXPECT_FALSE(client.core.InHand);
     EXPECT_GE(fakes.loop.nowMs() - start, 2000);
     EXPECT_TRUE(HeroBoard(client).Visible);
     EXPECT_TRUE(fakes.socket.sent.empty());
@@ -580,7 +613,7 @@ TEST_F(GoldOutFixture, AForcedExitTextIsReadByTheServersTextRule)
 
 TEST_F(GoldOutFixture, AForcedExitInAwayModeShowsNoBoardAndDefersThePluginDuringTheEndShow)
 {
-    game().AwayQuickPlay = true;
+    client.core.AwayQuickPlay = true;
     client.items.Prop_GameDllState = 1;
     game().settle.EndShowState = 1;
     feed(ForcedExit("bye"));

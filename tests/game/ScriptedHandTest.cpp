@@ -41,14 +41,14 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     EXPECT_EQ(seat(3).ServerSeat, 8);
     EXPECT_EQ(game().UserInfo[1].Nickname, QStringLiteral("left"));
     EXPECT_EQ(form().Cash[1].Caption, QStringLiteral("1000金币"));
-    EXPECT_TRUE(game().TablePrepared);
+    EXPECT_TRUE(client.core.TablePrepared);
     EXPECT_TRUE(sysmsg.contains(QStringLiteral("游戏将在15秒内开始")));
 
     // The deal: the top seat starts with 14 cards.
     feed(DealFrame(1, 4, kOwnHand, 4242));
     expectCounts(13, 13, 14, 13);
-    EXPECT_EQ(game().CurrentGameId, 4242);
-    EXPECT_TRUE(game().InHand);
+    EXPECT_EQ(client.core.CurrentGameId, 4242);
+    EXPECT_TRUE(client.core.InHand);
     EXPECT_EQ(hand().front(), (std::pair<int, int>{S, 3}));  // sorted: spades first, king down
     EXPECT_EQ(hand().back(), (std::pair<int, int>{D, 2}));
     const auto lobby = fakes.lobby.receivedNumbers(kLobby);
@@ -58,7 +58,7 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     feed(TurnFrame(TurnOpen, 4, 0, {}, 15));
     EXPECT_TRUE(game().FirstPlayPending);
     expectClock(2, 15);
-    EXPECT_FALSE(game().MyTurn);
+    EXPECT_FALSE(client.core.MyTurn);
 
     feed(TurnFrame(TurnPlay, 8, 4, {S, 7, 60}, 2));
     EXPECT_FALSE(game().FirstPlayPending);
@@ -71,7 +71,7 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     expectEnds({6, 9, 7, 7, 7, 7, 7, 7});
     expectCounts(13, 13, 13, 12);
     // The player's turn: only the seven of hearts fits, framed by being raised, no frame shown.
-    ASSERT_TRUE(game().MyTurn);
+    ASSERT_TRUE(client.core.MyTurn);
     EXPECT_TRUE(game().RightClickPlay);
     EXPECT_TRUE(game().MyTurnCountdown);
     EXPECT_EQ(game().PlayableCards[0], 1);
@@ -86,7 +86,7 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);
     ExpectAction(out[0], ActionPlay, 1, 20);
-    EXPECT_FALSE(game().MyTurn);
+    EXPECT_FALSE(client.core.MyTurn);
     EXPECT_FALSE(client.core.jobs.turnTimer.flag);
     EXPECT_FALSE(form().Time_Img.Visible);
     EXPECT_EQ(seat(0).CardCount, 12);
@@ -108,7 +108,7 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     out = sent();
     ASSERT_EQ(out.size(), 1u);
     ExpectAction(out[0], ActionAsk, 1, 0);
-    EXPECT_FALSE(game().MyTurn);
+    EXPECT_FALSE(client.core.MyTurn);
     EXPECT_FALSE(game().MyTurnCountdown);
     EXPECT_TRUE(form().Speak[0].Visible);
     EXPECT_FALSE(form().Operation[0].Visible);
@@ -134,7 +134,7 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     feed(TurnFrame(TurnAsk, 1, 4, {}, 30));
     EXPECT_FALSE(game().HandResortPending);
     EXPECT_TRUE(game().GiveMode);
-    EXPECT_TRUE(game().MyTurn);
+    EXPECT_TRUE(client.core.MyTurn);
     EXPECT_TRUE(form().Operation[2].Visible);
     EXPECT_FALSE(form().Operation[0].Visible);
     expectClock(0, 30);
@@ -151,7 +151,7 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     // The gift reaches the top seat; the player, the giver, acts next: the seven of diamonds.
     feed(TurnFrame(TurnGive, 1, 4, {C, 13, 43}, 15));
     expectCounts(12, 10, 13, 11);
-    ASSERT_TRUE(game().MyTurn);
+    ASSERT_TRUE(client.core.MyTurn);
     EXPECT_TRUE(raised(slotOf(D, 7)));
     RightClickPlay(client);
     out = sent();
@@ -179,7 +179,7 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     EXPECT_EQ(seat(2).CardCount, 0);
     // The third finisher ends the turns: nobody acts, no clock starts.
     EXPECT_FALSE(client.core.jobs.turnTimer.flag);
-    EXPECT_FALSE(game().MyTurn);
+    EXPECT_FALSE(client.core.MyTurn);
     EXPECT_EQ(game().CardBalance, (std::array<std::int32_t, 4>{-33, 4, -13, 20}));
     EXPECT_TRUE(sent().empty());
 }

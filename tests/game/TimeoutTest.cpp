@@ -19,7 +19,7 @@ struct Timeouts : GameFixture {
 TEST_F(Timeouts, TheOwnTurnRunsOutOneSecondAfterShowingZeroAndPlaysTheFramedCard)
 {
     feed(TurnFrame(TurnOpen, 1, 0, {}, 3));
-    ASSERT_TRUE(game().MyTurn);
+    ASSERT_TRUE(client.core.MyTurn);
     seconds(3);
     EXPECT_EQ(form().Number.Caption, QStringLiteral("0"));
     EXPECT_EQ(form().Number.ForeColor, QColor(255, 0, 0));
@@ -28,10 +28,10 @@ TEST_F(Timeouts, TheOwnTurnRunsOutOneSecondAfterShowingZeroAndPlaysTheFramedCard
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);
     ExpectAction(out[0], ActionPlay, 1, 10);
-    EXPECT_EQ(game().TimeoutCount, 1);
-    EXPECT_FALSE(game().MyTurn);
+    EXPECT_EQ(client.core.TimeoutCount, 1);
+    EXPECT_FALSE(client.core.MyTurn);
     EXPECT_FALSE(client.core.jobs.turnTimer.flag);
-    EXPECT_EQ(game().CountdownSeconds, game().CountdownPreset);
+    EXPECT_EQ(game().CountdownSeconds, client.core.CountdownPreset);
     EXPECT_EQ(seat(0).CardCount, 4);
 }
 
@@ -56,13 +56,13 @@ TEST_F(Timeouts, TheLimitSendsThePlayerAwayBeforeThatTimeOutsPlay)
     game().TimeoutLimit = 2;
     feed(TurnFrame(TurnOpen, 1, 0, {}, 3));
     seconds(4);
-    EXPECT_FALSE(game().AwayMode);
+    EXPECT_FALSE(client.core.AwayMode);
     ASSERT_EQ(sent().size(), 1u);
     feed(TurnFrame(TurnPlay, 1, 2, {H, 8, 61}, 3));  // the nine of hearts fits now
-    ASSERT_TRUE(game().MyTurn);
+    ASSERT_TRUE(client.core.MyTurn);
     seconds(4);
-    EXPECT_TRUE(game().AwayMode);
-    EXPECT_TRUE(game().AwayQuickPlay);
+    EXPECT_TRUE(client.core.AwayMode);
+    EXPECT_TRUE(client.core.AwayQuickPlay);
     EXPECT_EQ(form().State, WindowState::Minimised);
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);  // the automatic play of the time-out that reached the limit
@@ -72,7 +72,7 @@ TEST_F(Timeouts, TheLimitSendsThePlayerAwayBeforeThatTimeOutsPlay)
     EXPECT_EQ(game().CountdownSeconds, 1);
     seconds(2);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(game().TimeoutCount, 2);
+    EXPECT_EQ(client.core.TimeoutCount, 2);
 }
 
 TEST_F(Timeouts, AnotherSeatsTimeOutPlaysNothing)
@@ -81,7 +81,7 @@ TEST_F(Timeouts, AnotherSeatsTimeOutPlaysNothing)
     form().Operation[0].Visible = true;
     seconds(5);
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(game().TimeoutCount, 0);
+    EXPECT_EQ(client.core.TimeoutCount, 0);
     EXPECT_FALSE(form().Operation[0].Visible);
     EXPECT_FALSE(client.core.jobs.turnTimer.flag);
 }
@@ -90,7 +90,7 @@ TEST_F(Timeouts, NoFramedCardMeansNoAutomaticPlay)
 {
     // A turn of the player's whose list is empty (the ask went out already) with a stale
     // picture index: the time-out must not play that picture's card.
-    game().MyTurn = true;
+    client.core.MyTurn = true;
     game().MyTurnCountdown = true;
     game().PlayableCards = {0, static_cast<std::uint8_t>(seat(0).Cards[0].ImageIndex), 0, 0, 0, 0, 0, 0, 0};
     game().CountdownSeconds = 0;
@@ -98,12 +98,12 @@ TEST_F(Timeouts, NoFramedCardMeansNoAutomaticPlay)
     seconds(1);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(seat(0).CardCount, 5);
-    EXPECT_EQ(game().TimeoutCount, 1);
+    EXPECT_EQ(client.core.TimeoutCount, 1);
 }
 
 TEST_F(Timeouts, TheContinueCountdownPreparesTheTableAndQueuesReady)
 {
-    game().TablePrepared = false;
+    client.core.TablePrepared = false;
     game().CountdownSeconds = 2;
     client.core.jobs.continueTimer.start();
     seconds(3);
@@ -112,7 +112,7 @@ TEST_F(Timeouts, TheContinueCountdownPreparesTheTableAndQueuesReady)
     EXPECT_EQ(out[0][3], 16);
     EXPECT_EQ(out[0][6], 1);
     EXPECT_EQ(out[0][15], 1);
-    EXPECT_TRUE(game().TablePrepared);
+    EXPECT_TRUE(client.core.TablePrepared);
     EXPECT_EQ(seat(0).CardCount, 0);
     EXPECT_FALSE(client.core.jobs.continueTimer.flag);
 }

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"the object cannot be made yet", [](ItemFixture& t) { t.loader.library->makes = false; }, 0, 0, 1,
                   nullptr},
         StartCase{"GetBaoInfo says treasure boxes", [](ItemFixture& t) { t.script.withBoxes = true; }, 2, 1, 1, nullptr},
-        StartCase{"not logged in", [](ItemFixture& t) { t.client.game.LoggedIn = false; }, -1, 0, 0, nullptr},
+        StartCase{"not logged in", [](ItemFixture& t) { t.client.core.LoggedIn = false; }, -1, 0, 0, nullptr},
         StartCase{"the launch line does not allow it", [](ItemFixture& t) { t.client.core.launch.Prop_swicth = 0; }, -1,
                   0, 0, nullptr},
         StartCase{"Initdll fails: off for good", [](ItemFixture& t) { t.script.failing = {"Initdll"}; }, -1, 1, 1,
@@ -229,10 +229,10 @@ TEST_F(HeldResult, WithoutAnItemScoreTheFourthResultIsShownOnTheFirstTick)
     start();
     results();
     EXPECT_EQ(calls("InitShowEnd"), 1);
-    EXPECT_EQ(client.game.HandNumber, 0);
+    EXPECT_EQ(client.core.HandNumber, 0);
     EXPECT_TRUE(items().PluginResultPending);
     tick();
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_EQ(calls("InitShowNext 0"), 1);
     EXPECT_EQ(client.game.settle.EndShowState, 2);
 }
@@ -246,11 +246,11 @@ TEST_F(HeldResult, AfterAnItemScoreItWaitsUntilTheScoreInformationIsReady)
     feed(Frame(46));
     results();
     tick(2);
-    EXPECT_EQ(client.game.HandNumber, 0);
+    EXPECT_EQ(client.core.HandNumber, 0);
     EXPECT_EQ(calls("GetScoreInfo"), 2);
     tick();
     EXPECT_EQ(calls("GetScoreInfo"), 3);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_FALSE(items().ScoreInfoExpected);
     EXPECT_EQ(calls("InitShowNext 0"), 1);
     tick(3);
@@ -274,10 +274,10 @@ TEST_P(StopWhileHeld, ShowsTheHeldResultExactlyOnce)
     script.scoreReady = {0};
     results();
     tick();
-    ASSERT_EQ(client.game.HandNumber, 0);
+    ASSERT_EQ(client.core.HandNumber, 0);
     GetParam().stop(*this);
     tick(3);
-    EXPECT_EQ(client.game.HandNumber, 1) << GetParam().name;
+    EXPECT_EQ(client.core.HandNumber, 1) << GetParam().name;
     EXPECT_FALSE(items().PluginResultPending);
 }
 
@@ -306,9 +306,9 @@ TEST_F(HeldResult, ADealShowsAResultStillWaitingBeforeTheNewHandsResults)
     script.scoreReady = {0};
     results();
     tick(2);
-    ASSERT_EQ(client.game.HandNumber, 0);
+    ASSERT_EQ(client.core.HandNumber, 0);
     feed(DealFrame(1, 1, {{S, 7, 1}, {H, 2, 2}}));
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_FALSE(items().PluginResultPending);
     EXPECT_FALSE(items().ScoreInfoExpected);
     const std::vector<std::string> tail(script.calls.end() - 2, script.calls.end());
@@ -319,7 +319,7 @@ TEST_F(HeldResult, ADealShowsAResultStillWaitingBeforeTheNewHandsResults)
     // The new hand's four results make its own board.
     results();
     tick();
-    EXPECT_EQ(client.game.HandNumber, 2);
+    EXPECT_EQ(client.core.HandNumber, 2);
 }
 
 TEST_F(HeldResult, TheReturnToIdleDropsTheHeldResultWithTheOthers)
@@ -330,7 +330,7 @@ TEST_F(HeldResult, TheReturnToIdleDropsTheHeldResultWithTheOthers)
     results();
     ResetToIdle(client);
     EXPECT_FALSE(items().PluginResultPending);
-    EXPECT_EQ(client.game.HandNumber, 0);
+    EXPECT_EQ(client.core.HandNumber, 0);
     EXPECT_EQ(calls("InitExit 0"), 1);
 }
 
@@ -440,7 +440,7 @@ TEST_F(Relay, F1WithoutTheTablesKeyHandlerEntersAwayMode)
     client.items.seams.pic1KeyDown = nullptr;
     script.queue = {Request(4, "112")};
     tick();
-    EXPECT_TRUE(client.game.AwayMode);
+    EXPECT_TRUE(client.core.AwayMode);
 }
 
 TEST(RequestNumber, ReadsTheLeadingNumberRoundedHalfToEven)

@@ -122,10 +122,10 @@ TEST_F(TreasureBoxes, OnlyOtherSeatsWithPrizesWaitAndTheirPicksOpenWhenTwoIsShow
     // The count-up runs on the label timer: ten steps of 100 ms; then the two prizes fly, one
     // after the other, and the result follows them.
     fakes.loop.advance(100 * 10 + 2 * kFlightMs - 1);
-    EXPECT_EQ(client.game.HandNumber, 0);
+    EXPECT_EQ(client.core.HandNumber, 0);
     EXPECT_EQ(calls("ShowGif 1 0"), 1);
     fakes.loop.advance(1);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_EQ(calls("ShowGif 1 0"), 1);
     EXPECT_EQ(calls("InitShowNext 0"), 1);
     const Control& prize = box(items().BoxPicks[3]);
@@ -197,9 +197,9 @@ TEST_F(TreasureBoxes, TheGoldCountsUpRightAlignedAndTheFinalTextListsThePrizes)
     EXPECT_EQ(history.back(), "铜锤");
     // The prize flies to the own seat; the result follows its flight.
     fakes.loop.advance(kFlightMs - 1);
-    EXPECT_EQ(client.game.HandNumber, 0);
+    EXPECT_EQ(client.core.HandNumber, 0);
     fakes.loop.advance(1);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_EQ(box(0).Left, 0);
     EXPECT_EQ(box(0).Top, 600);
     EXPECT_TRUE(box(0).Visible);
@@ -210,7 +210,7 @@ TEST_F(TreasureBoxes, WithNoPrizeAtAllTheResultIsShownAtOnce)
     startWithBoxes();
     prizes({0, 0, 0, 0}, {"", "", "", ""});
     EXPECT_FALSE(items().BoxPhase);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_EQ(calls("InitShowNext 0"), 1);
     for (int k = 0; k < 15; ++k) EXPECT_FALSE(box(k).Visible) << k;
 }
@@ -221,11 +221,11 @@ TEST_F(TreasureBoxes, AStopDuringThePhaseShowsTheResultOnceAndLeavesNoBox)
     prizes({0, 0, 300, 0}, {"", "", "北家", ""});
     ASSERT_TRUE(items().BoxPhase);
     ExitGameDll(client, 0);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_EQ(form().ImgProp.size(), 1);
     seconds(6);
     fakes.loop.advance(2000);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
 }
 
 TEST_F(TreasureBoxes, AStopDuringTheCountUpShowsTheResultOnce)
@@ -236,9 +236,9 @@ TEST_F(TreasureBoxes, AStopDuringTheCountUpShowsTheResultOnce)
     fakes.loop.advance(kFlightMs + 300);
     ASSERT_TRUE(items().CountUpRunning);
     ExitGameDll(client, 0);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     fakes.loop.advance(3000);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_FALSE(items().CountUpRunning);
 }
 
@@ -298,9 +298,9 @@ TEST_F(TreasureBoxes, AStopInsideAFlightLeavesNoPictureInUseAndShowsTheResultOnc
         EXPECT_FALSE(t.flying());
         EXPECT_EQ(t.form().ImgProp.size(), 1);
         EXPECT_FALSE(t.items().CountUpRunning);
-        EXPECT_EQ(t.client.game.HandNumber, 1);
+        EXPECT_EQ(t.client.core.HandNumber, 1);
         t.fakes.loop.advance(3000);
-        EXPECT_EQ(t.client.game.HandNumber, 1);
+        EXPECT_EQ(t.client.core.HandNumber, 1);
         EXPECT_EQ(t.recorded(1), 1);
         EXPECT_EQ(t.recorded(2), 0);
         EXPECT_EQ(t.calls("InitShowNext 0"), 0);
@@ -330,7 +330,7 @@ TEST_F(TreasureBoxes, ADealDuringThePhaseShowsTheHeldResultOnceAndEndsThePhase)
         if (c.click) t.form().ImgProp.onClick(2);
         t.fakes.loop.advance(c.dealAt);
         t.feed(DealFrame(1, 1, {{S, 7, 1}, {H, 2, 2}}));
-        EXPECT_EQ(t.client.game.HandNumber, 1);
+        EXPECT_EQ(t.client.core.HandNumber, 1);
         EXPECT_EQ(t.client.game.settle.ResultCount, 0);
         EXPECT_EQ(t.recorded(1), 1);
         EXPECT_FALSE(t.items().BoxPhase);
@@ -350,12 +350,12 @@ TEST_F(TreasureBoxes, ADealDuringThePhaseShowsTheHeldResultOnceAndEndsThePhase)
         t.fakes.loop.advance(5000);
         EXPECT_EQ(t.box(2).Left, left);
         EXPECT_FALSE(t.form().LbProp.Visible);
-        EXPECT_EQ(t.client.game.HandNumber, 1);
+        EXPECT_EQ(t.client.core.HandNumber, 1);
         EXPECT_EQ(t.calls("InitShowNext 0"), 1);
         EXPECT_EQ(t.client.game.settle.ResultCount, 0);
         t.results();
         t.tick();
-        EXPECT_EQ(t.client.game.HandNumber, 2) << t.client.game.settle.ResultCount;
+        EXPECT_EQ(t.client.core.HandNumber, 2) << t.client.game.settle.ResultCount;
         EXPECT_EQ(t.recorded(2), 1);
     }
 }
@@ -381,9 +381,9 @@ TEST_F(TreasureBoxes, AClickThatRemovesTheImagesMidFlightEndsTheFlightFirst)
     EXPECT_TRUE(items().CountUpRunning);
     fakes.loop.advance(1000 + kFlightMs);
     EXPECT_EQ(caption(), "我1500金币");
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     fakes.loop.advance(3000);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_EQ(recorded(1), 1);
     EXPECT_EQ(calls("ShowGif"), 0);
 }
@@ -480,9 +480,9 @@ TEST_F(TreasureBoxes, ACountUpTimingOfNothingStillEnds)
         t.fakes.loop.advance(std::max<int>(timing[0], 1));
         EXPECT_EQ(t.caption(), "我10金币");
         t.flights(1);
-        EXPECT_EQ(t.client.game.HandNumber, 1);
+        EXPECT_EQ(t.client.core.HandNumber, 1);
         t.fakes.loop.advance(3000);
-        EXPECT_EQ(t.client.game.HandNumber, 1);
+        EXPECT_EQ(t.client.core.HandNumber, 1);
     }
 }
 

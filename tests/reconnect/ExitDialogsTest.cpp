@@ -6,6 +6,7 @@
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "tests/core/ClientFixture.h"
 
 namespace pexadu::testing {
@@ -34,7 +35,7 @@ TEST_F(ExitDialogsTest, TheEscapeWarningShowsOnlyToAPlayerInAHand)
         bool inHand, spectating, warning;
     };
     for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
-        client.game.InHand = c.inHand;
+        client.core.InHand = c.inHand;
         client.core.launch.Spectating = c.spectating;
         ToggleExitDialog(client);
         EXPECT_TRUE(exitDialog().visible);
@@ -81,21 +82,20 @@ TEST_F(ExitDialogsTest, ConfirmingWithTheSocketClosedSkipsTheLeaveFrameButReturn
     EXPECT_TRUE(called("minimise"));
     EXPECT_TRUE(lobbyRestored());
     EXPECT_FALSE(exitDialog().loaded);
-    EXPECT_FALSE(client.game.TablePrepared);
+    EXPECT_FALSE(client.core.TablePrepared);
 }
 
 TEST_F(ExitDialogsTest, ThePlugInHearsOfTheExitAQuarterSecondBeforeTheLeaveFrame)
 {
     connectAndLogIn();
-    client.items.Prop_GameDllState = 1;
+    client.core.table.pluginLoaded = [] { return true; };
     std::int64_t toldAt = -1;
     std::int64_t leaveAt = -1;
-    client.items.UpdataMyProp = [&](bool on) {
+    client.core.table.pluginUpdataMyProp = [&](bool on) {
         EXPECT_FALSE(on);
         EXPECT_TRUE(fakes.socket.sent.empty());
         toldAt = fakes.loop.nowMs();
     };
-    client.items.ExitGameDll = [](std::int16_t) {};
     fakes.lobby.onDelivered = [&](const MemoryLobbyLink::Delivery&) {
         if (leaveAt < 0 && !fakes.socket.sent.empty()) leaveAt = fakes.loop.nowMs();
     };
@@ -123,7 +123,7 @@ TEST_F(ExitDialogsTest, TheMessageDialogsCancelOnlyMarksTheTableAsLeft)
     ShowOtherExitCentred(client);
     EXPECT_TRUE(otherExit().topmost);
     OtherExitCancel(client);
-    EXPECT_TRUE(client.game.LeftTable);
+    EXPECT_TRUE(client.core.LeftTable);
     EXPECT_FALSE(otherExit().loaded);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);
     EXPECT_FALSE(called("clearSeatsForIdle"));
@@ -138,8 +138,8 @@ TEST_F(ExitDialogsTest, TheMessageDialogsOkLeavesTheTableAndHandsBackToTheLobby)
     SetOtherExitText(client, "x");
     ShowOtherExitCentred(client);
     OtherExitOk(client);
-    EXPECT_TRUE(client.game.LeftTable);
-    EXPECT_FALSE(client.game.TablePrepared);
+    EXPECT_TRUE(client.core.LeftTable);
+    EXPECT_FALSE(client.core.TablePrepared);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
     EXPECT_TRUE(called("resetHandStateFull"));
     EXPECT_FALSE(otherExit().loaded);

@@ -28,7 +28,7 @@ struct ExitPanelsTest : ClientFixture {
 
 TEST_F(ExitPanelsTest, ThePanelShowsCentredAndGoesWhenItsModelUnloads)
 {
-    client.game.InHand = true;
+    client.core.InHand = true;
     ToggleExitDialog(client);
     QWidget* panel = panels->exitPanel();
     ASSERT_NE(panel, nullptr);
@@ -59,7 +59,7 @@ TEST_F(ExitPanelsTest, TheMessageDialogsCancelButtonClosesIt)
     QCoreApplication::sendEvent(cancel, &press);
     QCoreApplication::processEvents();
     EXPECT_FALSE(client.core.dialogs.frmOtherExit.loaded);
-    EXPECT_TRUE(client.game.LeftTable);
+    EXPECT_TRUE(client.core.LeftTable);
 }
 
 TEST_F(ExitPanelsTest, AServersTextWithMarkupIsShownAsItStands)

@@ -4,6 +4,7 @@
 
 #include "core/ConnectLinkRecovery.h"
 #include "core/LoginFrame.h"
+#include "core/Protocol.h"
 #include "core/Reconnect.h"
 #include "core/Rings.h"
 #include "core/Socks5.h"
@@ -26,10 +27,10 @@ struct Reconnect : ClientFixture {
         client.core.table.gameBranch = [this](GameFrame& f) { handled.push_back(f); };
         client.core.LoginFrame = BuildLoginFrame("tester", "TICKET");
         connectAndLogIn();
-        client.game.ReconnectAllowed = true;
-        client.game.InHand = true;
+        client.core.ReconnectAllowed = true;
+        client.core.InHand = true;
         client.core.SessionToken = {0xAB, 0xCD};
-        client.game.CurrentGameId = 384;
+        client.core.CurrentGameId = 384;
     }
 
     // The server goes away; the link watch notices within two ticks.
@@ -46,21 +47,21 @@ TEST_F(Reconnect, TwentyOneAttemptsThreeSecondsApartThenTheGiveUp)
 {
     loseLink();
     ASSERT_TRUE(driver().loaded);
-    EXPECT_FALSE(client.game.LoggedIn);
+    EXPECT_FALSE(client.core.LoggedIn);
     const int before = fakes.socket.connects;
     const std::int64_t lost = fakes.loop.nowMs();
 
-    fakes.loop.advance(RECONNECT_PERIOD_MS - 10);
+    fakes.loop.advance(3000 - 10);
     EXPECT_EQ(fakes.socket.connects, before) << "the first attempt comes about 3 s after the loss";
-    for (int attempt = 1; attempt <= RECONNECT_ATTEMPTS_MAX; ++attempt) {
-        fakes.loop.advance(RECONNECT_PERIOD_MS);
+    for (int attempt = 1; attempt <= 21; ++attempt) {
+        fakes.loop.advance(3000);
         EXPECT_EQ(fakes.socket.connects, before + attempt) << "at " << fakes.loop.nowMs() - lost << " ms";
         EXPECT_EQ(sysmsg[0], QStringList{QStringLiteral("正在重新连接服务器...")});
     }
     EXPECT_FALSE(client.core.dialogs.frmOtherExit.visible);
 
-    fakes.loop.advance(RECONNECT_PERIOD_MS);  // the 22nd tick
-    EXPECT_EQ(fakes.socket.connects, before + RECONNECT_ATTEMPTS_MAX);
+    fakes.loop.advance(3000);  // the 22nd tick
+    EXPECT_EQ(fakes.socket.connects, before + 21);
     const auto& dialog = client.core.dialogs.frmOtherExit;
     EXPECT_TRUE(dialog.visible);
     EXPECT_TRUE(dialog.topmost);
@@ -68,14 +69,14 @@ TEST_F(Reconnect, TwentyOneAttemptsThreeSecondsApartThenTheGiveUp)
     EXPECT_EQ(dialog.left, (1040 - dialog.width) / 2);
     EXPECT_TRUE(called("clearSeatsForIdle"));
     EXPECT_TRUE(called("resetTable"));
-    EXPECT_FALSE(client.game.InHand);
-    EXPECT_FALSE(client.game.ReconnectAllowed);
-    EXPECT_TRUE(client.game.LeftTable);
+    EXPECT_FALSE(client.core.InHand);
+    EXPECT_FALSE(client.core.ReconnectAllowed);
+    EXPECT_TRUE(client.core.LeftTable);
     EXPECT_FALSE(driver().cycleRunning());
 
     // Nothing further happens however long the client sits there.
-    fakes.loop.advance(10 * RECONNECT_PERIOD_MS);
-    EXPECT_EQ(fakes.socket.connects, before + RECONNECT_ATTEMPTS_MAX);
+    fakes.loop.advance(10 * 3000);
+    EXPECT_EQ(fakes.socket.connects, before + 21);
 }
 
 TEST_F(Reconnect, TheRequestCarriesTokenAndGameIdAndQueuedFramesFollowIt)
@@ -131,7 +132,7 @@ TEST_F(Reconnect, AFrameCutOffByTheLossIsDroppedAndLaterFramesStayAligned)
 
 TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
 {
-    client.game.InHand = false;
+    client.core.InHand = false;
     fakes.lobby.clearReceived();
     loseLink();
     const auto& dialog = client.core.dialogs.frmOtherExit;
@@ -149,11 +150,11 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
     const auto lobby = fakes.lobby.received(kLobby);
     EXPECT_TRUE(std::any_of(lobby.begin(), lobby.end(), [](const WindowMessage& m) { return m.wParam == kScRestore; }))
         << "the lobby window is restored";
-    EXPECT_FALSE(client.game.ReconnectAllowed);
-    EXPECT_TRUE(client.game.LeftTable);
+    EXPECT_FALSE(client.core.ReconnectAllowed);
+    EXPECT_TRUE(client.core.LeftTable);
     EXPECT_TRUE(driver().loaded);
     EXPECT_FALSE(driver().cycleRunning());
-    EXPECT_FALSE(client.game.LoggedIn);
+    EXPECT_FALSE(client.core.LoggedIn);
 
     // Nothing further happens however long the client sits there.
     fakes.loop.advance(10 * RECONNECT_PERIOD_MS);
@@ -162,18 +163,18 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
 
 TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptAndALaterLossStartsAFreshCycle)
 {
-    client.game.InHand = false;
+    client.core.InHand = false;
     loseLink();
     fakes.loop.advance(2 * RECONNECT_PERIOD_MS);
     EXPECT_EQ(fakes.socket.connects, 1);
     EXPECT_TRUE(driver().loaded);
     EXPECT_FALSE(driver().cycleRunning());
-    EXPECT_FALSE(client.game.LoggedIn);
+    EXPECT_FALSE(client.core.LoggedIn);
 
     // The lobby brings the client back, a hand is dealt, and the link goes again.
     connectAndLogIn();
-    client.game.ReconnectAllowed = true;
-    client.game.InHand = true;
+    client.core.ReconnectAllowed = true;
+    client.core.InHand = true;
     loseLink();
     fakes.loop.advance(RECONNECT_PERIOD_MS + 10);
     EXPECT_EQ(fakes.socket.connects, 3);
@@ -188,8 +189,8 @@ TEST_F(Reconnect, AfterAGiveUpTheNextLossInAHandStartsAgain)
     const int after = fakes.socket.connects;
 
     connectAndLogIn();
-    client.game.ReconnectAllowed = true;
-    client.game.InHand = true;
+    client.core.ReconnectAllowed = true;
+    client.core.InHand = true;
     loseLink();
     fakes.loop.advance(RECONNECT_PERIOD_MS + 10);
     EXPECT_EQ(fakes.socket.connects, after + 2);

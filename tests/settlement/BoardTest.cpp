@@ -5,6 +5,7 @@
 
 #include "SettlementFixture.h"
 #include "core/MainLoop.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Countdowns.h"
 #include "game/Dispatcher.h"
@@ -172,7 +173,7 @@ TEST_F(Board, ThreeResultsLeaveTheBoardEmptyAndTheClockHidden)
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(Lines(i).empty());
     EXPECT_FALSE(f.Time_Img.Visible);
     EXPECT_FALSE(client.core.jobs.turnTimer.flag);
-    EXPECT_TRUE(client.game.SettlementPending);
+    EXPECT_TRUE(client.core.SettlementPending);
     EXPECT_TRUE(client.core.HoldCigarette);
 }
 
@@ -181,7 +182,7 @@ TEST_F(Board, AnIncompleteSetIsNotCompletedByTheNextHand)
     auto stale = PlainHand();
     Settle({stale[0], stale[1], stale[2]});
     StartResultsAfresh(client);
-    EXPECT_FALSE(client.game.SettlementPending);
+    EXPECT_FALSE(client.core.SettlementPending);
 
     auto next = PlainHand();
     Settle({next[3], next[2]});
@@ -199,7 +200,7 @@ TEST_F(Board, AFrameNamingNoSeatOrTooManyCardsIsBadAndNotCounted)
     tooMany[18] = 35;
     EXPECT_THROW(OnHandResult(client, tooMany), BadFrame);
     EXPECT_EQ(client.game.settle.ResultCount, 0);
-    EXPECT_FALSE(client.game.SettlementPending);
+    EXPECT_FALSE(client.core.SettlementPending);
 }
 
 TEST(FormatAmount, PrintsShortestDecimalsAndExponentsFromTenToTheFifteenth)
@@ -225,17 +226,17 @@ TEST(LevelNames, RunFromTheFirstToTheFortieth)
 TEST_F(Board, TheCloseNumbersShowsTellsAndStartsTheCountdown)
 {
     client.table.AnNiuDisabled[2] = true;
-    client.game.InHand = true;
+    client.core.InHand = true;
     Settle(PlainHand());
     MainFormModel& f = Form(client);
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_TRUE(client.social.Score->Visible);
     EXPECT_EQ(client.social.Score->ID[2], QStringLiteral("北家"));
     EXPECT_EQ(f.Sysmsg[0].Items, (Text{"请点击【继续】按钮继续游戏！"}));
     EXPECT_EQ(f.Sysmsg[1].Items, (Text{"游戏将在15秒内开始"}));
     EXPECT_FALSE(client.table.AnNiuDisabled[2]);
-    EXPECT_FALSE(client.game.InHand);
-    EXPECT_FALSE(client.game.SettlementPending);
+    EXPECT_FALSE(client.core.InHand);
+    EXPECT_FALSE(client.core.SettlementPending);
     EXPECT_TRUE(client.core.jobs.continueTimer.flag);
     EXPECT_EQ(client.game.CountdownSeconds, kSettlementCountdownSeconds);
     EXPECT_EQ(f.Number.Caption, QStringLiteral("12"));
@@ -247,7 +248,7 @@ TEST_F(Board, TheCloseNumbersShowsTellsAndStartsTheCountdown)
 
 TEST_F(Board, AwayModeFillsTheBoardWithoutShowingItAndWatchingStartsNoCountdown)
 {
-    client.game.AwayQuickPlay = true;
+    client.core.AwayQuickPlay = true;
     client.core.launch.Spectating = true;
     Settle(PlainHand());
     EXPECT_FALSE(client.social.Score->Visible);
@@ -269,7 +270,7 @@ TEST_F(Board, TheSettlementSoundFollowsThePlayersOwnResult)
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_TRUE(sounds[1].endsWith(QStringLiteral("common/pk/sys150.wav")));
 
-    client.game.SystemSoundOn = false;
+    client.core.SystemSoundOn = false;
     Settle(PlainHand());
     EXPECT_EQ(sounds.size(), 2u);
 }
@@ -278,7 +279,7 @@ TEST_F(Board, TheContinueCountdownQueuesTheReadyFrameThirteenSecondsOn)
 {
     InstallMainLoop(client);
     client.core.table.continueCountdownTick = [this] { ContinueCountdownTick(client); };
-    client.game.LoggedIn = true;
+    client.core.LoggedIn = true;
     Settle(PlainHand());
     client.core.TimerBong->setEnabled(true);
 
@@ -296,7 +297,7 @@ TEST_F(Board, TheContinueCountdownQueuesTheReadyFrameThirteenSecondsOn)
     EXPECT_EQ(ready[frame::SeatBit], 1);
     EXPECT_EQ(ready[frame::Result], 1);
     EXPECT_FALSE(client.core.jobs.continueTimer.flag);
-    EXPECT_TRUE(client.game.TablePrepared);
+    EXPECT_TRUE(client.core.TablePrepared);
 }
 
 }  // namespace

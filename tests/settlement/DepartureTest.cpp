@@ -6,6 +6,7 @@
 #include "SettlementFixture.h"
 #include "core/MainLoop.h"
 #include "core/Rings.h"
+#include "game/Dispatcher.h"
 #include "game/PlayerLeft.h"
 #include "game/Settlement.h"
 #include "social/HeroBoard.h"
@@ -46,7 +47,7 @@ TEST_F(Departure, TheLeavingSeatIsEmptiedAndNamedInTheTicker)
     EXPECT_FALSE(Seated(2));
     EXPECT_EQ(client.game.UserInfo[2].Gold, 0);
     EXPECT_EQ(client.game.UserInfo[2].Nickname, QString());
-    EXPECT_EQ(client.game.UserInfoCount, 3);
+    EXPECT_EQ(client.core.UserInfoCount, 3);
     EXPECT_EQ(form.Nid[2].Caption, QString());
     ASSERT_EQ(form.Sysmsg[0].Items.size(), 1u);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^北家退出了游戏 \\d{1,2}:\\d{1,2}:\\d{1,2}$"))
@@ -72,7 +73,7 @@ TEST_F(Departure, TheAntiCheatRoomLowersTheFirstByte)
     client.table.custom[3].name.clear();
     GameFrame zero = Left(QString(), 1);
     OnPlayerLeft(client, zero);
-    EXPECT_EQ(client.game.UserInfoCount, 2);
+    EXPECT_EQ(client.core.UserInfoCount, 2);
 }
 
 TEST_F(Departure, WhileRoomInfoIsExpectedTheContinueCountdownStarts)
@@ -84,7 +85,7 @@ TEST_F(Departure, WhileRoomInfoIsExpectedTheContinueCountdownStarts)
     } cases[] = {{1, false, 10}, {0, false, 15}, {2, false, 15}, {1, true, 1}};
     for (const Case& c : cases) {
         client.game.RoomInfoExpected = true;
-        client.game.AwayQuickPlay = c.away;
+        client.core.AwayQuickPlay = c.away;
         client.table.AnNiuDisabled[2] = true;
         GameFrame f = Left("nobody", 0, c.byte11);
         OnPlayerLeft(client, f);
@@ -152,15 +153,16 @@ TEST_F(Departure, AHeldDepartureIsReleasedAtTheNextDealAndDroppedAtIdle)
     SettlementToIdle(client);
     EXPECT_TRUE(Seated(3));
     EXPECT_TRUE(client.game.settle.HeldDepartures.empty());
-    EXPECT_FALSE(client.game.SettlementPending);
+    EXPECT_FALSE(client.core.SettlementPending);
 }
 
 TEST_F(Departure, BetweenResultsItDoesNotStallTheLink)
 {
     InstallMainLoop(client);
-    client.game.LoggedIn = true;
-    client.game.InHand = true;
+    client.core.LoggedIn = true;
+    client.core.InHand = true;
     std::vector<std::uint8_t> dispatched;
+    client.core.table.jiema = [&](GameFrame& f) { jiema(client, f); };
     client.core.table.gameBranch = [&](GameFrame& f) {
         dispatched.push_back(f[frame::MsgNo]);
         if (f[frame::MsgNo] == 9) OnHandResult(client, f);
@@ -176,14 +178,14 @@ TEST_F(Departure, BetweenResultsItDoesNotStallTheLink)
     client.core.TimerBong->setEnabled(true);
     t.fake.loop.advance(2000);
     EXPECT_EQ(dispatched, (std::vector<std::uint8_t>{9, 9, 9, 9}));
-    EXPECT_EQ(client.game.HandNumber, 1);
+    EXPECT_EQ(client.core.HandNumber, 1);
     EXPECT_FALSE(Seated(2)) << "released once the board was written";
     EXPECT_EQ(RecvBytesWaiting(client), 0);
 }
 
 TEST_F(Departure, HeldDeparturesAreBounded)
 {
-    client.game.SettlementPending = true;
+    client.core.SettlementPending = true;
     for (std::size_t k = 0; k < kHeldDeparturesMax + 5; ++k) HoldPlayerLeft(client, Left("x"));
     EXPECT_EQ(client.game.settle.HeldDepartures.size(), kHeldDeparturesMax);
 }
@@ -196,7 +198,7 @@ TEST_F(Departure, ReadyMarksShowAndPrepareTheTableBeforeTheFirstHand)
     me[15] = 1;
     OnReadyMark(client, me);
     EXPECT_TRUE(f.OK[0].Visible);
-    EXPECT_FALSE(client.game.TablePrepared) << "the test looks at seats 1 to 3 only";
+    EXPECT_FALSE(client.core.TablePrepared) << "the test looks at seats 1 to 3 only";
 
     f.Nid[3].setCaption(QString());
     GameFrame east = AccountFrame(23, "east");
@@ -207,12 +209,12 @@ TEST_F(Departure, ReadyMarksShowAndPrepareTheTableBeforeTheFirstHand)
     f.OK[1].Visible = f.OK[2].Visible = f.OK[3].Visible = true;
     GameFrame notReady = AccountFrame(23, "west");
     OnReadyMark(client, notReady);
-    EXPECT_TRUE(client.game.TablePrepared);
+    EXPECT_TRUE(client.core.TablePrepared);
 
-    client.game.TablePrepared = false;
-    client.game.HandDealt = true;
+    client.core.TablePrepared = false;
+    client.core.HandDealt = true;
     OnReadyMark(client, notReady);
-    EXPECT_FALSE(client.game.TablePrepared);
+    EXPECT_FALSE(client.core.TablePrepared);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/ScoreBoard.h"
 
 namespace pexadu::test {

@@ -71,7 +71,7 @@ SettlementTest::SettlementTest()
         client.game.BoardSeats[s] = {QString::fromUtf8(nicks[s]), QString::number(s)};
         f.Nid[static_cast<int>(s)].setCaption(QString::fromUtf8(nicks[s]));
     }
-    client.game.UserInfoCount = 4;
+    client.core.UserInfoCount = 4;
 }
 
 SettlementTest::~SettlementTest()

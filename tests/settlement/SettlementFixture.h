@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 
 namespace pexadu::test {
 

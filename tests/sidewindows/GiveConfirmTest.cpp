@@ -53,7 +53,7 @@ TEST_F(GiveByHand, OkWithTwoRaisedCardsShowsTheNoticeAndCloses)
     EXPECT_EQ(GiveConfirmation(client), nullptr);
     EXPECT_TRUE(ChuPaiVisible(client));
     EXPECT_TRUE(sent().empty());
-    EXPECT_TRUE(game().MyTurn);
+    EXPECT_TRUE(client.core.MyTurn);
 }
 
 TEST_F(GiveByHand, CancelClosesAndKeepsTheCard)
@@ -86,21 +86,6 @@ TEST_F(GiveByHand, TheTimeOutsGiftClosesAnOpenConfirmation)
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);
     ExpectAction(out[0], ActionGive, 1, 13);  // the two of clubs, the lowest
-}
-
-TEST(GiveLoad, IsTranslucentOnNt5Only)
-{
-    struct Case {
-        SystemVersion version;
-        int alpha;
-    };
-    for (const Case& c : {Case{{2, 5, 1}, kSideAlpha}, Case{{2, 6, 1}, 255}, Case{{2, 10, 0}, 255}}) {
-        test::TableClient t;
-        t.fake.screen.version = c.version;
-        OpenGiveConfirmation(t.client);
-        ASSERT_NE(GiveConfirmation(t.client), nullptr);
-        EXPECT_EQ(GiveConfirmation(t.client)->Alpha, c.alpha) << c.version.major;
-    }
 }
 
 }  // namespace

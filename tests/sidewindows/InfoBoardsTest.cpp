@@ -155,7 +155,7 @@ TEST_F(InfoBoards, TheDetailsIconShowsTheBoardOnlyAfterADeal)
 {
     over(form().imgJishu);
     EXPECT_FALSE(MingXiVisible(t.client));
-    t.client.game.HandDealt = true;
+    t.client.core.HandDealt = true;
     over(form().imgJishu);
     ASSERT_TRUE(MingXiVisible(t.client));
     const MingXiModel& board = *t.client.social.frmMingXi;
@@ -189,7 +189,7 @@ TEST_F(InfoBoards, TheHandWritesTheBoardsRowsAndEveryDealMakesItAfresh)
 
 TEST_F(InfoBoards, MinimisingHidesTheBoardAndTheReturnToIdleHidesBoth)
 {
-    t.client.game.HandDealt = true;
+    t.client.core.HandDealt = true;
     over(form().imgJishu);
     over(form().Tou[1]);
     t.client.core.table.hideBubblesAndDetails();

@@ -8,13 +8,21 @@
 #include "core/Rings.h"
 #include "core/Socks5.h"
 #include "tests/core/ClientFixture.h"
+#include "tests/socks5/Socks5Texts.h"
 
 namespace pexadu::testing {
 namespace {
 
 using Bytes_ = std::vector<std::uint8_t>;
 
-std::string Text(Socks5Error e) { return Socks5ErrorText(e).toStdString(); }
+using socks5texts::Text;
+
+TEST(Socks5Texts, EachFailureHasItsOwnText)
+{
+    for (const socks5texts::ErrorText& e : socks5texts::kErrorTexts)
+        EXPECT_EQ(Socks5ErrorText(e.error).toStdString(), e.text) << int(e.error);
+    EXPECT_EQ(Socks5ErrorText(Socks5Error::None), QString());
+}
 
 TEST(Socks5Requests, TheGreetingOffersUserAndPasswordOnlyWithAUserName)
 {
@@ -148,7 +156,7 @@ TEST_F(Socks5, WithoutAUserTheConnectFollowsTheMethodReplyAndTheGrantSendsTheLog
     EXPECT_EQ(fakes.socket.lastHost, "proxy.example");
     EXPECT_EQ(fakes.socket.lastPort, 1080);
     EXPECT_EQ(client.core.RecvWrite, 0);
-    EXPECT_TRUE(client.game.LoginPending);
+    EXPECT_TRUE(client.core.LoginPending);
     EXPECT_TRUE(client.core.jobs.linkCheck.flag);
     EXPECT_EQ(written(), (Bytes_{0x05, 0x01, 0x00}));
     reply({0x05, 0x00});
@@ -249,6 +257,7 @@ TEST_F(Socks5, EveryRefusalShowsItsTextAndClosesTheSocket)
         Client fresh(f.services);
         InstallMainLoop(fresh);
         ConnectLinkRecovery(fresh);
+        fresh.core.table.jiema = [&fresh](GameFrame& frame) { jiema(fresh, frame); };
         fresh.core.launch = client.core.launch;
         if (c.user) fresh.core.launch.ProxyAuth = {"u", "p", 1, 1};
         f.loop.schedule(10, [&f] { f.socket.acceptConnection(); });
@@ -259,7 +268,7 @@ TEST_F(Socks5, EveryRefusalShowsItsTextAndClosesTheSocket)
         EXPECT_EQ(f.dialogs.shown[0].title, kDefaultMessageTitle) << c.name;
         EXPECT_EQ(f.socket.state(), TcpSocket::Closed) << c.name;
         EXPECT_FALSE(fresh.core.ProxyHandshakeDone) << c.name;
-        EXPECT_TRUE(fresh.game.LoginPending) << c.name;
+        EXPECT_TRUE(fresh.core.LoginPending) << c.name;
         EXPECT_FALSE(ProxyNegotiationRunning(fresh)) << c.name;
         EXPECT_FALSE(fresh.core.LoginWrittenOnConnection) << c.name;
         // Nothing after the refusal is a frame: not the login, and not the reply's bytes.
@@ -285,6 +294,7 @@ TEST_F(Socks5, AProxyThatClosesMidHandshakeFailsWithTheTextOfItsStep)
         Client fresh(f.services);
         InstallMainLoop(fresh);
         ConnectLinkRecovery(fresh);
+        fresh.core.table.jiema = [&fresh](GameFrame& frame) { jiema(fresh, frame); };
         fresh.core.launch = client.core.launch;
         fresh.core.launch.ProxyAuth = {"u", "p", 1, 1};
         f.loop.schedule(10, [&f] { f.socket.acceptConnection(); });

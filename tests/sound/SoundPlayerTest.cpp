@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/ConnectSound.h"
 #include "social/SocialState.h"
 #include "social/SoundPlayer.h"
@@ -44,7 +44,7 @@ TEST_F(Player, StartUpOpensTheDeviceAndLoopsTheMusicAtFullVolume)
     EXPECT_EQ(sound.calls, (Calls{"open", "create music/majiang.wav", "play loop", "volume 0"}));
     EXPECT_EQ(sound.playing, "music/majiang.wav");
     EXPECT_TRUE(sound.looping);
-    EXPECT_TRUE(client.game.FunctionSoundOn);
+    EXPECT_TRUE(client.core.FunctionSoundOn);
     EXPECT_EQ(log, "sound: play loop music/majiang.wav\n");
     EXPECT_EQ(client.social.sound.SoundFiles[kWarningFile], common("music/tishi.wav"));
     EXPECT_EQ(client.social.sound.VoiceFolder, common("halsted/"));
@@ -80,7 +80,7 @@ TEST_F(Player, VolumeOutsideZeroTo3000IsIgnoredAndZeroIsThirtyDecibelsDown)
         sound.calls.clear();
         SetSoundVolume(client, c.level);
         EXPECT_EQ(sound.calls, c.calls) << c.level;
-        EXPECT_TRUE(client.game.FunctionSoundOn) << c.level;
+        EXPECT_TRUE(client.core.FunctionSoundOn) << c.level;
     }
     EXPECT_EQ(sound.volume, 0);
 }
@@ -93,7 +93,7 @@ TEST_F(Player, WithoutABufferStopAndVolumeDoNothing)
     StopSound(client);
     SetSoundVolume(client, 3000);
     EXPECT_TRUE(sound.calls.empty());
-    EXPECT_TRUE(client.game.FunctionSoundOn);
+    EXPECT_TRUE(client.core.FunctionSoundOn);
 }
 
 TEST_F(Player, AFailingDeviceCallClearsFunctionSoundOn)
@@ -124,7 +124,7 @@ TEST_F(Player, AFailingDeviceCallClearsFunctionSoundOn)
         c.call(fresh.client);
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(s.calls, c.calls) << c.what;
-        EXPECT_FALSE(fresh.client.game.FunctionSoundOn) << c.what;
+        EXPECT_FALSE(fresh.client.core.FunctionSoundOn) << c.what;
     }
 }
 
@@ -137,7 +137,7 @@ TEST_F(Player, WithoutADeviceEverySoundIsSilentAndTheDeviceIsLoggedMissingOnce)
     client.game.seams.playWarningSound();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(sound.calls, Calls{"open"});
-    EXPECT_FALSE(client.game.FunctionSoundOn);
+    EXPECT_FALSE(client.core.FunctionSoundOn);
     EXPECT_EQ(log, "sound: no audio output device; the client plays no sound\n");
 }
 
@@ -152,7 +152,7 @@ TEST_F(Player, AMissingFileLeavesSilenceAfterStoppingWhatPlayed)
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(sound.calls, (Calls{"stop", "release", "create pk/sys070.wav"}));
     EXPECT_EQ(sound.playing, "");
-    EXPECT_TRUE(client.game.FunctionSoundOn);
+    EXPECT_TRUE(client.core.FunctionSoundOn);
     EXPECT_EQ(log, "sound: stop music/majiang.wav\nsound: cannot play (missing or not a WAV file) pk/sys070.wav\n");
 }
 
@@ -164,7 +164,7 @@ TEST_F(Player, ASoundThatWillNotStartIsLoggedAndTheClientGoesOn)
     effect("pk/sys110.wav");
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "sound: stop music/majiang.wav\nsound: cannot play pk/sys110.wav\n");
-    EXPECT_TRUE(client.game.FunctionSoundOn);
+    EXPECT_TRUE(client.core.FunctionSoundOn);
 }
 
 TEST_F(Player, AFileOutsideTheCommonFolderIsNeverOpened)
@@ -194,7 +194,7 @@ TEST_F(Player, TheShutdownStopsTheSoundOnlyWhileFunctionSoundsAreOn)
     EXPECT_EQ(sound.playing, "");
 
     sound.calls.clear();
-    client.game.FunctionSoundOn = false;
+    client.core.FunctionSoundOn = false;
     client.core.table.stopSound();
     EXPECT_TRUE(sound.calls.empty());
 }

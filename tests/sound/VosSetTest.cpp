@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../table/TableTestSupport.h"
-#include "core/Client.h"
+#include "client/Client.h"
 #include "social/ConnectSound.h"
 #include "social/SocialState.h"
 #include "social/SoundPlayer.h"
@@ -54,12 +54,12 @@ struct ReducedSettings : Settings {
 TEST_F(Settings, TheMusicSwitchedOffAndCancelledStartsAgainFromTheBeginning)
 {
     option(kOptionMusic);
-    EXPECT_FALSE(client.game.MusicOn);
+    EXPECT_FALSE(client.core.MusicOn);
     EXPECT_EQ(sound.playing, "");
     EXPECT_EQ(picture(kOptionMusic), kPictureSwitchOn);
     sound.calls.clear();
     cancel();
-    EXPECT_TRUE(client.game.MusicOn);
+    EXPECT_TRUE(client.core.MusicOn);
     EXPECT_FALSE(VosSetVisible(client));
     EXPECT_EQ(sound.calls, (Calls{"stop", "release", "create music/majiang.wav", "play loop", "volume 0"}));
     EXPECT_EQ(sound.playing, "music/majiang.wav");
@@ -74,8 +74,8 @@ TEST_F(Settings, TwoTogglesBeforeCancelLeaveTheOptionAsItWas)
     option(kOptionSystemSound);
     sound.calls.clear();
     cancel();
-    EXPECT_TRUE(client.game.MusicOn);
-    EXPECT_TRUE(client.game.SystemSoundOn);
+    EXPECT_TRUE(client.core.MusicOn);
+    EXPECT_TRUE(client.core.SystemSoundOn);
     EXPECT_TRUE(sound.calls.empty());
     EXPECT_EQ(sound.playing, "music/majiang.wav");
 }
@@ -88,8 +88,8 @@ TEST_F(Settings, OkKeepsTheChangesAndTheNextCancelUndoesNothingOfThem)
     EXPECT_FALSE(VosSetVisible(client));
     ShowVosSet(client);
     cancel();
-    EXPECT_FALSE(client.game.SystemSoundOn);
-    EXPECT_FALSE(client.game.FunctionSoundOn);
+    EXPECT_FALSE(client.core.SystemSoundOn);
+    EXPECT_FALSE(client.core.FunctionSoundOn);
     EXPECT_EQ(picture(kOptionSystemSound), kPictureSwitchOn);
     EXPECT_EQ(picture(kOptionFunctionSound), kPictureSwitchOn);
 }
@@ -99,7 +99,7 @@ TEST_F(Settings, TheSoundSwitchesReachTheTablesCardClicksAndTheCountdown)
     option(kOptionSystemSound);
     option(kOptionFunctionSound);
     EXPECT_FALSE(client.table.seams.systemSoundOn());
-    EXPECT_FALSE(client.game.FunctionSoundOn);
+    EXPECT_FALSE(client.core.FunctionSoundOn);
     EXPECT_EQ(picture(kOptionSystemSound), kPictureSwitchOn);
     // Neither switch starts or stops a sound.
     EXPECT_TRUE(sound.calls.empty());
@@ -113,12 +113,12 @@ TEST_F(Settings, TheColourButtonPaintsTheBlueTableAndCancelTheGreenOne)
     ASSERT_FALSE(f.BlueTable.isNull());
     EXPECT_EQ(picture(kOptionTableColour), kPictureBlueTable);
     clickOn(window().Command2[kOptionTableColour]);
-    EXPECT_TRUE(client.game.BlueTable);
+    EXPECT_TRUE(client.core.BlueTable);
     EXPECT_EQ(picture(kOptionTableColour), kPictureGreenTable);
     EXPECT_TRUE(SamePixels(f.Pic1.Picture, f.BlueTable));
     EXPECT_FALSE(SamePixels(f.Pic1.Picture, f.GreenTable));
     clickOn(window().Command1[1]);
-    EXPECT_FALSE(client.game.BlueTable);
+    EXPECT_FALSE(client.core.BlueTable);
     EXPECT_EQ(picture(kOptionTableColour), kPictureBlueTable);
     EXPECT_TRUE(SamePixels(f.Pic1.Picture, f.GreenTable));
 }
@@ -128,11 +128,11 @@ TEST_F(ReducedSettings, TheColourButtonChangesNothingAndCancelNothingForIt)
     MainFormModel& f = Form(client);
     const QImage before = f.Pic1.Picture;
     option(kOptionTableColour);
-    EXPECT_FALSE(client.game.BlueTable);
+    EXPECT_FALSE(client.core.BlueTable);
     EXPECT_EQ(picture(kOptionTableColour), kPictureBlueTable);
     EXPECT_TRUE(window().OptionChanged[kOptionTableColour]);
     cancel();
-    EXPECT_FALSE(client.game.BlueTable);
+    EXPECT_FALSE(client.core.BlueTable);
     EXPECT_EQ(f.Pic1.Picture.cacheKey(), before.cacheKey());
 }
 
@@ -142,7 +142,7 @@ TEST_F(Settings, AWindowLoadedAfterADeviceFailureShowsFunctionSoundsOff)
     EXPECT_EQ(picture(kOptionFunctionSound), kPictureSwitchOff);
     sound.failVolume = true;
     client.game.seams.playWarningSound();
-    ASSERT_FALSE(client.game.FunctionSoundOn);
+    ASSERT_FALSE(client.core.FunctionSoundOn);
     UnloadVosSet(client);
     EXPECT_FALSE(VosSetLoaded(client));
     ShowVosSet(client);
@@ -174,7 +174,7 @@ TEST_F(Settings, TheShutdownUnloadsTheWindow)
     client.core.table.closeAllWindows();
     EXPECT_FALSE(VosSetLoaded(client));
     // The switches outlive the window.
-    EXPECT_FALSE(client.game.MusicOn);
+    EXPECT_FALSE(client.core.MusicOn);
 }
 
 }  // namespace

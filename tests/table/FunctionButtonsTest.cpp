@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TableTestSupport.h"
+#include "core/Protocol.h"
 #include "table/Form.h"
 #include "table/FunctionButtons.h"
 #include "table/Resets.h"
@@ -29,7 +30,7 @@ protected:
         Client& c = tc.client;
         c.table.custom[0].ServerSeat = kOwnSeat;
         c.game.UserInfo[0].Nickname = QStringLiteral("张三");
-        c.game.LoggedIn = true;
+        c.core.LoggedIn = true;
         c.table.AnNiuDisabled[kReadyButton] = false;
         TableSeams& s = c.table.seams;
         s.sendFrame = [this, &c](GameFrame& f) {
@@ -95,16 +96,16 @@ TEST_F(FunctionButtons, RefusedReadyClickOnlyClearsFirstHand)
     } cases[] = {{true, true}, {false, false}, {true, false}};
     for (const Case& k : cases) {
         Client& c = t.client;
-        c.game.FirstHand = true;
+        c.core.FirstHand = true;
         c.table.AnNiuDisabled[kReadyButton] = k.disabled;
-        c.game.LoggedIn = k.loggedIn;
-        c.game.TablePrepared = false;
+        c.core.LoggedIn = k.loggedIn;
+        c.core.TablePrepared = false;
         Form(c).OK[0].Visible = false;
         const std::size_t pictures = t.picked->numbers.size();
         AnNiuClick(c, kReadyButton);
-        EXPECT_FALSE(c.game.FirstHand);
+        EXPECT_FALSE(c.core.FirstHand);
         EXPECT_TRUE(sent.empty());
-        EXPECT_FALSE(c.game.TablePrepared);
+        EXPECT_FALSE(c.core.TablePrepared);
         EXPECT_FALSE(Form(c).OK[0].Visible);
         EXPECT_EQ(t.picked->numbers.size(), pictures);
     }
@@ -119,7 +120,7 @@ TEST_F(FunctionButtons, FirstReadyClickResetsTheTableAndQueuesOneReadyFrame)
     Form(c).cardImage0[3].Visible = true;  // a card left from the last hand
     click(kReadyButton);
 
-    EXPECT_FALSE(c.game.FirstHand);
+    EXPECT_FALSE(c.core.FirstHand);
     EXPECT_EQ(t.picked->numbers.back(), c.table.gif.AnNiuGifIds[6]);
     EXPECT_EQ(t.picked->numbers.back(), 156);
     EXPECT_TRUE(Form(c).OK[0].Visible);
@@ -127,7 +128,7 @@ TEST_F(FunctionButtons, FirstReadyClickResetsTheTableAndQueuesOneReadyFrame)
     EXPECT_FALSE(Form(c).Time_Img.Visible);
     EXPECT_FALSE(Form(c).Number.Visible);
     EXPECT_TRUE(c.table.AnNiuDisabled[kReadyButton]);
-    EXPECT_TRUE(c.game.TablePrepared);
+    EXPECT_TRUE(c.core.TablePrepared);
     EXPECT_FALSE(Form(c).cardImage0[3].Visible);
     ASSERT_EQ(sent.size(), 1u);
     GameFrame expected{};
@@ -152,25 +153,25 @@ TEST_F(FunctionButtons, ReadyAfterLeavingReturnsToIdleWithTheMainLoopStoppedFirs
         Client& c = tc.client;
         c.core.TimerBong = c.sys.loop.createTimer();
         c.core.TimerBong->setEnabled(true);
-        c.game.LeftTable = true;
-        c.game.TablePrepared = true;
+        c.core.LeftTable = true;
+        c.core.TablePrepared = true;
         c.core.dialogs.frmOtherExit.loaded = otherExitShown;
         c.core.dialogs.frmOtherExit.visible = otherExitShown;
         click(kReadyButton, tc);
 
-        EXPECT_FALSE(c.game.LeftTable);
+        EXPECT_FALSE(c.core.LeftTable);
         EXPECT_FALSE(c.core.TimerBong->enabled());
         EXPECT_FALSE(timerOnAtIdle);
         EXPECT_EQ(count("idle"), 1);
         EXPECT_EQ(count("closeOtherExit"), otherExitShown ? 1 : 0);
-        EXPECT_TRUE(c.game.TablePrepared);
+        EXPECT_TRUE(c.core.TablePrepared);
         EXPECT_EQ(sent.size(), 1u);
     }
 }
 
 TEST_F(FunctionButtons, AcceptedReadyClickInAHandQueuesNothing)
 {
-    t.client.game.InHand = true;
+    t.client.core.InHand = true;
     click(kReadyButton);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(Form(t.client).OK[0].Visible);
@@ -187,11 +188,11 @@ TEST_F(FunctionButtons, SeatChangeDisplayNeedsPendingAndArmed)
         Client& c = t.client;
         c.table.AnNiuDisabled[kReadyButton] = false;
         c.game.SeatChangePending = k.pending;
-        c.game.SeatChangeArmed = k.armed;
+        c.core.SeatChangeArmed = k.armed;
         AnNiuClick(c, kReadyButton);
         EXPECT_EQ(count("seatChange"), k.shown ? 1 : 0);
         EXPECT_EQ(c.game.SeatChangePending, k.pending && !k.shown);
-        EXPECT_EQ(c.game.SeatChangeArmed, k.armed);
+        EXPECT_EQ(c.core.SeatChangeArmed, k.armed);
     }
 }
 
@@ -247,7 +248,7 @@ TEST_F(FunctionButtons, SidePanelsToggleAndCloseTheBankOnlyWithThePlugin)
         {kExitButton, {"hideMingXi", "exit"}},
         {kSettingsButton, {}},
     };
-    t.client.game.HandNumber = 7;
+    t.client.core.HandNumber = 7;
     for (std::int16_t state : {0, -1, 1, 2}) {
         t.client.items.Prop_GameDllState = state;
         for (const Case& k : cases) {
@@ -304,9 +305,9 @@ TEST_F(FunctionButtons, HideWithoutAKeyHandlerStillEntersAwayModeWithoutQuickPla
     c.table.seams.minimizeLobby = [&] { ++lobby; };
     Form(c).State = WindowState::Normal;
     AnNiuClick(c, kHideButton);
-    EXPECT_TRUE(c.game.AwayMode);
-    EXPECT_EQ(c.game.CountdownPreset, 0);
-    EXPECT_FALSE(c.game.AwayQuickPlay);
+    EXPECT_TRUE(c.core.AwayMode);
+    EXPECT_EQ(c.core.CountdownPreset, 0);
+    EXPECT_FALSE(c.core.AwayQuickPlay);
     EXPECT_EQ(lobby, 1);
     EXPECT_EQ(Form(c).State, WindowState::Minimised);
 }
@@ -322,7 +323,7 @@ TEST_F(FunctionButtons, OtherIndexesDoNothing)
     for (std::int16_t index : {-1, 9, 100}) AnNiuClick(t.client, index);
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(sent.empty());
-    EXPECT_TRUE(t.client.game.FirstHand);
+    EXPECT_TRUE(t.client.core.FirstHand);
 }
 
 }  // namespace

@@ -103,12 +103,12 @@ TEST_F(Hover, TheReadyButtonShowsTheStartPairBeforeTheFirstHandAndTheContinuePai
     over(form().AnNiu[2]);
     overPart(form().imgDilan);
     EXPECT_EQ(loads(), (Numbers{155, 154}));
-    t.client.game.FirstHand = false;
+    t.client.core.FirstHand = false;
     over(form().AnNiu[2]);
     overTable();
     EXPECT_EQ(loads(), (Numbers{157, 156}));
-    t.client.game.FirstHand = true;
-    t.client.game.HandNumber = 1;
+    t.client.core.FirstHand = true;
+    t.client.core.HandNumber = 1;
     over(form().AnNiu[2]);
     overTable();
     EXPECT_EQ(loads(), (Numbers{157, 156}));

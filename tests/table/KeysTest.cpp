@@ -103,6 +103,7 @@ TEST_F(Keys, EachHandlerPassesItsKeysAndEntersItsForm)
         SCOPED_TRACE(c.name);
         Client& cl = t.client;
         cl.game = GameState{};
+        static_cast<SessionFlags&>(cl.core) = SessionFlags{};
         cl.items.Prop_GameDllState = c.pluginLoaded ? 1 : 0;
         cl.table.KeyPreview = c.keyPreview;
         cl.table.ChatFocused = c.chatFocused;
@@ -112,10 +113,10 @@ TEST_F(Keys, EachHandlerPassesItsKeysAndEntersItsForm)
         Form(cl).State = WindowState::Normal;
         press(c.focused, c.key);
         EXPECT_EQ(plugin, c.pluginGets);
-        EXPECT_EQ(cl.game.AwayMode, c.away);
-        EXPECT_EQ(cl.game.AwayNoTimeouts, c.noTimeouts);
-        EXPECT_EQ(cl.game.AwayQuickPlay, c.quickPlay);
-        EXPECT_EQ(cl.game.CountdownPreset, c.away ? 0 : 10);
+        EXPECT_EQ(cl.core.AwayMode, c.away);
+        EXPECT_EQ(cl.core.AwayNoTimeouts, c.noTimeouts);
+        EXPECT_EQ(cl.core.AwayQuickPlay, c.quickPlay);
+        EXPECT_EQ(cl.core.CountdownPreset, c.away ? 0 : 10);
         EXPECT_EQ(Form(cl).State, c.away ? WindowState::Minimised : WindowState::Normal);
         EXPECT_EQ(lobbyMinimised, c.lobbyMinimised);
         EXPECT_EQ(std::count(log.begin(), log.end(), "toggle frmExit"), c.exitToggles);
@@ -142,7 +143,7 @@ TEST_F(Keys, HandlersTestForF1OnTheKeyAsThePluginLeftIt)
     rewriteBy = 1;  // the plug-in turns F1 into F2
     press(KeyTarget::Chat, 112);
     EXPECT_EQ(plugin, (std::vector<std::int16_t>{112, 113}));
-    EXPECT_FALSE(c.game.AwayMode);
+    EXPECT_FALSE(c.core.AwayMode);
     EXPECT_EQ(Form(c).State, WindowState::Normal);
 }
 
@@ -190,7 +191,8 @@ TEST_F(Keys, TheFourFormsOfAwayModeCloseHideAndSetTheirOwnWindowsAndFlags)
         SCOPED_TRACE(c.name);
         Client& cl = t.client;
         cl.game = GameState{};
-        cl.game.TimeoutCount = 2;
+        static_cast<SessionFlags&>(cl.core) = SessionFlags{};
+        cl.core.TimeoutCount = 2;
         cl.items.Prop_GameDllState = 1;
         log.clear();
         plugin.clear();
@@ -199,22 +201,22 @@ TEST_F(Keys, TheFourFormsOfAwayModeCloseHideAndSetTheirOwnWindowsAndFlags)
         bool awayBeforeWindows = false;
         cl.table.seams.hideInformation = [&] {
             log.emplace_back("hide Information");
-            awayBeforeWindows = cl.game.AwayMode;
+            awayBeforeWindows = cl.core.AwayMode;
         };
         cl.table.seams.closeInformation = [&] {
             log.emplace_back("close Information");
-            awayBeforeWindows = cl.game.AwayMode;
+            awayBeforeWindows = cl.core.AwayMode;
         };
         EnterAwayMode(cl, c.form);
         std::vector<std::string> expected = c.windows;
         if (c.lobby) expected.emplace_back("minimise lobby");
         EXPECT_EQ(log, expected);
         EXPECT_EQ(awayBeforeWindows, c.form == AwayForm::Window);
-        EXPECT_TRUE(cl.game.AwayMode);
-        EXPECT_EQ(cl.game.CountdownPreset, 0);
-        EXPECT_EQ(cl.game.AwayNoTimeouts, c.noTimeouts);
-        EXPECT_EQ(cl.game.AwayQuickPlay, c.quickPlay);
-        EXPECT_EQ(cl.game.TimeoutCount, 2);
+        EXPECT_TRUE(cl.core.AwayMode);
+        EXPECT_EQ(cl.core.CountdownPreset, 0);
+        EXPECT_EQ(cl.core.AwayNoTimeouts, c.noTimeouts);
+        EXPECT_EQ(cl.core.AwayQuickPlay, c.quickPlay);
+        EXPECT_EQ(cl.core.TimeoutCount, 2);
         EXPECT_EQ(Form(cl).State, WindowState::Minimised);
         // The table form and the minimise button tell the plug-in F1 by value themselves.
         const bool tells = c.form == AwayForm::Table || c.form == AwayForm::MinimiseButton;
@@ -229,10 +231,11 @@ TEST_F(Keys, ATableFormStepThatFailsIsSkippedButTheWindowFormStops)
     EnterAwayMode(c, AwayForm::Table);
     EXPECT_EQ(Form(c).State, WindowState::Minimised);
     EXPECT_EQ(lobbyMinimised, 1);
-    EXPECT_TRUE(c.game.AwayQuickPlay);
+    EXPECT_TRUE(c.core.AwayQuickPlay);
 
     Form(c).State = WindowState::Normal;
     c.game = GameState{};
+    static_cast<SessionFlags&>(c.core) = SessionFlags{};
     EXPECT_THROW(EnterAwayMode(c, AwayForm::Window), std::runtime_error);
     EXPECT_EQ(Form(c).State, WindowState::Normal);
 }
@@ -241,9 +244,9 @@ TEST_F(Keys, TheHideButtonEntersOnlyTheWindowForm)
 {
     Client& c = t.client;
     AnNiuClick(c, kHideButton);
-    EXPECT_TRUE(c.game.AwayMode);
-    EXPECT_FALSE(c.game.AwayQuickPlay);
-    EXPECT_FALSE(c.game.AwayNoTimeouts);
+    EXPECT_TRUE(c.core.AwayMode);
+    EXPECT_FALSE(c.core.AwayQuickPlay);
+    EXPECT_FALSE(c.core.AwayNoTimeouts);
     EXPECT_EQ(lobbyMinimised, 1);
 }
 
@@ -251,8 +254,8 @@ TEST_F(Keys, TheGameFlowsTimeOutLimitRunsTheTablesF1)
 {
     Client& c = t.client;
     c.game.seams.enterAwayMode();
-    EXPECT_TRUE(c.game.AwayQuickPlay);
-    EXPECT_TRUE(c.game.AwayNoTimeouts);
+    EXPECT_TRUE(c.core.AwayQuickPlay);
+    EXPECT_TRUE(c.core.AwayNoTimeouts);
     EXPECT_EQ(std::count(log.begin(), log.end(), "close ChuPai"), 1);
     EXPECT_EQ(lobbyMinimised, 1);
 }

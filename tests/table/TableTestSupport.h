@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "core/Client.h"
+#include "client/Client.h"
 #include "platform/fake/FakeServices.h"
 
 namespace pexadu::test {

@@ -179,8 +179,8 @@ TEST_F(Frame, CloseIsTheExitButtonAndMinimiseIsAwayWithoutTheLobby)
     log.clear();
     FrameClick(t.client, FramePart::Minimise);
     EXPECT_EQ(Form(t.client).State, WindowState::Minimised);
-    EXPECT_TRUE(t.client.game.AwayQuickPlay);
-    EXPECT_TRUE(t.client.game.AwayNoTimeouts);
+    EXPECT_TRUE(t.client.core.AwayQuickPlay);
+    EXPECT_TRUE(t.client.core.AwayNoTimeouts);
     EXPECT_EQ(std::count(log.begin(), log.end(), "minimise lobby"), 0);
 }
 

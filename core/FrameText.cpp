@@ -1,4 +1,4 @@
-#include "game/FrameText.h"
+#include "core/FrameText.h"
 
 #include <algorithm>
 
