@@ -69,6 +69,7 @@ public:
     int width() const { return size().width(); }
     int height() const { return size().height(); }
     qint64 cacheKey() const { return image().cacheKey(); }
+    const uchar* constBits() const { return image().constBits(); }
     QImage copy() const { return image().copy(); }
     QImage copy(const QRect& rect) const { return image().copy(rect); }
     QImage copy(int x, int y, int w, int h) const { return image().copy(x, y, w, h); }
