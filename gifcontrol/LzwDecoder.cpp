@@ -29,16 +29,37 @@ void gatherSubBlocks(std::span<const std::uint8_t> file, std::size_t pos, std::s
     data.insert(data.end(), kPadding, 0);
 }
 
+// Copies a string written earlier in the output to o. The source ends at or before o, except for
+// the string of the code just added (its last byte is its own first byte, at o): that one is
+// copied forward a byte at a time. A short string is copied with two 8-byte moves when the output
+// has room for them; what they write past the string is overwritten by the strings that follow.
+inline void copyString(std::uint8_t* o, const std::uint8_t* src, std::size_t len, std::size_t room)
+{
+    if (src + len > o) {
+        for (std::size_t i = 0; i < len; ++i) o[i] = src[i];
+        return;
+    }
+    if (len <= 16 && room >= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + 8, 8);
+        std::memcpy(o, &a, 8);
+        std::memcpy(o + 8, &b, 8);
+        return;
+    }
+    std::memcpy(o, src, len);
+}
+
 // Decodes into `out` (count pixels, in stream order); pixels the stream does not reach become
-// index 0, so the output needs no clearing beforehand.
+// index 0, so the output needs no clearing beforehand. A code's string is the previous code's
+// string, which ends where the new one's first byte goes, and that byte: so every string lies in
+// the output already and is copied from there.
 DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int codeSize, std::uint8_t* out,
                           std::size_t count, LzwScratch::Table& t)
 {
     const int clear = 1 << codeSize;
     const int endCode = clear + 1;
     for (int i = 0; i < clear; ++i) {
-        t.prefix[i] = 0;
-        t.suffix[i] = static_cast<std::uint8_t>(i);
         t.first[i] = static_cast<std::uint8_t>(i);
         t.length[i] = 1;
     }
@@ -80,45 +101,30 @@ DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int cod
             prev = code;
             continue;
         }
-        std::uint8_t firstByte;
-        if (code < next) {
-            firstByte = t.first[code];
-        } else if (code == next) {
-            firstByte = t.first[prev];
-        } else {
+        if (code > next) {
             std::memset(o, 0, static_cast<std::size_t>(end - o));
             return DecodeStatus::BadCode;
         }
         if (next < kMaxCodes) {
-            t.prefix[next] = static_cast<std::uint16_t>(prev);
-            t.suffix[next] = firstByte;
+            // The previous string, written just before o, and the first byte of this one (at o).
+            t.at[next] = static_cast<std::uint32_t>(o - out) - t.length[prev];
             t.first[next] = t.first[prev];
             t.length[next] = static_cast<std::uint16_t>(t.length[prev] + 1);
             ++next;
             if (next == (1 << width) && width < kMaxWidth) ++width;
+        } else if (code == next) {
+            // A full table has no entry for the code after its last.
+            std::memset(o, 0, static_cast<std::size_t>(end - o));
+            return DecodeStatus::BadCode;
         }
-        // Now the code is in the table (the KwKwK case included); write its string back to front.
-        const std::size_t len = t.length[code];
         const std::size_t room = static_cast<std::size_t>(end - o);
-        int c = code;
-        if (len == 1) {
-            *o++ = t.suffix[c];
-        } else if (len <= room) {
-            std::uint8_t* p = o + len;
-            while (p > o) {
-                *--p = t.suffix[c];
-                c = t.prefix[c];
-            }
-            o += len;
+        if (code < clear) {
+            *o++ = static_cast<std::uint8_t>(code);
         } else {
-            // Only the string's head fits: drop its tail first.
-            for (std::size_t skip = len - room; skip > 0; --skip) c = t.prefix[c];
-            std::uint8_t* p = end;
-            while (p > o) {
-                *--p = t.suffix[c];
-                c = t.prefix[c];
-            }
-            o = end;
+            // Only the string's head fits at the end of the output.
+            const std::size_t len = std::min<std::size_t>(t.length[code], room);
+            copyString(o, out + t.at[code], len, room);
+            o += len;
         }
         prev = code;
     }

@@ -28,10 +28,11 @@ const char* describe(DecodeStatus status);
 struct LzwScratch {
     std::vector<std::uint8_t> data;  // the frame's sub-blocks joined, plus padding
     std::vector<std::uint8_t> rows;  // de-interlacing and clipping
+    // A code's string lies in the output already, where it was first written: at `at` (an
+    // offset from the output's start), `length` bytes long.
     struct Table {
-        std::uint16_t prefix[4096];
+        std::uint32_t at[4096];
         std::uint16_t length[4096];
-        std::uint8_t suffix[4096];
         std::uint8_t first[4096];
     } table;
 };

@@ -63,7 +63,7 @@ Control Sized(float left, float top, float width, float height)
 void PaintTable(Client& client, bool blue)
 {
     MainFormModel& f = Form(client);
-    const QImage& background = blue ? f.BlueTable.get() : f.GreenTable;
+    const QImage& background = blue ? f.BlueTable.get() : f.GreenTable.image();
     QImage table;
     if (!background.isNull()) {
         table = QImage(background.size(), QImage::Format_ARGB32_Premultiplied);

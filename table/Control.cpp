@@ -11,7 +11,43 @@ namespace pexadu {
 
 int FontPixelSize(float points) { return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))); }
 
-void Control::setPicture(QImage picture)
+ControlPicture& ControlPicture::operator=(QImage image)
+{
+    image_ = std::move(image);
+    pending_.reset();
+    size_ = {};
+    return *this;
+}
+
+ControlPicture ControlPicture::deferred(QSize size, std::function<QImage()> decode)
+{
+    ControlPicture picture;
+    if (size.isEmpty() || !decode) return picture;
+    picture.size_ = size;
+    picture.pending_ = std::make_shared<Pending>(Pending{std::move(decode), QImage()});
+    return picture;
+}
+
+void ControlPicture::decodePending() const
+{
+    // Decoded by the first copy that looks; a picture that fails to decode is an empty one from
+    // then on.
+    if (pending_->decode) {
+        const std::function<QImage()> decode = std::move(pending_->decode);
+        pending_->decode = nullptr;
+        pending_->image = decode();
+    }
+    image_ = pending_->image;
+    pending_.reset();
+}
+
+QImage& ControlPicture::edit()
+{
+    image();
+    return image_;
+}
+
+void Control::setPicture(ControlPicture picture)
 {
     Picture = std::move(picture);
     if (!Stretch && !Picture.isNull()) {

@@ -41,6 +41,55 @@ enum class TextAlign : std::uint8_t { Left, Right, Center };
 class ControlArray;
 class Surface;
 
+// A control's or the table's picture: an image, or a compiled-in picture whose size is known and
+// whose pixels are decoded the first time anything looks at them (a paint, a comparison, a copy).
+// A picture that is never shown before the player needs it is then never decoded in front of the
+// connection and the main loop. Copies share the pixels, decoded once by whichever looks first.
+class ControlPicture {
+public:
+    ControlPicture() = default;
+    ControlPicture(QImage image) : image_(std::move(image)) {}  // NOLINT: an image is a picture
+    ControlPicture& operator=(QImage image);
+    // A picture of the given size that decode() gives when it is first looked at.
+    static ControlPicture deferred(QSize size, std::function<QImage()> decode);
+
+    const QImage& image() const
+    {
+        if (pending_) decodePending();
+        return image_;
+    }
+    operator const QImage&() const { return image(); }
+    // The pixels to paint into in place.
+    QImage& edit();
+    // True while the pixels wait to be decoded.
+    bool pending() const { return pending_ != nullptr; }
+
+    bool isNull() const { return pending() ? size_.isEmpty() : image_.isNull(); }
+    QSize size() const { return pending() ? size_ : image_.size(); }
+    int width() const { return size().width(); }
+    int height() const { return size().height(); }
+    qint64 cacheKey() const { return image().cacheKey(); }
+    const uchar* constBits() const { return image().constBits(); }
+    QImage copy() const { return image().copy(); }
+    QImage copy(const QRect& rect) const { return image().copy(rect); }
+    QImage copy(int x, int y, int w, int h) const { return image().copy(x, y, w, h); }
+
+    // The same pixels (decoding both).
+    friend bool operator==(const ControlPicture& a, const ControlPicture& b) { return a.image() == b.image(); }
+    friend bool operator==(const ControlPicture& a, const QImage& b) { return a.image() == b; }
+
+private:
+    void decodePending() const;
+    // What the copies of a deferred picture share until they have its pixels.
+    struct Pending {
+        std::function<QImage()> decode;
+        QImage image;
+    };
+    mutable QImage image_;
+    mutable std::shared_ptr<Pending> pending_;
+    QSize size_;
+};
+
 class Control {
 public:
     QString name;
@@ -56,7 +105,7 @@ public:
     bool Enabled = true;
 
     // Images. A control that does not stretch takes the size of each picture loaded into it.
-    QImage Picture;
+    ControlPicture Picture;
     bool Stretch = false;
 
     // Labels and text boxes. Fonts are named as the design names them; the painter maps them.
@@ -83,7 +132,7 @@ public:
     std::function<void(const MouseEvent&)> onMouseUp;
     std::function<void()> onClick;
 
-    void setPicture(QImage picture);
+    void setPicture(ControlPicture picture);
     void setStretch(bool on);
     void setCaption(const QString& caption);
     void setFontSize(float points);
@@ -132,7 +181,7 @@ class Surface {
 public:
     float Width = 1024;
     float Height = 768;
-    QImage Picture;
+    ControlPicture Picture;
 
     std::function<void(const MouseEvent&)> onMouseDown;
     std::function<void(const MouseEvent&)> onMouseMove;

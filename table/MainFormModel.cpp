@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "table/MainFormWindow.h"
+#include "table/Pictures.h"
 
 namespace pexadu {
 namespace {
@@ -12,12 +13,9 @@ namespace {
 // A picture stored with the window design; a build without the artwork shows nothing there.
 QString DesignPath(const QString& name) { return QStringLiteral(":/pictures/%1.gif").arg(name); }
 
-QImage DesignPicture(const QString& name) { return gif::readStillGifFile(DesignPath(name)); }
+ControlPicture DesignPicture(const QString& name) { return DeferredPicture(DesignPath(name)); }
 
-QImage DesignGif(int number)
-{
-    return gif::readStillGifFile(QStringLiteral(":/gif/%1.gif").arg(number));
-}
+ControlPicture DesignGif(int number) { return DeferredPicture(QStringLiteral(":/gif/%1.gif").arg(number)); }
 
 Control Make(const char* name, ControlKind kind, float left, float top, float width, float height)
 {
@@ -50,7 +48,7 @@ Control WithPointer(Control c)
     return c;
 }
 
-Control WithPicture(Control c, QImage picture)
+Control WithPicture(Control c, ControlPicture picture)
 {
     c.setPicture(std::move(picture));
     return c;

@@ -58,7 +58,7 @@ struct MainFormModel {
     float Pic1Top = 0;
     Surface Pic1;
     DesignImage Pic2;   // the small table background of the reduced scale; never shown
-    QImage GreenTable;  // pic3
+    ControlPicture GreenTable;  // pic3
     DesignImage BlueTable;  // pic4
 
     // Declared in the design's stacking order, bottom first.

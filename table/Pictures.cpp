@@ -7,6 +7,7 @@
 #include <QResource>
 #include <string>
 #include <cstdio>
+#include <cstring>
 
 #include "client/Client.h"
 #include "gifcontrol/StillGif.h"
@@ -75,10 +76,8 @@ namespace {
 // that a picture loaded again (a hand's cards, the seats' portraits on every board) is not decoded
 // again: the controls share its pixels, and one that changes its copy gets its own. The table's
 // pictures are a few hundred small files; past that many the store starts afresh.
-QImage DecodedPicture(Client& client, const QByteArray& bytes)
+QImage DecodedPicture(DecodedPictures& store, const QByteArray& bytes)
 {
-    if (!client.table.decodedPictures) client.table.decodedPictures = std::make_shared<DecodedPictures>();
-    DecodedPictures& store = *client.table.decodedPictures;
     constexpr qsizetype kMaxKept = 512;
     constexpr qint64 kMaxKeptBytes = 32 << 20;
     if (const auto it = store.pictures.constFind(bytes); it != store.pictures.cend()) return *it;
@@ -96,7 +95,30 @@ QImage DecodedPicture(Client& client, const QByteArray& bytes)
     return picture;
 }
 
+std::shared_ptr<DecodedPictures> Store(Client& client)
+{
+    if (!client.table.decodedPictures) client.table.decodedPictures = std::make_shared<DecodedPictures>();
+    return client.table.decodedPictures;
+}
+
 }  // namespace
+
+QSize GifCanvasSize(const char* data, qsizetype size)
+{
+    if (!data || size < 10 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) return {};
+    const auto byte = [data](int i) { return static_cast<int>(static_cast<unsigned char>(data[i])); };
+    return {byte(6) | (byte(7) << 8), byte(8) | (byte(9) << 8)};
+}
+
+ControlPicture DeferredPicture(const QString& resourcePath)
+{
+    const QResource resource(resourcePath);
+    const QSize size = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+                           ? GifCanvasSize(reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size()))
+                           : QSize();
+    if (size.isEmpty()) return gif::readStillGifFile(resourcePath);
+    return ControlPicture::deferred(size, [resourcePath] { return gif::readStillGifFile(resourcePath); });
+}
 
 void InitResourceTables(Client& client)
 {
@@ -157,7 +179,14 @@ bool LoadGifIntoImage(Client& client, Control& image, std::int16_t number)
     const std::string name = std::to_string(client.table.TempGifNumber) + ".gif";
     const std::optional<QByteArray> bytes = folder->passThrough(name, resource->data, resource->size);
     if (!bytes) return false;
-    QImage picture = DecodedPicture(client, *bytes);
+    // A compiled-in picture is decoded when it is first shown (the build's own artwork, whose
+    // size its header tells); one read from elsewhere at once, so that a damaged one is refused.
+    const QSize size = resource->copy ? QSize() : GifCanvasSize(bytes->constData(), bytes->size());
+    ControlPicture picture;
+    if (!size.isEmpty())
+        picture = ControlPicture::deferred(size, [store = Store(client), file = *bytes] { return DecodedPicture(*store, file); });
+    else
+        picture = DecodedPicture(*Store(client), *bytes);
     if (picture.isNull()) {
         // A resource that does not decode is a fault of the build, not of the game: the control
         // keeps its picture and the table goes on.

@@ -4,6 +4,7 @@
 // deletes the file at once, then advances TempGifNumber (0 .. 1000, then 0 again).
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -11,6 +12,14 @@ namespace pexadu {
 
 struct Client;
 class Control;
+class ControlPicture;
+
+// The canvas size a GIF file's header gives; an empty size for bytes that are not a GIF.
+QSize GifCanvasSize(const char* data, qsizetype size);
+
+// A compiled-in picture (":/pictures/...", ":/gif/..."), decoded when it is first looked at;
+// read at once when its size cannot be told from its header.
+ControlPicture DeferredPicture(const QString& resourcePath);
 
 // Fills the id tables for the present ScaleX (exactly 1.0 is full scale). Once, at start-up.
 void InitResourceTables(Client& client);

@@ -94,9 +94,12 @@ void TableSurface::paintEvent(QPaintEvent* event)
 
 void TableSurface::paintArea(QPainter& painter, const QRect& dirty, int bandRows) const
 {
+    // The table's colour shows only where its picture does not cover the area or lets it through.
+    const QImage& table = model_.Picture.image();
+    const bool covered = !table.isNull() && !table.hasAlphaChannel() && table.rect().contains(dirty);
     PaintInBands(painter, dirty, bandRows, [&] {
-        painter.fillRect(dirty, QColor(0, 96, 48));
-        if (!model_.Picture.isNull()) painter.drawImage(dirty.topLeft(), model_.Picture, dirty);
+        if (!covered) painter.fillRect(dirty, QColor(0, 96, 48));
+        if (!table.isNull()) painter.drawImage(dirty.topLeft(), table, dirty);
     });
     for (const Control* c : model_.stacking()) {
         if (!PaintsOnSurface(*c) || !ControlPixelRect(*c).intersects(dirty)) continue;

@@ -1,7 +1,10 @@
 // dump_compare GIFDUMP GIFLIB_DUMP FILE...: runs tools/gifdump and the giflib program that writes the
-// same PAM files as whole processes, in turns, on each file, and prints per file the medians of the
-// CPU time (user + system), the minor page faults and the peak resident memory of each, and
-// gifdump's CPU and memory as ratios of giflib's. Every figure comes from the same run.
+// same PAM files as whole processes on each file, in pairs (gifdump, then giflib, then gifdump
+// again, ...), and prints per file the medians of the CPU time (user + system), the minor page
+// faults and the peak resident memory of each, and gifdump's CPU as the median of the pairs'
+// ratios (with their range) and its memory as a ratio of giflib's. After the first pair the two
+// output folders are compared: "same" when both wrote the same files with the same bytes. Every
+// figure comes from the same run.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -12,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,18 @@ bool runOnce(const std::string& program, const std::string& file, const std::str
     return true;
 }
 
+// Each file of a folder by name, with its bytes.
+std::map<std::string, std::string> contents(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename()] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
 template <typename T>
 T median(std::vector<T> v)
 {
@@ -65,19 +83,26 @@ int main(int argc, char** argv)
     const int rounds = std::getenv("DUMP_ROUNDS") ? std::max(1, std::atoi(std::getenv("DUMP_ROUNDS"))) : 21;
     const std::string ours = argv[1], theirs = argv[2];
     const std::string scratch = std::filesystem::temp_directory_path() / ("dump-compare-" + std::to_string(::getpid()));
-    std::printf("%-24s %10s %10s %7s %9s %9s %9s %9s %7s\n", "file", "gifdump ms", "giflib ms", "cpu x", "faults",
-                "faults", "rss kB", "rss kB", "rss x");
+    std::printf("%-24s %10s %10s %15s %9s %9s %9s %9s %7s %6s %s\n", "file", "gifdump ms", "giflib ms",
+                "cpu x (pairs)", "faults", "faults", "rss kB", "rss kB", "rss x", "bytes", "files");
     bool allOk = true;
     for (int i = 3; i < argc; ++i) {
         const std::string file = argv[i];
-        std::vector<double> cpuA, cpuB;
+        std::vector<double> cpuA, cpuB, cpuRatio;
         std::vector<long> faultA, faultB, rssA, rssB;
-        bool ok = true;
+        bool ok = true, same = false;
+        std::size_t files = 0;
         for (int r = 0; r < rounds && ok; ++r) {
             Cost a, b;
-            // In turns, so that both see the same load of the machine.
+            // A pair, one right after the other, so that both see the same load of the machine.
             ok = runOnce(ours, file, scratch + "-a", a) && runOnce(theirs, file, scratch + "-b", b);
+            if (ok && r == 0) {
+                const auto ourFiles = contents(scratch + "-a"), theirFiles = contents(scratch + "-b");
+                same = !ourFiles.empty() && ourFiles == theirFiles;
+                files = ourFiles.size();
+            }
             cpuA.push_back(a.cpuMs), cpuB.push_back(b.cpuMs);
+            cpuRatio.push_back(b.cpuMs > 0 ? a.cpuMs / b.cpuMs : 0.0);
             faultA.push_back(a.faults), faultB.push_back(b.faults);
             rssA.push_back(a.maxRssKb), rssB.push_back(b.maxRssKb);
         }
@@ -89,8 +114,13 @@ int main(int argc, char** argv)
         }
         const double ca = median(cpuA), cb = median(cpuB);
         const long ra = median(rssA), rb = median(rssB);
-        std::printf("%-24s %10.2f %10.2f %7.2f %9ld %9ld %9ld %9ld %7.2f\n", name.c_str(), ca, cb, cb > 0 ? ca / cb : 0.0,
-                    median(faultA), median(faultB), ra, rb, rb > 0 ? static_cast<double>(ra) / rb : 0.0);
+        char pairs[64];
+        std::snprintf(pairs, sizeof pairs, "%.2f (%.2f-%.2f)", median(cpuRatio),
+                      *std::min_element(cpuRatio.begin(), cpuRatio.end()), *std::max_element(cpuRatio.begin(), cpuRatio.end()));
+        std::printf("%-24s %10.2f %10.2f %15s %9ld %9ld %9ld %9ld %7.2f %6s %zu\n", name.c_str(), ca, cb, pairs,
+                    median(faultA), median(faultB), ra, rb, rb > 0 ? static_cast<double>(ra) / rb : 0.0,
+                    same ? "same" : "DIFFER", files);
+        if (!same) allOk = false;
     }
     std::filesystem::remove_all(scratch + "-a");
     std::filesystem::remove_all(scratch + "-b");

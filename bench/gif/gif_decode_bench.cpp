@@ -1,9 +1,10 @@
 // The control's GIF decoding against giflib's, side by side on the same files: bytes of GIF in,
 // the colour indices of every frame out (no composition, no colours). Throughput is counted in
-// bytes of GIF read per second and in pixels decoded. Both run steady-state: the file is loaded
-// over and over by one decoder object (the control's keeps its buffers; giflib allocates as it
-// always does), and "faults/load" beside each figure counts the page faults a load costs, so
-// that a figure dominated by first-touch faults shows as such.
+// bytes of GIF read per second and in pixels decoded. "control-kept" loads the file over and over
+// with one decoder object, which keeps its buffers between loads (steady state); "control-fresh"
+// makes a new decoder for every load, as a control that loads one picture once does; giflib
+// allocates as it always does. "faults/load" beside each figure counts the page faults a load
+// costs, so that a figure dominated by first-touch faults shows as such.
 #include "GifAnimation.h"
 #include "GifReader.h"
 
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -60,18 +62,31 @@ std::size_t decodeWithGiflib(const std::vector<std::uint8_t>& bytes)
     return pixels;
 }
 
-// The control's read and build: every frame's indices in the frame store, reading the caller's
-// bytes in place, into the store of the previous load.
-std::size_t decodeWithControl(const std::vector<std::uint8_t>& bytes)
+std::size_t countPixels(const pexadu::gif::GifAnimation& animation)
 {
-    static pexadu::gif::GifAnimation animation;
-    if (!animation.loadKept(std::span<const std::uint8_t>(bytes), {})) return 0;
     std::size_t pixels = 0;
     for (int k = 1; k <= animation.frameCount(); ++k) {
         pixels += static_cast<std::size_t>(animation.frame(k).width) * animation.frame(k).height;
         benchmark::DoNotOptimize(animation.indices(k)[0]);
     }
     return pixels;
+}
+
+// The control's read and build: every frame's indices in the frame store, reading the caller's
+// bytes in place, into the store of the previous load: one decoder reused between loads.
+std::size_t decodeWithControl(const std::vector<std::uint8_t>& bytes)
+{
+    static pexadu::gif::GifAnimation animation;
+    if (!animation.loadKept(std::span<const std::uint8_t>(bytes), {})) return 0;
+    return countPixels(animation);
+}
+
+// The same with a new decoder for every load: nothing kept from the load before.
+std::size_t decodeWithFreshControl(const std::vector<std::uint8_t>& bytes)
+{
+    pexadu::gif::GifAnimation animation;
+    if (!animation.loadKept(std::span<const std::uint8_t>(bytes), {})) return 0;
+    return countPixels(animation);
 }
 
 long minorFaults()
@@ -115,8 +130,11 @@ int main(int argc, char** argv)
     for (const char* name : files) {
         const std::string path = dir + "/" + name;
         benchmark::RegisterBenchmark((std::string("giflib/") + name).c_str(), run<decodeWithGiflib>, path);
-        benchmark::RegisterBenchmark((std::string("control/") + name).c_str(), run<decodeWithControl>, path);
+        benchmark::RegisterBenchmark((std::string("control-kept/") + name).c_str(), run<decodeWithControl>, path);
+        benchmark::RegisterBenchmark((std::string("control-fresh/") + name).c_str(), run<decodeWithFreshControl>, path);
     }
+    std::printf("control-kept: one decoder reused between loads (its buffers kept); control-fresh: a new decoder "
+                "for every load\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

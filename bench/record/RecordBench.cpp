@@ -10,6 +10,8 @@
 //   SettlementWithTheTableWindow the same with the real table window shown: the longest tick, and
 //                                the longest catching up of the window with the model (the
 //                                window's follow just before the loop waits, and the repaints).
+// (The real client's settlement, as a whole process, is bench/record/settlement_bench; this
+// program writes its record file of 100 hands with --write-record-file FOLDER.)
 // Each reports, beside its time, two yardsticks measured in the same iteration: one plain
 // write + fsync + rename of the bytes the save leaves ("yardstick"), and the fsync alone of a
 // freshly written file of those bytes ("fsync"), and the ratios to them. Before each timed step
@@ -335,6 +337,14 @@ BENCHMARK(SettlementWithTheTableWindow)->Iterations(20)->Unit(benchmark::kMillis
 int main(int argc, char** argv)
 {
     pexadu::test::EnsureApplication();
+    // --write-record-file FOLDER: the record file of hands 1 to 100 written into FOLDER by the
+    // client's own writer, for the settlement benchmark of the real client.
+    if (argc == 3 && std::string(argv[1]) == "--write-record-file") {
+        pexadu::test::TableClient t;
+        t.fake.services.programDir = fs::path(argv[2]);
+        for (int step = 1; step <= 100; ++step) pexadu::SaveHandRecord(t.client, pexadu::test::FillBoardForStep(t.client, step, 100));
+        return fs::exists(fs::path(argv[2]) / pexadu::kHandRecordFile) ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

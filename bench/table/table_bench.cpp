@@ -1,20 +1,21 @@
-// table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] [--hands N]
-//             [--base PATH]
+// table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] [--window-seconds N]
+//             [--no-sound] [--hands N] [--only startup,seated,hands] [--base PATH]
 //
-// The table client against the development server, beside a bare Qt window with one 50 ms timer
-// (bench/table/bare_window), all on 127.0.0.1 and in the same run, so that every figure is a ratio
-// against the bare window measured under the same load of the machine:
-//   start-up   exec to the login frame at the server, beside the bare window's exec to its first
-//              tick on screen; the client's CPU by the time it is dealt, beside the bare window's
-//              CPU two seconds after exec (medians of --runs runs, the two in turns); with --base
-//              a second build of the client takes its turn in each run too, and the figures of
-//              the two builds are compared as ratios of the same run;
-//   seated     the seated client waiting for a deal, the bare window, the bare window that
-//              repaints a label every tick and the bare window whose focused line edit blinks its
-//              caret (as the client's focused chat box does), side by side for the same --windows
-//              windows of 2 s: CPU and wake-ups (context switches) per second; with --base, a
-//              second client built from another tree (on a display and a server of its own)
-//              beside them in the same windows, and the client's CPU against it;
+// The table client against the development server, beside yardsticks that run in the same run on
+// 127.0.0.1, so that every figure is a ratio measured under the same load of the machine:
+//   start-up   exec to the login frame at the server and the CPU by the program's own moment of
+//              being dealt (the client's dealt notice to the lobby), against lean_login: a bare
+//              window of the table's size that connects to the same kind of server and writes the
+//              login on its 4th 50 ms tick, exec noted by the same stamp (bench/table/lean_login);
+//              ratios per run (the two in turns), medians and ranges of --runs runs; the bare
+//              50 ms timer window's figures beside them; with --base a second build of the client
+//              takes its turn in each run too;
+//   seated     the seated client waiting for a deal (its chat box focused), the same client with
+//              its music playing through a private PulseAudio daemon's null sink (on a display and
+//              a server of its own), the bare window, the bare window that repaints a label every
+//              tick and the bare window whose focused line edit blinks its caret, for the same
+//              --windows windows of --window-seconds s: CPU and voluntary wake-ups per second;
+//              with --base, a second client built from another tree beside them;
 //   hands      --hands quick hands (the client in away mode after its first time-out, quick bots)
 //              beside the bare window over the same time.
 // CPU is the sum over the process's threads of the time on a CPU (/proc/PID/task/*/schedstat).
@@ -30,6 +31,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -47,8 +49,8 @@ double NowMs()
 
 struct Usage {
     double cpuMs = 0;
-    double switches = 0;
-    double faults = 0;  // minor page faults of the whole process
+    double switches = 0;  // voluntary context switches: the times the process went to sleep and was woken
+    double faults = 0;    // minor page faults of the whole process
 };
 
 // The process's threads' time on a CPU and their context switches so far.
@@ -69,7 +71,7 @@ Usage UsageOf(qint64 pid)
         QFile status(base + "/" + task + "/status");
         if (!status.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.contains("ctxt_switches:")) u.switches += line.split(':').value(1).trimmed().toDouble();
+            if (line.startsWith("voluntary_ctxt_switches:")) u.switches += line.split(':').value(1).trimmed().toDouble();
     }
     return u;
 }
@@ -141,6 +143,8 @@ struct Setup {
     bool offscreen = false;
     int runs = 5;
     int windows = 5;
+    int windowSeconds = 10;
+    bool sound = true;  // a seated client with sound beside the silent one, when pulseaudio is installed
     int hands = 1;
     QString base;  // another build of the client, measured beside it at start-up and while seated
 };
@@ -150,8 +154,11 @@ public:
     explicit Bench(const Setup& setup) : setup_(setup)
     {
         QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // The record file lives beside the program: the client runs from a copy of its own.
-        client_ = programDir_.path() + "/pexadu";
+        // The record file lives beside the program: the client runs from a copy of its own, with the
+        // sound files in the common folder beside the program's folder.
+        QDir().mkpath(programDir_.path() + "/bin");
+        QFile::link(QStringLiteral(PEXADU_BENCH_COMMON), programDir_.path() + "/common");
+        client_ = programDir_.path() + "/bin/pexadu";
         QFile::copy(setup.client, client_);
         QFile::setPermissions(client_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!setup.base.isEmpty()) {
@@ -162,12 +169,14 @@ public:
         env_ = QProcessEnvironment::systemEnvironment();
         env_.insert("XDG_RUNTIME_DIR", runtime_.path());
         env_.insert("PEXADU_DIALOGS", "log");
+        // No sound server for the silent programs: one that does not exist, so none is found or started.
+        env_.insert("PULSE_SERVER", "unix:" + runtime_.path() + "/no-pulse");
         startDisplay();
     }
 
     ~Bench()
     {
-        for (auto* xvfb : {&xvfb_, &caretXvfb_, &baseXvfb_}) {
+        for (auto* xvfb : {&pulse_, &xvfb_, &caretXvfb_, &baseXvfb_, &soundXvfb_}) {
             if (!*xvfb) continue;
             (*xvfb)->kill();
             (*xvfb)->waitForFinished(10000);
@@ -212,14 +221,57 @@ private:
                     const QString base = startXvfb(baseXvfb_);
                     if (!base.isEmpty()) baseEnv_.insert("DISPLAY", ":" + base);
                 }
+                // So does the client with sound.
+                soundEnv_ = soundEnvironment();
+                if (setup_.sound) {
+                    const QString sound = startXvfb(soundXvfb_);
+                    if (!sound.isEmpty()) soundEnv_.insert("DISPLAY", ":" + sound);
+                }
                 return;
             }
         }
         env_.insert("QT_QPA_PLATFORM", "offscreen");
         caretEnv_ = env_;
         baseEnv_ = baseEnvironment();
+        soundEnv_ = soundEnvironment();
         std::printf("display: offscreen\n");
     }
+
+    // The client with sound has its own runtime folder too, and a private PulseAudio daemon with
+    // a null sink (its state under a HOME of its own) found through PULSE_SERVER.
+    QProcessEnvironment soundEnvironment()
+    {
+        QFile::setPermissions(soundRuntime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = env_;
+        env.insert("XDG_RUNTIME_DIR", soundRuntime_.path());
+        env.insert("HOME", soundHome_.path());
+        env.insert("PULSE_SERVER", "unix:" + soundRuntime_.path() + "/pulse/native");
+        return env;
+    }
+
+public:
+    // Starts the private sound daemon: false when there is none to start or it does not come up.
+    bool startSoundServer()
+    {
+        if (QStandardPathsFind("pulseaudio").isEmpty()) return false;
+        pulse_ = std::make_unique<QProcess>();
+        pulse_->setProcessEnvironment(soundEnv_);
+        pulse_->setProcessChannelMode(QProcess::MergedChannels);
+        pulse_->start("pulseaudio", {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--log-target=stderr",
+                                     "--log-level=info", "-L", "module-null-sink sink_name=bench", "-L",
+                                     "module-native-protocol-unix"});
+        if (!pulse_->waitForStarted(10000)) return false;
+        QByteArray seen;
+        QElapsedTimer waited;
+        waited.start();
+        while (!seen.contains("Daemon startup complete") && waited.elapsed() < 30000 && pulse_->state() == QProcess::Running) {
+            pulse_->waitForReadyRead(1000);
+            seen += pulse_->readAll();
+        }
+        return seen.contains("Daemon startup complete");
+    }
+
+private:
 
     // The second client's lobby link and single-instance lock live in a folder of their own, so
     // that the two clients do not find each other.
@@ -273,12 +325,18 @@ private:
         }
     };
 
+    enum class Build { Client, Base, WithSound };
     std::unique_ptr<TableClient> client(const QString& port, bool base = false)
     {
+        return client(port, base ? Build::Base : Build::Client);
+    }
+    std::unique_ptr<TableClient> client(const QString& port, Build build)
+    {
+        const bool base = build == Build::Base;
         const QString line = QStringLiteral("bench$TICKET-1$127.0.0.1$%1$测试厅$0$$0$$$0$Varlo山庄$$0$0$").arg(port);
         auto c = std::make_unique<TableClient>();
         c->stamp = programDir_.path() + QStringLiteral("/stamp-%1").arg(++clients_);
-        QProcessEnvironment env = base ? baseEnv_ : env_;
+        QProcessEnvironment env = base ? baseEnv_ : build == Build::WithSound ? soundEnv_ : env_;
         env.insert("PEXADU_BENCH_EXEC", base ? baseClient_ : client_);
         env.insert("PEXADU_BENCH_STAMP", c->stamp);
         c->lobby = std::make_unique<Peer>(QStringLiteral(PEXADU_BENCH_LOBBY),
@@ -313,21 +371,44 @@ private:
     QString baseClient_;
     std::unique_ptr<QProcess> baseXvfb_;
     QProcessEnvironment baseEnv_;
+    QTemporaryDir soundRuntime_;
+    QTemporaryDir soundHome_;
+    std::unique_ptr<QProcess> soundXvfb_;
+    std::unique_ptr<QProcess> pulse_;
+    QProcessEnvironment soundEnv_;
 };
+
+// The client's notice to the lobby that it has been dealt (posted as it shows its hand).
+constexpr unsigned kLobbyDealt = 0x467;
 
 const QStringList kQuickHand{"--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
                              "--bot-ms", "50", "--grace-seconds", "10"};
 
-// One start-up of a client from exec to the deal: exec to the login frame, CPU and page faults.
+// One start-up from exec to the deal: exec to the login frame at the server, CPU and page faults
+// at the program's own moment of being dealt.
 struct StartUpRun {
     double loginMs = 0;
     Usage usage;
 };
 
+// "median (lowest-highest)" of a set of figures.
+QByteArray Spread(std::vector<double> v, int decimals)
+{
+    if (v.empty()) return "-";
+    std::sort(v.begin(), v.end());
+    return QByteArray::number(Median(v), 'f', decimals) + " (" + QByteArray::number(v.front(), 'f', decimals) + "-" +
+           QByteArray::number(v.back(), 'f', decimals) + ")";
+}
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
 bool Bench::startUp()
 {
-    std::vector<double> login, bareReady, dealCpu, bareCpu, dealFaults, bareFaults;
-    std::vector<double> baseLogin, baseCpu, baseFaults, loginRatio, cpuRatio;
+    std::vector<double> bareReady, bareCpu, bareFaults;
+    std::vector<double> leanLogin, leanCpu, leanFaults;
+    std::vector<double> login, dealCpu, dealFaults, loginToLean, cpuToLean, faultsToLean;
+    std::vector<double> baseLogin, baseCpu, baseFaults, loginRatio, cpuRatio, baseLoginToLean, baseCpuToLean;
+    // The client, as the lobby starts it: CPU when it tells the lobby it has been dealt.
     const auto startOnce = [this](bool base) -> std::optional<StartUpRun> {
         QString port;
         auto srv = server(QStringList(kQuickHand) << "--hands" << "1", port);
@@ -337,8 +418,28 @@ bool Bench::startUp()
         if (!first || !table->read()) return std::nullopt;
         StartUpRun r;
         r.loginMs = first->second - table->execMs;
-        if (!srv->waitForLine("deal 1", 60000)) return std::nullopt;
+        if (!table->lobby->waitForLine(QStringLiteral("0x%1").arg(kLobbyDealt, 0, 16), 60000)) return std::nullopt;
         r.usage = UsageOf(table->pid);
+        return r;
+    };
+    // The lean login, exec noted by the same stamp: CPU when it reads its deal.
+    const auto leanOnce = [this]() -> std::optional<StartUpRun> {
+        QString port;
+        auto srv = server(QStringList(kQuickHand) << "--hands" << "1", port);
+        if (!srv) return std::nullopt;
+        const QString stamp = programDir_.path() + QStringLiteral("/stamp-%1").arg(++clients_);
+        QProcessEnvironment env = env_;
+        env.insert("PEXADU_BENCH_EXEC", QStringLiteral(PEXADU_BENCH_LEAN));
+        env.insert("PEXADU_BENCH_STAMP", stamp);
+        Peer lean(QStringLiteral(PEXADU_BENCH_STAMPER), {port, "bench", "TICKET-1"}, env);
+        TableClient stamped;
+        stamped.stamp = stamp;
+        const auto first = srv->waitForLine("frame ", 60000);
+        if (!first || !stamped.read()) return std::nullopt;
+        StartUpRun r;
+        r.loginMs = first->second - stamped.execMs;
+        if (!lean.waitForLine("dealt", 60000)) return std::nullopt;
+        r.usage = UsageOf(stamped.pid);
         return r;
     };
     for (int run = 0; run < setup_.runs; ++run) {
@@ -352,44 +453,69 @@ bool Bench::startUp()
             bareCpu.push_back(u.cpuMs);
             bareFaults.push_back(u.faults);
         }
+        const auto lean = leanOnce();
+        if (!lean) return false;
+        leanLogin.push_back(lean->loginMs);
+        leanCpu.push_back(lean->usage.cpuMs);
+        leanFaults.push_back(lean->usage.faults);
         const auto run1 = startOnce(false);
         if (!run1) return false;
         login.push_back(run1->loginMs);
-        const Usage u = run1->usage;
-        dealCpu.push_back(u.cpuMs);
-        dealFaults.push_back(u.faults);
+        dealCpu.push_back(run1->usage.cpuMs);
+        dealFaults.push_back(run1->usage.faults);
+        loginToLean.push_back(Ratio(run1->loginMs, lean->loginMs));
+        cpuToLean.push_back(Ratio(run1->usage.cpuMs, lean->usage.cpuMs));
+        faultsToLean.push_back(Ratio(run1->usage.faults, lean->usage.faults));
+        std::printf("  run %d: login client %.1f ms, lean %.1f ms (%.2f); CPU by the deal client %.1f ms, lean %.1f ms (%.2f)\n",
+                    run + 1, run1->loginMs, lean->loginMs, loginToLean.back(), run1->usage.cpuMs, lean->usage.cpuMs,
+                    cpuToLean.back());
         if (baseClient_.isEmpty()) continue;
         const auto baseRun = startOnce(true);
         if (!baseRun) return false;
         baseLogin.push_back(baseRun->loginMs);
         baseCpu.push_back(baseRun->usage.cpuMs);
         baseFaults.push_back(baseRun->usage.faults);
-        loginRatio.push_back(baseRun->loginMs > 0 ? login.back() / baseRun->loginMs : 0);
-        cpuRatio.push_back(baseRun->usage.cpuMs > 0 ? u.cpuMs / baseRun->usage.cpuMs : 0);
+        loginRatio.push_back(Ratio(login.back(), baseRun->loginMs));
+        cpuRatio.push_back(Ratio(run1->usage.cpuMs, baseRun->usage.cpuMs));
+        baseLoginToLean.push_back(Ratio(baseRun->loginMs, lean->loginMs));
+        baseCpuToLean.push_back(Ratio(baseRun->usage.cpuMs, lean->usage.cpuMs));
     }
-    const double l = Median(login), b = Median(bareReady), c = Median(dealCpu), bc = Median(bareCpu);
-    std::printf("start-up (medians of %d runs)\n", setup_.runs);
-    std::printf("  exec to the login frame at the server  %7.1f ms   bare window exec to first tick %7.1f ms   ratio %.2f\n",
-                l, b, b > 0 ? l / b : 0.0);
-    std::printf("  client CPU by the deal                 %7.1f ms   bare window CPU 2 s after exec %7.1f ms   ratio %.2f\n",
-                c, bc, bc > 0 ? c / bc : 0.0);
-    const double f = Median(dealFaults), bf = Median(bareFaults);
-    std::printf("  client page faults by the deal         %7.0f      bare window faults 2 s after exec %7.0f      ratio %.2f\n",
-                f, bf, bf > 0 ? f / bf : 0.0);
+    const double l = Median(login), ll = Median(leanLogin), b = Median(bareReady);
+    const double c = Median(dealCpu), lc = Median(leanCpu), bc = Median(bareCpu);
+    const double f = Median(dealFaults), lf = Median(leanFaults), bf = Median(bareFaults);
+    std::printf("start-up (medians of %d runs; the yardstick is lean_login, a bare window of the table's size that\n"
+                "connects to the same server and writes the login on its 4th 50 ms tick; ratios per run, median (range))\n",
+                setup_.runs);
+    std::printf("  exec to the login frame at the server  client %7.1f ms   lean_login %7.1f ms   client / lean %s   goal <= 1.15\n",
+                l, ll, Spread(loginToLean, 2).constData());
+    std::printf("  CPU by its own deal                    client %7.1f ms   lean_login %7.1f ms   client / lean %s   goal <= 1.50\n",
+                c, lc, Spread(cpuToLean, 2).constData());
+    std::printf("  page faults by its own deal            client %7.0f      lean_login %7.0f      client / lean %s\n", f, lf,
+                Spread(faultsToLean, 2).constData());
+    std::printf("  (the bare 50 ms timer window: exec to its first tick %.1f ms, CPU 2 s after exec %.1f ms, %.0f faults)\n", b,
+                bc, bf);
     if (!baseClient_.isEmpty()) {
         const double bl = Median(baseLogin), bcpu = Median(baseCpu), bfl = Median(baseFaults);
         std::printf("  base build (%s)\n", setup_.base.toLocal8Bit().constData());
-        std::printf("  exec to the login frame at the server  %7.1f ms   client / base %.2f (median of runs %.2f)   base / bare %.2f\n",
-                    bl, bl > 0 ? l / bl : 0.0, Median(loginRatio), b > 0 ? bl / b : 0.0);
-        std::printf("  CPU by the deal                        %7.1f ms   client / base %.2f (median of runs %.2f)   base / bare %.2f\n",
-                    bcpu, bcpu > 0 ? c / bcpu : 0.0, Median(cpuRatio), bc > 0 ? bcpu / bc : 0.0);
-        std::printf("  page faults by the deal                %7.0f      client / base %.2f\n", bfl, bfl > 0 ? f / bfl : 0.0);
+        std::printf("  exec to the login frame at the server  %7.1f ms   client / base %.2f (median of runs %.2f)   base / lean %s\n",
+                    bl, Ratio(l, bl), Median(loginRatio), Spread(baseLoginToLean, 2).constData());
+        std::printf("  CPU by its own deal                    %7.1f ms   client / base %.2f (median of runs %.2f)   base / lean %s\n",
+                    bcpu, Ratio(c, bcpu), Median(cpuRatio), Spread(baseCpuToLean, 2).constData());
+        std::printf("  page faults by its own deal            %7.0f      client / base %.2f\n", bfl, Ratio(f, bfl));
     }
     return true;
 }
 
 bool Bench::seated()
 {
+    // Each program measured in the same windows: its name, its process and what it is judged by.
+    struct Watched {
+        Watched(const char* n, qint64 p) : name(n), pid(p) {}
+        const char* name;
+        qint64 pid;
+        Usage total{};
+        std::vector<double> cpu, wakeUps;
+    };
     QString port;
     auto srv = server({"--start-seconds", "3600", "--bot-ms", "50"}, port);
     if (!srv) return false;
@@ -410,51 +536,86 @@ bool Bench::seated()
         baseTable = client(basePort, true);
         if (!baseSrv->waitForLine("seated", 60000) || !baseTable->read()) return false;
     }
+    // The client as a player has it, with its music playing from start-up, on a server of its own.
+    QString soundPort;
+    std::unique_ptr<Peer> soundSrv;
+    std::unique_ptr<TableClient> soundTable;
+    if (setup_.sound) {
+        if (!startSoundServer()) {
+            std::printf("seated: no private PulseAudio daemon could be started; no run with sound\n");
+        } else {
+            soundSrv = server({"--start-seconds", "3600", "--bot-ms", "50"}, soundPort);
+            if (!soundSrv) return false;
+            soundTable = client(soundPort, Build::WithSound);
+            if (!soundSrv->waitForLine("seated", 60000) || !soundTable->read()) return false;
+        }
+    }
+    std::vector<Watched> all{{"client", table->pid}, {"bare", window->pid()}, {"label", label->pid()}, {"caret", caret->pid()}};
+    if (soundTable) all.push_back({"sound", soundTable->pid});
+    if (baseTable) all.push_back({"base", baseTable->pid});
+    const auto find = [&all](const char* name) -> Watched* {
+        for (Watched& w : all)
+            if (std::strcmp(w.name, name) == 0) return &w;
+        return nullptr;
+    };
     // Let the start-up settle before the first window.
     sleepUntil(NowMs() + 3000);
-    std::printf("seated, waiting for a deal (%d windows of 2 s)\n", setup_.windows);
-    std::printf("  %-8s %10s %10s %10s %10s %8s %8s %8s %8s %8s\n", "window", "client ms", "bare ms", "label ms", "caret ms",
-                "c/bare", "c/caret", "c wake/s", "b wake/s", "k wake/s");
-    Usage tc{}, tb{}, tl{}, tk{}, tn{};
-    std::vector<double> ratios, caretRatios, baseRatios;
+    const double windowMs = setup_.windowSeconds * 1000.0;
+    std::printf("seated, waiting for a deal (%d windows of %d s; CPU in ms a window, voluntary wake-ups a second)\n"
+                "  client: the silent client, its chat box focused; sound: the same client with its music playing\n"
+                "  through a private PulseAudio daemon's null sink; bare: a 50 ms timer window; label: one that repaints a\n"
+                "  label each tick; caret: one whose focused line edit blinks its caret%s\n",
+                setup_.windows, setup_.windowSeconds, baseTable ? "; base: the --base build" : "");
+    std::printf("  %-6s", "window");
+    for (const Watched& w : all) std::printf(" %9s %6s", w.name, "wake/s");
+    std::printf(" %8s %8s%s\n", "c/caret", "c/bare", soundTable ? "  s/caret" : "");
+    std::vector<double> caretRatios, bareRatios, soundRatios, baseRatios;
+    double seconds = 0;
     for (int w = 1; w <= setup_.windows; ++w) {
         const double start = NowMs();
-        const Usage c0 = UsageOf(table->pid), b0 = UsageOf(window->pid()), l0 = UsageOf(label->pid()),
-                    k0 = UsageOf(caret->pid());
-        const Usage n0 = baseTable ? UsageOf(baseTable->pid) : Usage{};
-        sleepUntil(start + 2000);
-        const Usage n = baseTable ? UsageOf(baseTable->pid) - n0 : Usage{};
-        const Usage c = UsageOf(table->pid) - c0, b = UsageOf(window->pid()) - b0, l = UsageOf(label->pid()) - l0,
-                    k = UsageOf(caret->pid()) - k0;
-        const double seconds = (NowMs() - start) / 1000;
-        tc.cpuMs += c.cpuMs, tb.cpuMs += b.cpuMs, tl.cpuMs += l.cpuMs, tk.cpuMs += k.cpuMs;
-        tc.switches += c.switches, tb.switches += b.switches, tk.switches += k.switches;
-        ratios.push_back(b.cpuMs > 0 ? c.cpuMs / b.cpuMs : 0);
-        caretRatios.push_back(k.cpuMs > 0 ? c.cpuMs / k.cpuMs : 0);
-        std::printf("  %-8d %10.2f %10.2f %10.2f %10.2f %8.2f %8.2f %8.1f %8.1f %8.1f", w, c.cpuMs, b.cpuMs, l.cpuMs,
-                    k.cpuMs, ratios.back(), caretRatios.back(), c.switches / seconds, b.switches / seconds,
-                    k.switches / seconds);
-        if (baseTable) {
-            tn.cpuMs += n.cpuMs, tn.switches += n.switches;
-            baseRatios.push_back(n.cpuMs > 0 ? c.cpuMs / n.cpuMs : 0);
-            std::printf("   base %7.2f ms  n/bare %5.2f  n/caret %5.2f  c/base %5.2f  n wake/s %5.1f", n.cpuMs,
-                        b.cpuMs > 0 ? n.cpuMs / b.cpuMs : 0.0, k.cpuMs > 0 ? n.cpuMs / k.cpuMs : 0.0, baseRatios.back(),
-                        n.switches / seconds);
+        std::vector<Usage> before;
+        for (const Watched& m : all) before.push_back(UsageOf(m.pid));
+        sleepUntil(start + windowMs);
+        const double elapsed = (NowMs() - start) / 1000;
+        seconds += elapsed;
+        std::printf("  %-6d", w);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Usage u = UsageOf(all[i].pid) - before[i];
+            all[i].total.cpuMs += u.cpuMs;
+            all[i].total.switches += u.switches;
+            all[i].cpu.push_back(u.cpuMs);
+            all[i].wakeUps.push_back(u.switches / elapsed);
+            std::printf(" %9.2f %6.1f", u.cpuMs, u.switches / elapsed);
         }
+        const double c = find("client")->cpu.back(), k = find("caret")->cpu.back(), b = find("bare")->cpu.back();
+        caretRatios.push_back(Ratio(c, k));
+        bareRatios.push_back(Ratio(c, b));
+        std::printf(" %8.2f %8.2f", caretRatios.back(), bareRatios.back());
+        if (Watched* sound = find("sound")) {
+            soundRatios.push_back(Ratio(sound->cpu.back(), k));
+            std::printf(" %8.2f", soundRatios.back());
+        }
+        if (Watched* base = find("base")) baseRatios.push_back(Ratio(c, base->cpu.back()));
         std::printf("\n");
     }
-    const double total = setup_.windows * 2.0;
-    std::printf("  all: client %.2f %% of a core, bare %.2f %%, bare with a label %.2f %%, bare with a caret %.2f %%; "
-                "client / bare %.2f (median window %.2f); client / bare with a caret %.2f (median window %.2f); "
-                "wake-ups/s client %.1f, bare %.1f, bare with a caret %.1f\n",
-                tc.cpuMs / total / 10, tb.cpuMs / total / 10, tl.cpuMs / total / 10, tk.cpuMs / total / 10,
-                tb.cpuMs > 0 ? tc.cpuMs / tb.cpuMs : 0.0, Median(ratios), tk.cpuMs > 0 ? tc.cpuMs / tk.cpuMs : 0.0,
-                Median(caretRatios), tc.switches / total, tb.switches / total, tk.switches / total);
-    if (baseTable)
-        std::printf("  base client %.2f %% of a core: base / bare %.2f, base / bare with a caret %.2f; client / base %.2f "
-                    "(median window %.2f); wake-ups/s base %.1f\n",
-                    tn.cpuMs / total / 10, tb.cpuMs > 0 ? tn.cpuMs / tb.cpuMs : 0.0, tk.cpuMs > 0 ? tn.cpuMs / tk.cpuMs : 0.0,
-                    tn.cpuMs > 0 ? tc.cpuMs / tn.cpuMs : 0.0, Median(baseRatios), tn.switches / total);
+    std::printf("  all windows (%% of a core, voluntary wake-ups/s):");
+    for (const Watched& m : all)
+        std::printf(" %s %.3f %% %.1f/s;", m.name, m.total.cpuMs / seconds / 10, m.total.switches / seconds);
+    std::printf("\n");
+    const Watched& c = *find("client");
+    const Watched& k = *find("caret");
+    const Watched& b = *find("bare");
+    std::printf("  silent client / caret window %.2f (windows %s)   goal <= 1.10\n", Ratio(c.total.cpuMs, k.total.cpuMs),
+                Spread(caretRatios, 2).constData());
+    std::printf("  silent client / bare window  %.2f (windows %s); caret window / bare window %.2f\n",
+                Ratio(c.total.cpuMs, b.total.cpuMs), Spread(bareRatios, 2).constData(), Ratio(k.total.cpuMs, b.total.cpuMs));
+    if (Watched* sound = find("sound"))
+        std::printf("  client with sound / caret window %.2f (windows %s); with sound / silent %.2f\n",
+                    Ratio(sound->total.cpuMs, k.total.cpuMs), Spread(soundRatios, 2).constData(),
+                    Ratio(sound->total.cpuMs, c.total.cpuMs));
+    if (Watched* base = find("base"))
+        std::printf("  client / base %.2f (windows %s); base / caret window %.2f\n", Ratio(c.total.cpuMs, base->total.cpuMs),
+                    Spread(baseRatios, 2).constData(), Ratio(base->total.cpuMs, k.total.cpuMs));
     return true;
 }
 
@@ -472,8 +633,10 @@ bool Bench::hands()
     const Usage c = UsageOf(table->pid) - c0, b = UsageOf(window->pid()) - b0;
     const double seconds = (NowMs() - start) / 1000;
     std::printf("quick hands (%d, %.1f s from the first deal to the last hand's end)\n", setup_.hands, seconds);
-    std::printf("  client %.2f %% of a core, bare window %.2f %%, client / bare %.2f\n", c.cpuMs / seconds / 10,
-                b.cpuMs / seconds / 10, b.cpuMs > 0 ? c.cpuMs / b.cpuMs : 0.0);
+    std::printf("  client %.2f %% of a core, bare window %.2f %%, client / bare %.2f   goal <= 2.50; voluntary wake-ups/s "
+                "client %.1f, bare %.1f\n",
+                c.cpuMs / seconds / 10, b.cpuMs / seconds / 10, Ratio(c.cpuMs, b.cpuMs), c.switches / seconds,
+                b.switches / seconds);
     return true;
 }
 
@@ -492,13 +655,15 @@ int main(int argc, char** argv)
         else if (a == "--server" && hasValue) setup.server = args[++i];
         else if (a == "--runs" && hasValue) setup.runs = std::max(1, args[++i].toInt());
         else if (a == "--windows" && hasValue) setup.windows = std::max(1, args[++i].toInt());
+        else if (a == "--window-seconds" && hasValue) setup.windowSeconds = std::max(1, args[++i].toInt());
+        else if (a == "--no-sound") setup.sound = false;
         else if (a == "--hands" && hasValue) setup.hands = std::max(1, args[++i].toInt());
         else if (a == "--only" && hasValue) parts = args[++i].split(u',');
         else if (a == "--offscreen") setup.offscreen = true;
         else if (a == "--base" && hasValue) setup.base = args[++i];
         else {
             std::fprintf(stderr, "usage: table_bench [--client PATH] [--server PATH] [--offscreen] [--runs N] [--windows N] "
-                                 "[--hands N] [--only startup,seated,hands] [--base PATH]\n");
+                                 "[--window-seconds N] [--no-sound] [--hands N] [--only startup,seated,hands] [--base PATH]\n");
             return 2;
         }
     }

@@ -263,7 +263,7 @@ TEST(TempGifNumber, APictureLoadedAgainSharesThePixelsOfTheSameBytes)
     EXPECT_EQ(t.client.table.TempGifNumber, 2);
 
     const QImage before = second.Picture.copy();
-    first.Picture.setPixel(0, 0, 0xFF123456u);
+    first.Picture.edit().setPixel(0, 0, 0xFF123456u);
     EXPECT_EQ(second.Picture, before);
     ASSERT_TRUE(LoadGifIntoImage(t.client, third, 280));
     EXPECT_EQ(third.Picture, before);
@@ -389,6 +389,101 @@ TEST_F(PrivateFolder, APathOutsideTheFolderIsRefused)
     EXPECT_FALSE(QFileInfo::exists(outside));
     EXPECT_TRUE(ExtractResourceToFile(t.client, 280, "GIF", TempGifFile(t.client)));
     EXPECT_FALSE(ExtractResourceToFile(t.client, 280, "WAVE", TempGifFile(t.client)));
+}
+
+// A deferred picture tells its size without being decoded; its pixels are decoded once, by the
+// first of its copies that looks at them, and the copies share them.
+TEST(DeferredPicture, IsDecodedOnceWhenFirstLookedAtAndItsCopiesShareThePixels)
+{
+    int decodes = 0;
+    const ControlPicture picture = ControlPicture::deferred(QSize(7, 5), [&decodes] {
+        ++decodes;
+        QImage image(7, 5, QImage::Format_RGB32);
+        image.fill(0xFF204060u);
+        return image;
+    });
+    const ControlPicture copy = picture;
+    Control stretched, ownSize;
+    stretched.Stretch = true;
+    stretched.Width = 40;
+    ownSize.setPicture(copy);
+    stretched.setPicture(picture);
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), 7);
+    EXPECT_EQ(picture.height(), 5);
+    EXPECT_EQ(ownSize.Width, 7.0f);
+    EXPECT_EQ(ownSize.Height, 5.0f);
+    EXPECT_EQ(stretched.Width, 40.0f);
+    EXPECT_EQ(decodes, 0);
+    EXPECT_EQ(copy.image().pixel(6, 4), 0xFF204060u);
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(picture.cacheKey(), copy.cacheKey());
+    EXPECT_EQ(ownSize.Picture.cacheKey(), copy.cacheKey());
+    EXPECT_EQ(decodes, 1);
+    EXPECT_FALSE(copy.pending());
+}
+
+// The compiled-in card pictures wait until something looks at them; then they are what their
+// bytes decode to. A picture read from elsewhere is decoded at once.
+TEST(DeferredPicture, CompiledInPicturesAreDecodedWhenFirstLookedAt)
+{
+    if (!QFile::exists(":/gif/280.gif")) GTEST_SKIP() << "a build without the artwork";
+    QFile file(":/gif/280.gif");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QImage expected = gif::readStillGif(file.readAll());
+    ASSERT_FALSE(expected.isNull());
+    TableClient t;
+    Control elsewhere;
+    ASSERT_TRUE(LoadGifIntoImage(t.client, elsewhere, 280));
+    EXPECT_FALSE(elsewhere.Picture.pending());
+    t.client.table.readResource = nullptr;
+    Control image;
+    ASSERT_TRUE(LoadGifIntoImage(t.client, image, 280));
+    EXPECT_TRUE(image.Picture.pending());
+    EXPECT_EQ(image.Picture.size(), expected.size());
+    EXPECT_EQ(image.Width, static_cast<float>(expected.width()));
+    EXPECT_TRUE(image.Picture == expected);
+    EXPECT_FALSE(image.Picture.pending());
+}
+
+// The size a deferred picture takes from its header is the size of the picture decoded, for
+// every compiled-in picture.
+TEST(DeferredPicture, EveryCompiledInPictureHasTheSizeItsHeaderGives)
+{
+    int pictures = 0;
+    for (const QString folder : {QStringLiteral(":/gif"), QStringLiteral(":/pictures")}) {
+        for (const QString& name : QDir(folder).entryList({"*.gif"}, QDir::Files)) {
+            const QString path = folder + "/" + name;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QByteArray bytes = file.readAll();
+            const QSize header = GifCanvasSize(bytes.constData(), bytes.size());
+            const QImage decoded = gif::readStillGifFile(path);
+            ASSERT_FALSE(decoded.isNull()) << path.toStdString();
+            EXPECT_EQ(header, decoded.size()) << path.toStdString();
+            const ControlPicture deferred = DeferredPicture(path);
+            EXPECT_TRUE(deferred.pending()) << path.toStdString();
+            EXPECT_EQ(deferred.size(), decoded.size()) << path.toStdString();
+            ++pictures;
+        }
+    }
+    if (pictures == 0) GTEST_SKIP() << "a build without the artwork";
+}
+
+TEST(DeferredPicture, TheHeaderSizeOfBytesThatAreNoGifIsEmpty)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {"GIF89a, 300 x 2", QByteArray("GIF89a\x2c\x01\x02\x00\x00\x00\x00", 13), QSize(300, 2)},
+        {"GIF87a, 1 x 256", QByteArray("GIF87a\x01\x00\x00\x01\x00", 11), QSize(1, 256)},
+        {"cut short", QByteArray("GIF89a\x2c\x01\x02", 9), QSize()},
+        {"another signature", QByteArray("GIF88a\x2c\x01\x02\x00\x00", 11), QSize()},
+        {"PNG", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00", 11), QSize()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GifCanvasSize(c.bytes.constData(), c.bytes.size()), c.size) << c.name;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(SurfaceChanges, RepaintsTheOldAndNewPlacesOfWhatChangedAndNothingElse)
         {"the same picture assigned again", [](Table& t) { t.a.Picture = QImage(t.a.Picture); }, {}},
         {"a picture painted in place",
          [](Table& t) {
-             QPainter p(&t.a.Picture);
+             QPainter p(&t.a.Picture.edit());
              p.fillRect(0, 0, 2, 2, Qt::black);
          },
          {A}},
@@ -185,7 +185,7 @@ TEST(SurfaceChanges, EveryChangeOfARunIsSeenOnce)
         {"a hidden picture shown", [](Table& t) { t.hidden.Visible = true; }, {H}},
         {"and painted in place",
          [](Table& t) {
-             QPainter p(&t.hidden.Picture);
+             QPainter p(&t.hidden.Picture.edit());
              p.fillRect(0, 0, 1, 1, Qt::black);
          },
          {H}},
@@ -258,7 +258,7 @@ TEST(SurfaceChanges, ANewTablePictureOrSizeRepaintsEverything)
 {
     const std::pair<const char*, std::function<void(Table&)>> cases[] = {
         {"new picture", [](Table& t) { t.surface.Picture = Filled(200, 100, 0xff000080); }},
-        {"painted in place", [](Table& t) { QPainter(&t.surface.Picture).fillRect(0, 0, 1, 1, Qt::red); }},
+        {"painted in place", [](Table& t) { QPainter(&t.surface.Picture.edit()).fillRect(0, 0, 1, 1, Qt::red); }},
         {"new size", [](Table& t) { t.surface.Width = 160; }},
     };
     for (const auto& [what, change] : cases) {
