@@ -36,12 +36,6 @@ struct PluginCallFailed : BadFrame {
     explicit PluginCallFailed(const char* call) : BadFrame(std::string("item plug-in: ") + call + " failed") {}
 };
 
-bool IsItemTaggedChat(const GameFrame& f)
-{
-    const std::uint32_t tag = frame::readBigEndian32(f, frame::ItemTag);
-    return tag == 272 || tag == 260;
-}
-
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -553,17 +547,6 @@ void ProponeselfMouseMove(Client& client, const MouseEvent& event)
         items.PropVideoSeat = 1;
 }
 
-void EndItemVideo(Client& client)
-{
-    ItemState& items = client.items;
-    items.PropVideoShown = false;
-    if (items.PropVideoSeat < 1 || items.PropVideoSeat > 4 || !items.plugin) return;
-    const auto seat = static_cast<std::int16_t>(items.PropVideoSeat - 1);
-    items.PropVideoSeat = 0;
-    bool ignored = false;
-    Contained(client, "ShowVarloVideo", [&](ItemPlugin& p) { return p.ShowVarloVideo(seat, false, 0, ignored); });
-}
-
 void ConnectItemBridge(Client& client)
 {
     Client* c = &client;
@@ -577,13 +560,6 @@ void ConnectItemBridge(Client& client)
     game.pluginClearUser = [c](int seat) { PluginClearUser(*c, seat); };
     client.game.settle.seams.pluginInitShowEnd = [c] { PluginInitShowEnd(*c); };
     client.core.table.itemFrame = [c](GameFrame& f) { ItemFrameToPlugin(*c, f); };
-    // Chat frames with the item tag are the plug-in's; the others stay with the chat.
-    game.chatFrame = [c, before = std::move(game.chatFrame)](GameFrame& f) {
-        if (IsItemTaggedChat(f))
-            ItemFrameToPlugin(*c, f);
-        else
-            before(f);
-    };
 
     items.ExitGameDll = [c](std::int16_t reason) { ExitGameDll(*c, reason); };
     items.release = [c] { ReleaseItemPlugin(*c); };
@@ -600,7 +576,6 @@ void ConnectItemBridge(Client& client)
         if (c->items.loaded() && c->items.plugin && !c->items.plugin->SetKeyDown(key))
             qWarning("item plug-in: SetKeyDown failed");
     };
-    items.endVideo = [c] { EndItemVideo(*c); };
 
     // The core's calls on the plug-in, each under the gate the plug-in's state sets.
     TableLink& core = client.core.table;
@@ -625,6 +600,13 @@ void ConnectItemBridge(Client& client)
     core.pluginRelease = [c] {
         if (c->items.release) c->items.release();
     };
+    // The table's move over Pic1 ends the own item video while the plug-in's object exists.
+    client.table.seams.pluginObjectExists = [c] { return c->items.plugin != nullptr; };
+    client.table.seams.pluginShowVarloVideo = [c](std::int16_t seat, bool show) {
+        bool shown = false;
+        Contained(*c, "ShowVarloVideo", [&](ItemPlugin& p) { return p.ShowVarloVideo(seat, show, 0, shown); });
+        return shown;
+    };
     client.table.seams.pluginSetBankState = [c](std::int16_t state) {
         if (c->items.loaded())
             Contained(*c, "setbankstate", [&](ItemPlugin& p) { return p.setbankstate(state); });
@@ -642,11 +624,6 @@ void ConnectItemBridge(Client& client)
     f.Bank.onClick = [c] { BankClick(*c); };
     f.ImgProp.onClick = [c](std::int16_t index) { BoxClick(*c, index); };
     f.Proponeself.onMouseMove = [c](const MouseEvent& e) { ProponeselfMouseMove(*c, e); };
-    // The table's own pointer moves end the item video; whatever else handles them still runs.
-    f.Pic1.onMouseMove = [c, before = std::move(f.Pic1.onMouseMove)](const MouseEvent& e) {
-        EndItemVideo(*c);
-        if (before) before(e);
-    };
 }
 
 }  // namespace pexadu
