@@ -1,11 +1,27 @@
-# pexadu_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
+# pexadu_add_test(NAME SOURCES... LIBS ... [TIMEOUT seconds]): one GoogleTest executable, run whole
+# as one CTest entry.
 function(pexadu_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   # HeadlessDisplay picks the offscreen platform when the machine has no display.
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/HeadlessDisplay.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Paths are compiled in: a list of variables in ENVIRONMENT would be split into properties.
   target_compile_definitions(${name} PRIVATE PEXADU_BUILD_DIR="${CMAKE_BINARY_DIR}" PEXADU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  # Tests are listed when ctest runs, never at link time: a build runs no test program.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 300)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  pexadu_register_test(${name} TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()
+
+# pexadu_register_test(NAME TIMEOUT seconds [ENVIRONMENT VAR=value...]): runs the test program NAME
+# once, all its tests in one process. The program prints each test as it starts and lists the
+# failed ones at its end, so ctest --output-on-failure still names the test that failed or crashed;
+# the results also go to test-results/NAME.xml in the build folder.
+function(pexadu_register_test name)
+  cmake_parse_arguments(R "" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+  add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${R_TIMEOUT})
+  if(R_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${R_ENVIRONMENT}")
+  endif()
 endfunction()

@@ -76,7 +76,7 @@ inline constexpr const char* kExitQuestion = "您真的要退出吗？";
 inline constexpr const char* kEscapeWarning = "游戏正在进行，逃跑会扣分！";
 inline constexpr int TRANSLUCENT_ALPHA = 200;
 
-// Windows of the NT family, versions 5 and 6, drew the dialogs translucent.
+// The dialogs are drawn translucent on systems of the NT family, versions 5 and 6.
 bool DrawsTranslucent(const SystemVersion& version);
 
 // The exit button, the frame's close picture and Esc: shows the dialog centred (with the escape

@@ -1,4 +1,5 @@
-// The 272-byte record that is the only thing on the wire, in both directions.
+// The 272-byte record that is the only thing on the wire, in both directions, and the fields
+// every message kind shares. The message numbers are the client's protocol table (core/Protocol.h).
 #pragma once
 
 #include <array>
@@ -40,17 +41,5 @@ inline void writeLittleEndian32(GameFrame& f, std::size_t at, std::uint32_t v)
     for (std::size_t i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 }  // namespace frame
-
-// Message numbers of the frames the client builds or reads.
-enum MsgNumber : std::uint8_t {
-    MsgAction = 3,
-    MsgReady = 16,  // also MsgLeave, with Result 0
-    MsgLogin = 18,
-    MsgChat = 19,
-    MsgKeepAlive = 24,
-    MsgReconnect = 28,
-    MsgReconnectReply = 29,
-    MsgItemCommand = 45,
-};
 
 }  // namespace pexadu

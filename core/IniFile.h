@@ -14,7 +14,7 @@ namespace pexadu {
 
 class classIniFile {
 public:
-    // Reads are cut at this many bytes, less one for the closing NUL the desktop's buffers had.
+    // Reads are cut at this many bytes, less one kept for a closing NUL.
     static constexpr int kValueBufferSize = 1024;
 
     // The value of the key, trimmed of blanks; "" when file, section or key is missing.

@@ -2,6 +2,7 @@
 
 #include "core/Core.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "core/Waits.h"
 
@@ -34,7 +35,7 @@ void SendLeave(Core& client)
 {
     auto& core = client.core;
     GameFrame leave{};
-    leave[frame::MsgNo] = MsgReady;
+    leave[frame::MsgNo] = MsgLeave;
     leave[frame::SeatBit] = core.table.ownServerSeat();
 
     client.core.LeftTable = true;

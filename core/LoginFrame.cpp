@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "core/Protocol.h"
 #include "platform/Gbk.h"
 
 namespace pexadu {

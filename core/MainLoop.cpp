@@ -3,12 +3,12 @@
 #include "core/Core.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 
 namespace pexadu {
 namespace {
 
-constexpr std::uint8_t MsgPlayerLeft = 21;
 constexpr int HELD_CIGARETTE_KIND = 129;
 constexpr int HELD_RENDERED_KIND = 386;
 
@@ -19,7 +19,7 @@ int ItemCommandKind(const GameFrame& frame)
 
 bool IsLeaveFrame(const GameFrame& frame)
 {
-    return frame[frame::MsgNo] == MsgReady && frame[frame::Result] == 0;
+    return frame[frame::MsgNo] == MsgLeave && frame[frame::Result] == 0;
 }
 
 void SendJob(Core& client)

@@ -5,6 +5,7 @@
 
 #include "core/Core.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "platform/Gbk.h"
 
 namespace pexadu {
@@ -23,7 +24,7 @@ void WriteChatText(Core& client, GameFrame& frame)
     const QList<uint> characters = client.core.PendingChat.toUcs4();
     const auto count = std::min<qsizetype>(characters.size(), CHAT_CHARACTERS_MAX);
     GbkCodec gbk;
-    std::size_t p = frame::Body;
+    std::size_t p = frame::Text;
     for (qsizetype i = 0; i < count; ++i) {
         char code[2];
         const int length = gbk.encodeChar(static_cast<char32_t>(characters[i]), code);
@@ -31,12 +32,6 @@ void WriteChatText(Core& client, GameFrame& frame)
     }
     std::fill(frame.begin() + static_cast<std::ptrdiff_t>(p), frame.end(), std::uint8_t{0});
     client.core.PendingChat.clear();
-}
-
-bool IsItemRecord(const GameFrame& frame)
-{
-    const std::uint32_t tag = frame::readBigEndian32(frame, frame::ItemTag);
-    return tag == 272 || tag == 260;
 }
 
 }  // namespace
@@ -60,7 +55,7 @@ std::int32_t RecvBytesWaiting(const Core& client)
 bool SendFrame(Core& client, GameFrame& frame)
 {
     auto& core = client.core;
-    if (frame[frame::MsgNo] == MsgChat && !IsItemRecord(frame)) {
+    if (frame[frame::MsgNo] == MsgChat && !IsChatItem(frame)) {
         if (core.PendingChat.isEmpty()) return false;
         WriteChatText(client, frame);
     }

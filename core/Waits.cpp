@@ -37,7 +37,7 @@ void WaitMilliseconds(EventLoop& loop, std::int16_t milliseconds, bool pump)
 {
     if (milliseconds <= 0) return;
     if (!pump) {
-        // Runs no event, like the original busy loop, but without spinning a core.
+        // Runs no event while it waits, and sleeps rather than spinning a core.
         loop.sleepMs(milliseconds);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "client/Client.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Play.h"
 #include "game/TablePieces.h"

@@ -19,7 +19,7 @@
 namespace pexadu {
 namespace {
 
-constexpr std::size_t kRecipientByte = 6;
+constexpr std::size_t kRecipientByte = frame::SeatBit;
 constexpr std::size_t kStarterByte = 11;
 constexpr std::size_t kCountByte = 15;
 constexpr std::size_t kCardsByte = 16;

@@ -4,6 +4,7 @@
 
 #include "client/Client.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "game/Deal.h"
 #include "game/LoginReplies.h"
 #include "game/Turn.h"
@@ -14,21 +15,6 @@ namespace pexadu {
 namespace {
 
 // The numbers the game handles itself; every other one belongs to the item plug-in.
-enum ServerMsg : std::uint8_t {
-    MsgDeal = 1,
-    MsgTurn = 2,
-    MsgHandResult = 9,
-    MsgRoomNotice = 16,
-    MsgServerChat = 19,
-    MsgUserInfo = 20,
-    MsgPlayerLeft = 21,
-    MsgForcedExit = 22,
-    MsgReadyMark = 23,
-    MsgItemScore = 46,
-    MsgMyGold = 91,
-    MsgPlayerGold = 92,
-};
-
 bool IsGameMessage(std::uint8_t number)
 {
     switch (number) {
@@ -38,7 +24,7 @@ bool IsGameMessage(std::uint8_t number)
     case MsgTurn:
     case MsgHandResult:
     case MsgRoomNotice:
-    case MsgServerChat:
+    case MsgChat:
     case MsgUserInfo:
     case MsgPlayerLeft:
     case MsgForcedExit:
@@ -67,7 +53,7 @@ void Dispatch(Client& client, GameFrame& frame)
     case MsgUserInfo: OnUserInfo(client, frame); return;
     case MsgHandResult: later.handResult(frame); return;
     case MsgRoomNotice: later.roomNotice(frame); return;
-    case MsgServerChat: later.chatFrame(frame); return;
+    case MsgChat: later.chatFrame(frame); return;
     case MsgPlayerLeft: later.playerLeft(frame); return;
     case MsgForcedExit: later.forcedExit(frame); return;
     case MsgReadyMark: later.readyMark(frame); return;

@@ -1,6 +1,6 @@
 // What the hand asks of the subsystems around it that are built on their own: the boards and
-// notices of the social windows, sounds, the item plug-in, and the branches of frames that
-// belong to later work. An empty seam does nothing, so the hand runs and is tested alone.
+// notices of the social windows, sounds, the item plug-in, and the frames that other handlers
+// take. An empty seam does nothing, so the hand runs and is tested alone.
 #pragma once
 
 #include <QString>
@@ -44,8 +44,8 @@ struct GameSeams {
     // A hand result still held for the plug-in is shown before a deal starts the results afresh.
     Seam<void()> pluginShowHeldResult;
 
-    // Branches of later work: the hand results (settlement), room notices, chat, departures,
-    // forced exits, ready marks and gold changes.
+    // Frames that other handlers take: the hand results (settlement), room notices, chat,
+    // departures, forced exits, ready marks and gold changes.
     Seam<void(GameFrame&)> handResult;
     Seam<void(GameFrame&)> roomNotice;
     Seam<void(GameFrame&)> chatFrame;

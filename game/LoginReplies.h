@@ -7,8 +7,6 @@ namespace pexadu {
 
 struct Client;
 
-inline constexpr std::uint8_t MsgLoginReply = 18;
-
 void OnLoginReply(Client& client, const GameFrame& frame);
 void OnReconnectReply(Client& client, const GameFrame& frame);
 

@@ -5,6 +5,7 @@
 
 #include "client/Client.h"
 #include "core/TextHelpers.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Playable.h"
 #include "game/TablePieces.h"

@@ -5,6 +5,7 @@
 #include "client/Client.h"
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
+#include "core/Protocol.h"
 #include "core/Waits.h"
 #include "game/Dispatcher.h"
 #include "core/FrameText.h"
@@ -21,8 +22,7 @@
 namespace pexadu {
 namespace {
 
-constexpr std::uint8_t MsgMyGold = 91;
-constexpr std::size_t KindByte = 15;
+constexpr std::size_t KindByte = frame::Result;
 constexpr std::size_t ArmByte = 11;
 constexpr std::size_t OwnTextMaskByte = 11;
 constexpr std::size_t RunningNowByte = 13;
@@ -30,7 +30,6 @@ constexpr std::size_t MultipleByte = 16;
 constexpr std::size_t SignByte = 16;
 constexpr std::size_t MagnitudeByte = 17;
 constexpr std::size_t AccountFirst = 25, AccountLast = 41;
-constexpr std::size_t ExitTextFirst = 16, ExitTextLast = 215;
 constexpr float ForcedExitPauseSeconds = 2.0f;
 
 void RequireOwnSeat(const Client& client, const char* what)
@@ -215,7 +214,7 @@ void OnForcedExit(Client& client, const GameFrame& frame)
     client.core.InHand = false;
     if (!client.core.AwayQuickPlay) ShowHero(client);
     SleepSeconds(client.sys.loop, ForcedExitPauseSeconds);
-    const QString text = ReadFrameText(frame, ExitTextFirst, ExitTextLast);
+    const QString text = ReadFrameText(frame, frame::Text, frame::TextLast);
     StopOrDeferPlugin(client);
     SetOtherExitText(client, text);
     ShowOtherExitCentred(client);

@@ -20,7 +20,7 @@ struct Client;
 enum TurnKind : std::uint8_t { TurnOpen = 0, TurnPlay = 1, TurnAsk = 2, TurnGive = 4, TurnFinalPlay = 10 };
 
 namespace turn {
-inline constexpr std::size_t NextSeat = 6;
+inline constexpr std::size_t NextSeat = frame::SeatBit;
 inline constexpr std::size_t Kind = 8;
 inline constexpr std::size_t Seat = 9;
 inline constexpr std::size_t CardId = 12;

@@ -17,7 +17,7 @@
 namespace pexadu {
 namespace {
 
-constexpr std::size_t kOwnSeatByte = 6;
+constexpr std::size_t kOwnSeatByte = frame::SeatBit;
 constexpr std::size_t kReadyByte = 208;
 constexpr std::size_t kSeatByte = 226;
 constexpr std::size_t kWealthByte = 234;

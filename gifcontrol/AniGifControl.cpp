@@ -113,8 +113,8 @@ bool AniGifControl::loadAnimatedGIF_File(const QString& fileName)
 {
     QFile file(fileName);
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
-        // The original loaded the bytes it already held when the file was missing; a missing
-        // file is a failed load.
+        // A missing file is a failed load: the bytes held from an earlier load are dropped, so
+        // nothing stale is shown in its place.
         gifBytes_.clear();
         clearGif();
         frameTotal_ = 0;
@@ -236,8 +236,8 @@ bool AniGifControl::setAnimationTimer(int mode)
     if (mode == 0) {
         stopTimer();
         action_ = ActionStop;
-        // Stopping while frames 2..n wait for the deferred build builds them now: the original
-        // lost them (a pause, a step or a hide inside those 20 ms left them blank for good).
+        // Stopping while frames 2..n wait for the deferred build builds them now, so that a
+        // pause, a step or a hide inside those 20 ms never leaves them blank.
         if (animation_.buildPending()) {
             animation_.buildRest();
             finishBuild(false);

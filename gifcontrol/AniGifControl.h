@@ -4,8 +4,8 @@
 //
 // The control is a plain object that a host window carries (AniGifHost); AniGifWidget hosts it on
 // a Qt window. Its timer is a pexadu::Timer from the EventLoop it is given, owned by the control
-// and holding a closure: the Windows original's per-instance machine-code callback stub has no
-// counterpart. The timer is switched off on every clear and destroyed with the control.
+// and holding a closure that reaches this instance. The timer is switched off on every clear and
+// destroyed with the control.
 //
 // Event handlers must not destroy the control that raises them (post a task for that).
 #pragma once
@@ -195,7 +195,7 @@ private:
     std::int32_t stretch_ = kDefaultStretch;
     std::int32_t minFrameDelay_ = kDefaultMinFrameDelay;
     std::int32_t loops_ = 0;
-    // Completed passes; wide so that no number of passes overflows it (the original's 16 bits did).
+    // Completed passes; 64 bits wide, so that no number of passes overflows it.
     std::int64_t loopCount_ = 0;
     std::int32_t mirrored_ = 0;
     std::int32_t delayAnimation_ = kDefaultDelayAnimation;

@@ -2,14 +2,14 @@
 //
 // The buffer is the canvas as 32-bit premultiplied ARGB (QImage's Format_ARGB32_Premultiplied):
 // a 24-bit composition and its 1-bit mask in one pixel. Alpha 0 is a mask bit 1 (the
-// surface under it stays visible), and such a pixel is black, as the original composition is under
-// a white mask bit. Without a mask every pixel is opaque and uncovered canvas is black.
+// surface under it stays visible), and such a pixel is black: the composition keeps black under
+// a set mask bit. Without a mask every pixel is opaque and uncovered canvas is black.
 //
-// The desktop control composed inside each paint (ComposeFrame before, draw, ComposeFrame after). Paints
-// can be merged or repeated on Qt, so here the composition moves only when a frame is presented:
+// Each frame has a "before" step, its drawing and an "after" step. Paints can be merged or
+// repeated on Qt, so the composition moves only when a frame is presented, never inside a paint:
 // present(k) first carries out the previous frame's "after" step (disposal 2 or 3), then the
-// "before" step and the drawing of frame k. Between presents the buffer is exactly what the
-// original paint showed, and a paint only copies it.
+// "before" step and the drawing of frame k. Between presents the buffer is exactly the frame on
+// show, and a paint only copies it.
 #pragma once
 
 #include "FrameBuilder.h"

@@ -1,12 +1,9 @@
 // Turns the frames the reader mapped into colour indices, all frames in one buffer,
 // and decides how frames layer over each other (the composition buffer and its mask).
 //
-// The Windows original re-wrapped each frame as a one-frame GIF with an index-ramp palette and let
-// the system picture loader draw it into one 8-bit strip. Here the frame is decoded by our own LZW
-// decoder (our own) straight into its slot: frame i's Width x Height
-// indices, top row first, at offset(i) of one buffer. That keeps the point (every frame as
-// 8-bit indices in one block, colours applied only when drawing) without the strip's wasted rows
-// under short frames.
+// Each frame is decoded by our own LZW decoder straight into its slot: frame i's Width x Height
+// indices, top row first, at offset(i) of one buffer. Every frame is kept as 8-bit indices in one
+// block and colours are applied only when drawing; a short frame takes only its own rows.
 #pragma once
 
 #include "GifReader.h"

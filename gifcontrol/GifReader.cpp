@@ -15,7 +15,7 @@ constexpr std::uint8_t kApplicationLabel = 0xFF;
 constexpr std::uint8_t kGraphicControlLabel = 0xF9;
 
 // The byte readers over the file at `pos`; each returns false at the end of the data
-// (the desktop's error 53, "End of File"), leaving `pos` where it was.
+// (a read past the end), leaving `pos` where it was.
 struct Cursor {
     std::span<const std::uint8_t> data;
     std::size_t pos = 0;

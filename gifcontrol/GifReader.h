@@ -2,7 +2,7 @@
 // rectangle, timing, transparency, disposal, colour table and where its image data lies. It never
 // decompresses image data (that is the frame builder's job).
 //
-// Positions are 0-based offsets into the file's bytes (the desktop version counted from 1).
+// Positions are 0-based offsets into the file's bytes.
 #pragma once
 
 #include "GifLimits.h"

@@ -1,6 +1,6 @@
 // The control's property store (its saved properties): written at design time, read
 // when the form loads. A write whose value equals its default stores nothing, and a read of a key
-// that is not stored gives the default, as the Windows property bag does.
+// that is not stored gives the default, so only the values changed from their defaults are kept.
 #pragma once
 
 #include <QString>

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/Client.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Countdowns.h"
 #include "game/Dispatcher.h"

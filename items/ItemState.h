@@ -1,6 +1,7 @@
 // State of the item plug-in bridge. Without a plug-in the state stays 0 and nothing is called.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -72,6 +73,10 @@ struct ItemState {
 
     // GetBaoInfo's geometry and pictures, for the treasure boxes.
     ItemPluginBoxes Boxes;
+    // Its two pictures, decoded once at the start of each box phase and shared by every box and
+    // prize image (null when refused).
+    QImage BoxImage;
+    QImage PrizeImage;
 
     // The item label LbProp's timing on TimerProp.
     std::unique_ptr<Timer> TimerProp;

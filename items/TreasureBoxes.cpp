@@ -1,10 +1,13 @@
 #include "items/TreasureBoxes.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -44,11 +47,22 @@ QStringList Pieces(const QString& joined)
     return pieces;
 }
 
+// A picture from the plug-in, refused from its header when it is far larger than a box or a
+// prize could be shown, before anything is decoded.
+constexpr int kMaxPictureSide = 1024;
+
 QImage Picture(const std::vector<std::uint8_t>& bytes)
 {
-    QImage image;
-    if (!bytes.empty()) image.loadFromData(bytes.data(), static_cast<int>(bytes.size()));
-    return image;
+    if (bytes.empty() || bytes.size() > std::size_t(std::numeric_limits<int>::max())) return QImage();
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+        return QImage();
+    QImage image = reader.read();
+    return image.size() == size ? image : QImage();
 }
 
 SettlementState& Settle(Client& client) { return client.game.settle; }
@@ -86,7 +100,7 @@ void PlaceBox(Client& client, int k, bool enabled)
     box->Top = static_cast<float>(b.boxPositions[static_cast<std::size_t>(k)][1]);
     box->Width = static_cast<float>(b.boxSize[0]);
     box->Height = static_cast<float>(b.boxSize[1]);
-    box->setPicture(Picture(b.boxPicture));
+    box->setPicture(client.items.BoxImage);
     box->Visible = true;
     box->Enabled = enabled;
     f.Pic1.bringToFront(*box);
@@ -151,7 +165,7 @@ bool TakeOff(Client& client)
         image->Height = static_cast<float>(b.prizeSize[1]);
         image->Left = static_cast<float>(b.boxCentre[0] - HalfEven(b.prizeSize[0] / 2.0));
         image->Top = static_cast<float>(b.boxCentre[1] - HalfEven(b.prizeSize[1] / 2.0));
-        image->setPicture(Picture(b.prizePicture));
+        image->setPicture(items.PrizeImage);
         image->Visible = true;
         const auto s = static_cast<std::size_t>(std::clamp<int>(flight.seat, 0, 3));
         x1 = static_cast<float>(b.seatPositions[s][0]);
@@ -235,6 +249,8 @@ void PlayBaoXiang(Client& client)
     MainFormModel& f = Form(client);
     SetCaption(client, QString());
     items.BoxPicks.fill(-1);
+    items.BoxImage = Picture(items.Boxes.boxPicture);
+    items.PrizeImage = Picture(items.Boxes.prizePicture);
 
     QString t;
     if (HasPrize(client, 0)) {

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/ItemPluginAbi.h"
 
@@ -17,6 +20,8 @@ namespace {
 // request, a board text or a prize text never needs more.
 constexpr std::uint32_t kPictureCapacity = 1u << 20;
 constexpr std::uint32_t kTextCapacity = 4096;
+// Descriptor numbers tried for a name the dynamic loader has not seen yet.
+constexpr int kNameTries = 64;
 
 ItemPluginLoad Refused(std::string why)
 {
@@ -249,60 +254,106 @@ private:
 
 ItemPluginLoad DlItemPluginLoader::load(const std::filesystem::path& programDir)
 {
-    if (!answer_) {
-        if (!programDir.is_absolute()) {
-            answer_ = Refused("the program's folder is not an absolute path");
-        } else {
-            answer_ = LoadFile(programDir / kItemPluginRelativePath);
-        }
-    }
+    if (!answer_) answer_ = LoadFrom(programDir);
     return *answer_;
 }
 
-ItemPluginLoad DlItemPluginLoader::LoadFile(const std::filesystem::path& file)
-{
-    if (!file.is_absolute()) return Refused("not an absolute path");
-    const std::filesystem::path folder = file.parent_path();
+namespace {
 
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) {
-        ItemPluginLoad none = Refused("no plug-in folder");
-        none.noFile = true;
-        return none;
+// A descriptor closed when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
     }
-    if (!S_ISDIR(st.st_mode)) return Refused("the plug-in folder is no folder");
-    if (auto why = UnsafeOwnership(st, "the plug-in folder")) return Refused(*why);
+    ~Fd()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
 
-    // Opened without following a link, so that the checks see the file itself.
-    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
-        if (e == ENOENT) {
-            ItemPluginLoad none = Refused("no plug-in file");
-            none.noFile = true;
-            return none;
+ItemPluginLoad Absent(std::string why)
+{
+    ItemPluginLoad none = Refused(std::move(why));
+    none.noFile = true;
+    return none;
+}
+
+// A folder on the way down: itself, not a link, and only its owner may change what it holds.
+std::optional<std::string> UnsafeFolder(int fd, const std::string& what)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return "cannot read the status of " + what;
+    if (!S_ISDIR(st.st_mode)) return what + " is no folder";
+    return UnsafeOwnership(st, what.c_str());
+}
+
+}  // namespace
+
+ItemPluginLoad DlItemPluginLoader::LoadFrom(const std::filesystem::path& programDir)
+{
+    if (!programDir.is_absolute()) return Refused("the program's folder is not an absolute path");
+
+    // Every step is opened from the descriptor of the one above it and never through a link, so
+    // the folders checked are the folders walked, and the file checked is the file loaded:
+    // nothing renamed or linked in between can be reached.
+    Fd folder(open(programDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.fd < 0) return Refused(std::string("cannot open the program's folder: ") + std::strerror(errno));
+    if (auto why = UnsafeFolder(folder.fd, "the program's folder")) return Refused(*why);
+
+    const std::filesystem::path relative(kItemPluginRelativePath);
+    const std::string fileName = relative.filename().string();
+    for (const auto& step : relative.parent_path()) {
+        const std::string what = "the folder " + step.string();
+        Fd next(openat(folder.fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) {
+            const int e = errno;
+            if (e == ENOENT) return Absent("no plug-in folder");
+            if (e == ELOOP) return Refused(what + " is a link");
+            if (e == ENOTDIR) return Refused(what + " is no folder");
+            return Refused("cannot open " + what + ": " + std::strerror(e));
         }
+        if (auto why = UnsafeFolder(next.fd, what)) return Refused(*why);
+        folder = std::move(next);
+    }
+
+    // Not blocking: a FIFO in the file's place must not stop the table.
+    Fd file(openat(folder.fd, fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.fd < 0) {
+        const int e = errno;
+        if (e == ENOENT) return Absent("no plug-in file");
         return Refused(e == ELOOP ? "the plug-in file is a link" : std::string("cannot open: ") + std::strerror(e));
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { close(fd); }
-    } closer{fd};
-    if (fstat(fd, &st) != 0) return Refused("cannot read the file's status");
+    struct stat st {};
+    if (fstat(file.fd, &st) != 0) return Refused("cannot read the file's status");
     if (!S_ISREG(st.st_mode)) return Refused("the plug-in file is no regular file");
     if (auto why = UnsafeOwnership(st, "the plug-in file")) return Refused(*why);
+    // A second name elsewhere would let whoever owns that folder replace it.
+    if (st.st_nlink != 1) return Refused("the plug-in file has more than one name");
 
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The very descriptor checked is loaded. The loader answers a name it has loaded before
+    // with that earlier library, so the descriptor moves to a number whose name is new.
+    std::string self;
+    for (int tries = 0;; ++tries) {
+        self = "/proc/self/fd/" + std::to_string(file.fd);
+        void* earlier = dlopen(self.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!earlier) break;
+        dlclose(earlier);
+        if (tries == kNameTries) return Refused("no fresh descriptor name to load the plug-in by");
+        Fd moved(fcntl(file.fd, F_DUPFD_CLOEXEC, file.fd + 1));
+        if (moved.fd < 0) return Refused(std::string("cannot move the descriptor: ") + std::strerror(errno));
+        file = std::move(moved);
+    }
+    void* handle = dlopen(self.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* e = dlerror();
         return Refused(std::string("cannot load: ") + (e ? e : "unknown"));
-    }
-    // The file loaded is the file checked: nobody but its owner could have put another there
-    // meanwhile, and the owner did not.
-    struct stat after {};
-    if (stat(file.c_str(), &after) != 0 || after.st_dev != st.st_dev || after.st_ino != st.st_ino) {
-        dlclose(handle);
-        return Refused("the plug-in file changed while it was loaded");
     }
     auto entry = reinterpret_cast<pexadu_item_plugin_entry_fn>(dlsym(handle, PEXADU_ITEM_PLUGIN_ENTRY));
     if (!entry) {

@@ -17,7 +17,7 @@ struct WindowMessage {
     std::uint32_t lParam = 0;
 };
 
-// The system command a restore or minimise sends, as the desktop defines it.
+// The system command a restore or minimise sends: the numbers the lobby and the client agree on.
 inline constexpr std::uint32_t kWmSysCommand = 0x0112;
 inline constexpr std::uint32_t kScRestore = 0xF120;
 inline constexpr std::uint32_t kScMinimize = 0xF020;

@@ -1,9 +1,9 @@
-// INI files in GBK, read and written by section and key as the desktop's profile functions do:
+// INI files in GBK, read and written by section and key:
 // names compared without letter case, values trimmed of blanks and of one pair of enclosing
 // quotes, every line the write does not touch kept byte for byte, a missing file, section or
 // key created by the write.
 //
-// Hardened where the desktop's functions were not: a write replaces the file atomically (a
+// Hardened against damage: a write replaces the file atomically (a
 // crash leaves the old file or the new one, and the next write removes the temp file it left), CR, LF and NUL in a value are stored as blanks, a
 // name that could break the file's structure is refused, a value cut at the length limit
 // is cut between characters, and a line written after a last line that ends in a bare CR (or in

@@ -1,6 +1,6 @@
 // The TCP connection on QTcpSocket, never through a system proxy.
 //
-// States as the desktop socket control numbers them: 6 while connecting, 7 connected, 8 once the
+// States by the numbers of TcpSocket: 6 while connecting, 7 connected, 8 once the
 // peer has closed (until close() is called), 9 after a failed connect or a broken connection.
 #pragma once
 

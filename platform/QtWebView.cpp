@@ -1,21 +1,23 @@
 #include "platform/QtWebView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextObjectInterface>
 #include <QTimer>
-#include <set>
+#include <memory>
 
 #include "platform/Gbk.h"
+#include "platform/QtWebViewCleaner.h"
 
 namespace pexadu {
 namespace {
@@ -40,17 +42,40 @@ QString Gbk(const QByteArray& bytes)
     return codec.decode(bytes);
 }
 
-// A picture from the wire, refused when its size is beyond the cap before it is decoded.
-QImage DecodePicture(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > webview::kMaxPicturePixels) return QImage();
-    return reader.read();
-}
+// The network layer reads at most this much of a reply ahead of the view.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+// Pictures of the page, drawn from the view's store and nowhere else: the text layout's own
+// picture handler would load a picture's name as a file when the store has none.
+class PictureHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit PictureHandler(PageBrowser& page) : QObject(&page), page_(page) {}
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    {
+        const QTextImageFormat f = format.toImageFormat();
+        const QImage image = page_.picture(QUrl(f.name()));
+        const qreal cap = webview::kMaxShownSize;
+        qreal w = f.hasProperty(QTextFormat::ImageWidth) ? std::clamp(f.width(), 0.0, cap) : -1;
+        qreal h = f.hasProperty(QTextFormat::ImageHeight) ? std::clamp(f.height(), 0.0, cap) : -1;
+        if (image.isNull()) return QSizeF(std::max(w, 0.0), std::max(h, 0.0));
+        if (w < 0 && h < 0) return QSizeF(std::min<qreal>(image.width(), cap), std::min<qreal>(image.height(), cap));
+        if (w < 0) w = std::min(cap, h * image.width() / image.height());
+        if (h < 0) h = std::min(cap, w * image.height() / image.width());
+        return QSizeF(w, h);
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    {
+        const QImage image = page_.picture(QUrl(format.toImageFormat().name()));
+        if (!image.isNull()) painter->drawImage(rect, image);
+    }
+
+private:
+    PageBrowser& page_;
+};
 
 }  // namespace
 
@@ -66,7 +91,7 @@ QString DecodePage(const QByteArray& bytes, const QByteArray& contentType)
     return utf8.hasError() ? Gbk(bytes) : text;
 }
 
-PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent)
+PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent), pictures_(new PictureHandler(*this))
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -81,12 +106,23 @@ PageBrowser::PageBrowser(QWidget* parent) : QTextBrowser(parent)
 
 QVariant PageBrowser::loadResource(int type, const QUrl& name)
 {
-    const QUrl url = pageUrl.resolved(name);
-    if (auto it = store.find(url); it != store.end()) return it->second;
-    if (type == QTextDocument::ImageResource || type == QTextDocument::StyleSheetResource) wanted.emplace_back(type, url);
-    // Never an empty answer: the document would then look for a file of that name itself.
+    if (auto it = store.find(pageUrl.resolved(name)); it != store.end()) return it->second;
+    // Never an invalid answer: the document would then look for a file of that name itself.
     if (type == QTextDocument::StyleSheetResource) return QVariant(QString());
     return QVariant(QImage());
+}
+
+QImage PageBrowser::picture(const QUrl& url) const
+{
+    const auto it = store.find(pageUrl.resolved(url));
+    return it == store.end() ? QImage() : it->second.value<QImage>();
+}
+
+void PageBrowser::showPage(const QString& html)
+{
+    // Again at each page: the handler must be the layout's, whatever the browser did meanwhile.
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, pictures_);
+    setHtml(html);
 }
 
 QtWebView::QtWebView(QNetworkAccessManager& network) : network_(network), limit_(new QTimer(this))
@@ -123,7 +159,7 @@ void QtWebView::abortAll()
     pendingResources_ = 0;
 }
 
-QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap)
+QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap, std::function<void(QNetworkReply*, QByteArray)> done)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -132,6 +168,7 @@ QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply* reply = network_.get(request);
+    reply->setReadBufferSize(kReadBufferBytes);
     replies_.emplace_back(reply);
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
         // A page may move to another web address, never to a file or another scheme.
@@ -145,10 +182,46 @@ QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap)
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > cap) reply->abort();
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64) {
-        if (received > cap) reply->abort();
+    // The body gathers here, one read buffer at a time; one byte over the cap ends the fetch.
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QIODevice::readyRead, reply, [reply, body, cap] {
+        if (body->size() > cap) return;
+        body->append(reply->read(cap + 1 - body->size()));
+        if (body->size() > cap) reply->abort();
+    });
+    const unsigned generation = generation_;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, cap, generation, done = std::move(done)] {
+        reply->deleteLater();
+        if (generation != generation_) return;
+        if (reply->error() == QNetworkReply::NoError && body->size() <= cap)
+            body->append(reply->read(cap + 1 - body->size()));
+        QByteArray bytes = std::move(*body);
+        *body = QByteArray();
+        if (bytes.size() > cap) bytes = QByteArray();
+        done(reply, std::move(bytes));
     });
     return reply;
+}
+
+QImage QtWebView::decodePicture(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header's size decides before anything is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > webview::kMaxPictureSide ||
+        size.height() > webview::kMaxPictureSide)
+        return QImage();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > pixelsLeft_) return QImage();
+    // A decoder that finds more than its header said stops at this many megabytes.
+    reader.setAllocationLimit(int(webview::kMaxPictureSide * webview::kMaxPictureSide * 4 / (1024 * 1024)));
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != size) return QImage();
+    pixelsLeft_ -= pixels;
+    return image;
 }
 
 PageBrowser* QtWebView::page()
@@ -184,12 +257,8 @@ void QtWebView::navigate(const QString& address)
         later(&QtWebView::fail);
         return;
     }
-    QNetworkReply* reply = fetch(url, webview::kMaxPageBytes);
-    const unsigned generation = generation_;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
-        reply->deleteLater();
-        if (generation == generation_) pageArrived(reply);
-    });
+    fetch(url, webview::kMaxPageBytes,
+          [this](QNetworkReply* reply, QByteArray bytes) { pageArrived(reply, std::move(bytes)); });
 }
 
 void QtWebView::later(void (QtWebView::*step)())
@@ -200,11 +269,10 @@ void QtWebView::later(void (QtWebView::*step)())
     });
 }
 
-void QtWebView::pageArrived(QNetworkReply* reply)
+void QtWebView::pageArrived(QNetworkReply* reply, QByteArray bytes)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 ||
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || bytes.isEmpty() ||
         bytes.size() > webview::kMaxPageBytes) {
         fail();
         return;
@@ -214,29 +282,23 @@ void QtWebView::pageArrived(QNetworkReply* reply)
     page.pageUrl = reply->url();
     page.document()->setBaseUrl(page.pageUrl);
     page.store.clear();
-    page.wanted.clear();
-    const QString html = DecodePage(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-    page.setHtml(html);
-    // Pictures are asked for when the text is laid out; walking the document finds them all now.
-    for (QTextBlock block = page.document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat())
-                page.wanted.emplace_back(int(QTextDocument::ImageResource),
-                                         page.pageUrl.resolved(QUrl(format.toImageFormat().name())));
-        }
-    }
-    std::set<QUrl> seen;
+    pixelsLeft_ = webview::kPagePicturePixels;
+    styleArrived_ = false;
+    CleanPage clean =
+        CleanHtml(DecodePage(bytes, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()), page.pageUrl);
+    // Only the clean page is kept.
+    bytes = QByteArray();
     std::vector<std::pair<int, QUrl>> fetches;
-    for (const auto& [type, url] : page.wanted) {
-        if (!seen.insert(url).second) continue;
-        if (!webview::IsWebAddress(url) || int(fetches.size()) >= webview::kMaxResources) {
-            page.store[url] = type == QTextDocument::StyleSheetResource ? QVariant(QString()) : QVariant(QImage());
-            continue;
-        }
-        fetches.emplace_back(type, url);
+    for (const QUrl& url : clean.pictures) {
+        page.store[url] = QVariant(QImage());
+        fetches.emplace_back(int(QTextDocument::ImageResource), url);
     }
-    page.wanted.clear();
+    for (const QUrl& url : clean.styleSheets) {
+        page.store[url] = QVariant(QString());
+        fetches.emplace_back(int(QTextDocument::StyleSheetResource), url);
+    }
+    page.cleanHtml = std::move(clean.html);
+    page.showPage(page.cleanHtml);
 
     if (onDownloadComplete) {
         const unsigned generation = generation_;
@@ -250,29 +312,32 @@ void QtWebView::pageArrived(QNetworkReply* reply)
     }
     stage_ = Stage::Resources;
     pendingResources_ = int(fetches.size());
-    const unsigned generation = generation_;
     for (const auto& [type, url] : fetches) {
-        QNetworkReply* r = fetch(url, webview::kMaxResourceBytes);
-        connect(r, &QNetworkReply::finished, this, [this, r, type = type, url = url, generation] {
-            r->deleteLater();
-            if (generation == generation_) resourceArrived(r, type, url);
+        const qint64 cap =
+            type == QTextDocument::StyleSheetResource ? webview::kMaxStyleSheetBytes : webview::kMaxResourceBytes;
+        fetch(url, cap, [this, type = type, url = url](QNetworkReply* reply, QByteArray bytes) {
+            resourceArrived(reply, type, url, std::move(bytes));
         });
     }
 }
 
-void QtWebView::resourceArrived(QNetworkReply* reply, int type, const QUrl& url)
+void QtWebView::resourceArrived(QNetworkReply* reply, int type, const QUrl& url, QByteArray bytes)
 {
     if (!browser_) return;
     PageBrowser& page = *browser_;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
-    const QByteArray bytes = ok ? reply->readAll() : QByteArray();
-    if (type == QTextDocument::StyleSheetResource)
-        page.store[url] = QVariant(ok && bytes.size() <= webview::kMaxResourceBytes ? DecodePage(bytes, {}) : QString());
-    else
-        page.store[url] = QVariant(ok && bytes.size() <= webview::kMaxResourceBytes ? DecodePicture(bytes) : QImage());
-    // Ahead of what the document kept of its first, empty answer.
-    page.document()->addResource(type, url, page.store[url]);
+    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && !bytes.isEmpty();
+    // What fails keeps its empty answer.
+    if (ok && type == QTextDocument::StyleSheetResource) {
+        const QString sheet = DecodePage(bytes, {});
+        page.store[url] = QVariant(sheet);
+        // Ahead of what the document kept of its first, empty answer.
+        page.document()->addResource(type, url, QVariant(sheet));
+        styleArrived_ = true;
+    } else if (ok) {
+        QImage image = decodePicture(bytes);
+        if (!image.isNull()) page.store[url] = QVariant(std::move(image));
+    }
     if (--pendingResources_ > 0) return;
     complete();
 }
@@ -281,9 +346,13 @@ void QtWebView::complete()
 {
     limit_->stop();
     if (stage_ == Stage::Resources && browser_) {
-        // Laid out again, now with the pictures.
-        browser_->document()->markContentsDirty(0, browser_->document()->characterCount());
-        browser_->viewport()->update();
+        // Laid out again, now with the pictures; read again when style sheets came.
+        if (styleArrived_) {
+            browser_->showPage(browser_->cleanHtml);
+        } else {
+            browser_->document()->markContentsDirty(0, browser_->document()->characterCount());
+            browser_->viewport()->update();
+        }
     }
     stage_ = Stage::Idle;
     if (auto handler = onDocumentComplete) handler();
@@ -297,6 +366,7 @@ void QtWebView::fail()
     if (!browser_) return;
     browser_->pageUrl = QUrl();
     browser_->store.clear();
+    browser_->cleanHtml.clear();
     browser_->clear();
     const unsigned generation = generation_;
     if (auto handler = onNavigateError) handler();
@@ -347,3 +417,5 @@ void QtWebViews::attach(QWidget* parent)
 }
 
 }  // namespace pexadu
+
+#include "QtWebView.moc"

@@ -1,14 +1,17 @@
-// The real page views: QNetworkAccessManager fetches, QTextBrowser shows (see WebView.h). A view's
+// The real page views: QNetworkAccessManager fetches, libxml2 cleans (QtWebViewCleaner.h),
+// QTextBrowser shows the clean page (see WebView.h). A view's
 // browser widget is made when it is first shown or given a page; until attach() gives the views
 // the table as parent they stay hidden.
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QTextBrowser>
 #include <QUrl>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -21,17 +24,26 @@ class QTimer;
 
 namespace pexadu {
 
-// The shown page. Every resource the document asks for is answered from the view's own store,
-// so the text browser never reads a file; what is missing is noted for the fetcher.
+// The shown page, always a clean one (QtWebViewCleaner.h). Every resource the document asks for
+// is answered from the view's own store, which holds only what the view's fetcher brought, and
+// anything else with an empty answer of its type; pictures are drawn by a handler of the view's
+// own that looks only in that store. So no path of the text browser reads a file.
 class PageBrowser : public QTextBrowser {
     Q_OBJECT
 public:
     explicit PageBrowser(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
+    // Shows a clean page; its pictures are drawn from the store.
+    void showPage(const QString& cleanHtml);
+    // The stored picture of an address, or a null picture.
+    QImage picture(const QUrl& url) const;
 
     QUrl pageUrl;
+    QString cleanHtml;
     std::map<QUrl, QVariant> store;
-    std::vector<std::pair<int, QUrl>> wanted;
+
+private:
+    QObject* pictures_;
 };
 
 class QtWebView : public QObject, public WebView {
@@ -52,9 +64,12 @@ public:
 
 private:
     enum class Stage { Idle, Page, Resources };
-    QNetworkReply* fetch(const QUrl& url, qint64 cap);
-    void pageArrived(QNetworkReply* reply);
-    void resourceArrived(QNetworkReply* reply, int type, const QUrl& url);
+    // A GET whose body is gathered here, a small read buffer at a time, and cut at cap: the
+    // network layer never holds more of it. done gets the reply and the body.
+    QNetworkReply* fetch(const QUrl& url, qint64 cap, std::function<void(QNetworkReply*, QByteArray)> done);
+    void pageArrived(QNetworkReply* reply, QByteArray bytes);
+    void resourceArrived(QNetworkReply* reply, int type, const QUrl& url, QByteArray bytes);
+    QImage decodePicture(const QByteArray& bytes);
     void fail();
     void complete();
     void abortAll();
@@ -73,6 +88,9 @@ private:
     Stage stage_ = Stage::Idle;
     unsigned generation_ = 0;
     int pendingResources_ = 0;
+    bool styleArrived_ = false;
+    // Decoded pixels the page's pictures may still take.
+    qint64 pixelsLeft_ = 0;
 };
 
 class QtWebViews : public WebViews {

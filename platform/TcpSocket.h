@@ -1,5 +1,5 @@
-// The client's one TCP connection, with the state numbers of the desktop socket control the
-// game was written against (7 = connected), and its data-arrival and close events.
+// The client's one TCP connection, its states by the numbers the main loop tests
+// (7 = connected), and its data-arrival and close events.
 #pragma once
 
 #include <cstddef>

@@ -41,8 +41,8 @@ public:
 
 private:
     bool deliver(const std::string& caption, const WindowMessage& message, bool waitForAnswer);
-    // Reads what has reached our window. Inside a send's wait only sent messages are handled, as
-    // the desktop does; posted ones are kept for the loop.
+    // Reads what has reached our window. Inside a send's wait only sent messages are handled, so
+    // the sender's answer never waits behind the loop; posted ones are kept for the loop.
     void receiveAll(bool insideSend);
     void handleHeld();
 

@@ -1,7 +1,8 @@
 // The table's embedded page views. A view fetches an http or https page and shows it as static
 // rich text: no script runs, no link is followed, the page has no context menu, and its pictures
-// and style sheets come only through the same fetcher, never from a local file. A page's size
-// and its time to load are capped.
+// and style sheets come only through the same fetcher, never from a local file. A page's size,
+// its time to load and the decoded pixels of its pictures are capped, and it is shown only as
+// a clean, shallow copy of itself.
 //
 // Events, as the table's handlers expect them: downloadComplete when the page's body has arrived,
 // documentComplete when the page (with what could be had of its pictures) is shown, and
@@ -43,10 +44,13 @@ public:
 namespace webview {
 inline constexpr qint64 kMaxPageBytes = 1 << 20;
 inline constexpr qint64 kMaxResourceBytes = 1 << 20;
-inline constexpr int kMaxResources = 16;
+inline constexpr qint64 kMaxStyleSheetBytes = 64 * 1024;
 inline constexpr int kMaxRedirects = 5;
 inline constexpr int kLoadLimitMs = 15000;
-inline constexpr qint64 kMaxPicturePixels = 4 * 1024 * 1024;
+// All the pictures of one page together, decoded; a picture wider or taller than a pane many
+// times over is refused from its header, before it is decoded.
+inline constexpr qint64 kPagePicturePixels = 2 * 1024 * 1024;
+inline constexpr int kMaxPictureSide = 1024;
 // An absolute http or https address with a host; every other scheme (file, data, javascript,
 // ftp ...) and every relative or malformed address is refused.
 inline bool IsWebAddress(const QUrl& url)

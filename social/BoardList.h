@@ -1,4 +1,4 @@
-// A list box of the boards as a model: its lines, its text colour as the desktop writes colours
+// A list box of the boards as a model: its lines, its text colour as the game stores colours
 // (a 32-bit value with red in the low byte), the selected row and the row shown at its top.
 #pragma once
 

@@ -21,7 +21,7 @@ const QColor kListBack(255, 192, 128);
 const QColor kNameColour(255, 255, 128);
 constexpr int kAlpha = 200;
 
-// The desktop's colour values keep red in the low byte.
+// The game's colour values keep red in the low byte.
 QColor FromColourValue(std::int32_t value)
 {
     const auto v = static_cast<std::uint32_t>(value);

@@ -4,6 +4,7 @@
 
 #include "client/Client.h"
 #include "core/Rings.h"
+#include "core/Protocol.h"
 #include "social/Talk.h"
 #include "table/Form.h"
 

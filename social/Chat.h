@@ -15,7 +15,7 @@ struct Client;
 inline constexpr const char* kSaysWords = "说道： ";
 inline constexpr const char* kTooFastLine = "（发送消息太快！）";
 inline constexpr int kChatThrottleMs = 800;
-// Key press codes of the chat box, as the desktop numbers them.
+// Key press codes of the chat box (the virtual-key numbers the game uses).
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyBackspace = 8;
 // The history is emptied on a key press once it holds more lines than this.

@@ -4,6 +4,7 @@
 
 #include "client/Client.h"
 #include "core/FrameText.h"
+#include "core/Protocol.h"
 #include "social/Chat.h"
 #include "social/Huifu.h"
 #include "social/PostLine.h"
@@ -12,8 +13,6 @@
 namespace pexadu {
 namespace {
 
-constexpr std::size_t kTextFirst = 16;
-constexpr std::size_t kTextLast = 215;
 constexpr std::int16_t kBlinks = 8;
 constexpr int kBubblePeak = 210;
 constexpr int kBubbleFadeIn = 8;
@@ -31,12 +30,6 @@ int BitIndex(std::uint8_t bit)
 int RelativeSeat(Client& client, std::uint8_t bit)
 {
     return (BitIndex(bit & 0x0F) + 4 - BitIndex(client.table.custom[0].ServerSeat)) & 3;
-}
-
-bool IsItemRecord(const GameFrame& frame)
-{
-    const std::uint32_t tag = frame::readBigEndian32(frame, frame::ItemTag);
-    return tag == 272 || tag == 260;
 }
 
 bool IsAsciiLetterOrDigit(QChar c)
@@ -114,7 +107,7 @@ std::optional<QString> PhraseVoiceFile(Client& client, int s, const GameFrame& f
 
 void RouteChatFrame(Client& client, GameFrame& frame)
 {
-    if (IsItemRecord(frame)) {
+    if (IsChatItem(frame)) {
         client.core.table.itemFrame(frame);
         return;
     }
@@ -123,7 +116,7 @@ void RouteChatFrame(Client& client, GameFrame& frame)
 
 void ShowChatMessage(Client& client, const GameFrame& frame)
 {
-    const QString text = ReadFrameText(frame, kTextFirst, kTextLast);
+    const QString text = ReadFrameText(frame, frame::Text, frame::TextLast);
     if ((frame[frame::SeatBit] & 0x0F) == 0) {
         PostLine(client, text);
         return;

@@ -1,6 +1,7 @@
 #include "table/FunctionButtons.h"
 
 #include "client/Client.h"
+#include "core/Protocol.h"
 #include "table/Form.h"
 #include "table/Keys.h"
 #include "table/Pictures.h"

@@ -63,7 +63,7 @@ public:
     [[noreturn]] void endProgram(EndReason reason, const std::string& why) override { throw ProgramEnded(reason, why); }
 };
 
-// Windows by caption, in memory. Captions compare without letter case, as the desktop's do.
+// Windows by caption, in memory. Captions compare without letter case, as UnixLobbyLink's do.
 class MemoryLobbyLink : public LobbyLink {
 public:
     bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
@@ -80,7 +80,7 @@ public:
     };
     std::vector<Delivery> deliveries;
     // Runs when a message reaches another window, before post or send returns: a test's lobby
-    // can answer from here (for a send, while the sender waits, as the desktop allows).
+    // can answer from here (for a send, while the sender waits, as a real lobby can).
     std::function<void(const Delivery&)> onDelivered;
 
     // The test's side: another window (the lobby) that records what reaches it.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "ChatFixture.h"
+#include "core/Protocol.h"
 #include "social/Chat.h"
 #include "social/ChatPanels.h"
 #include "social/Talk.h"

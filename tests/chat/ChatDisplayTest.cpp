@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ChatFixture.h"
+#include "core/Protocol.h"
 #include "social/Chat.h"
 #include "social/ChatDisplay.h"
 #include "social/Huifu.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ChatFixture.h"
+#include "core/Protocol.h"
 #include "social/Chat.h"
 #include "social/Huifu.h"
 #include "social/Talk.h"

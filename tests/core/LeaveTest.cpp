@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "core/Protocol.h"
 #include "core/Leave.h"
 #include "core/Rings.h"
 

@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 
 namespace pexadu::testing {
@@ -100,11 +101,24 @@ TEST_F(LobbyRequests, RestoreAndMinimiseSendTheSystemCommand)
 
 TEST_F(LobbyRequests, ABlankCaptionRestoresNothingAndAMissingWindowEnds)
 {
+    // A window whose caption is the blank one: a request that reached it would be seen.
+    fakes.lobby.addWindow("   ");
     client.core.launch.LobbyCaption = QStringLiteral("   ");
     EXPECT_NO_THROW(RestoreLobby(client));
     EXPECT_NO_THROW(MinimizeLobby(client));
+    EXPECT_TRUE(fakes.lobby.deliveries.empty());
+    EXPECT_TRUE(fakes.lobby.received("   ").empty());
+    EXPECT_TRUE(lobbyReceived().empty());
+
     client.core.launch.LobbyCaption = QStringLiteral("no such window");
-    EXPECT_THROW(RestoreLobby(client), ProgramEnded);
+    try {
+        RestoreLobby(client);
+        ADD_FAILURE() << "the program went on without its lobby";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.reason, EndReason::LobbyGone);
+    }
+    EXPECT_TRUE(fakes.lobby.deliveries.empty());
+    EXPECT_TRUE(lobbyReceived().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 
 namespace pexadu::testing {
@@ -125,8 +126,10 @@ TEST_F(MainLoop, ASilentLinkDuringAHandReturnsToIdleAfterFiveThousandPasses)
     fakes.socket.deliver(Bytes(Frame(20)));
     ticks(2);
     client.core.InHand = true;
-    client.core.DeadLinkTicks = DEAD_LINK_LIMIT - 2;
+    // Two ticks make one receive pass: the 4,999th pass finds nothing to do, the 5,000th ends the hand.
+    client.core.DeadLinkTicks = 4998;
     ticks(2);
+    EXPECT_EQ(client.core.DeadLinkTicks, 4999);
     EXPECT_FALSE(called("resetTable"));
     std::vector<QString> shown;
     client.core.table.addSysmsg.replace([&](int, const QString& t) { shown.push_back(t); });

@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 
 namespace pexadu::testing {

@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "core/Startup.h"
 
 namespace pexadu::testing {

@@ -21,7 +21,7 @@ struct Client : Peer {
     {
         std::vector<GameFrame> out;
         for (const GameFrame& f : sent)
-            if (f[frame::MsgNo] == MsgChatNo) out.push_back(f);
+            if (f[frame::MsgNo] == MsgChat) out.push_back(f);
         return out;
     }
     Token token() const

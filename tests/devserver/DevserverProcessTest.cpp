@@ -2,6 +2,7 @@
 // logins and reconnects, a whole hand played by a small client that follows the frames, the
 // faults on command, and the command line.
 #include "core/GameFrame.h"
+#include "core/Protocol.h"
 #include "tools/devserver/Cards.h"
 #include "tools/devserver/Frames.h"
 

@@ -144,6 +144,21 @@ TEST_F(DevserverTable, SeatsTheClientWithThreeBotsAndTellsItOfEverySeat)
     EXPECT_EQ(scheduler.ms, 15000);
 }
 
+TEST_F(DevserverTable, TheStartCommandDealsTheFirstHandAtOnceAndOnlyThen)
+{
+    Commands commands(table, [] {});
+    EXPECT_FALSE(commands.run("start")) << "no client yet: three seats are empty";
+    logIn();
+    ASSERT_EQ(scheduler.ms, 15000);
+    ASSERT_TRUE(commands.run("start"));
+    ASSERT_NE(table.hand(), nullptr);
+    EXPECT_TRUE(out.has("deal 1 "));
+    EXPECT_EQ(client.of(MsgDeal).size(), 1u);
+    EXPECT_FALSE(commands.run("start")) << "a hand runs";
+    EXPECT_FALSE(commands.run("start now"));
+    EXPECT_EQ(client.of(MsgDeal).size(), 1u);
+}
+
 TEST_F(DevserverTable, AWholeHandWithTheClientEndsInFourResultsAndTheNextHandWaitsForItsReady)
 {
     logIn();

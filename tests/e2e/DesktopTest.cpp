@@ -186,8 +186,9 @@ TEST(Desktop, F1OnTheTableSendsTheClientAwayAndItsTurnsRunOutAtOnce)
 {
     Table t;
     // Turns of 8 s and no grace: a client that was not away would be timed out by the server
-    // before its own countdown played; the deal comes 10 s after the table is full.
-    t.start({"--turn-seconds", "8", "--grace-seconds", "0", "--start-seconds", "10"});
+    // before its own countdown played. The first hand waits until F1 has taken effect: the
+    // server deals it on its start command, whatever time the start-up, the clicks and F1 took.
+    t.start({"--turn-seconds", "8", "--grace-seconds", "0", "--start-seconds", "3600"});
     if (::testing::Test::HasFatalFailure()) return;
     // The painted frame: its caption bar in the skin's colours.
     t.waitForPixel("frame", 500, 10, PictureAt("skin", 12, 10));
@@ -199,6 +200,8 @@ TEST(Desktop, F1OnTheTableSendsTheClientAwayAndItsTurnsRunOutAtOnce)
     t.key("F1");
     ASSERT_TRUE(t.lobby->waitForLine("0x112 0xf020", kLimit)) << t.dumps();
     EXPECT_EQ(t.countLobby("0x112 0xf020"), minimisedBefore + 1);
+    EXPECT_TRUE(t.server->seen().filter(QRegularExpression("^deal ")).isEmpty()) << t.dumps();
+    t.server->write("start");
     ASSERT_TRUE(t.server->waitForLine("deal 1", kLimit)) << t.dumps();
     ASSERT_TRUE(t.server->waitForLine("hand-end 1", kHandLimit)) << t.dumps();
     int own = 0;

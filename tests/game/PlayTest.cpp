@@ -51,8 +51,8 @@ TEST_F(Play, OutsideTheOwnTurnNothingHappens)
 
 TEST_F(Play, ClicksDuringTheMoveSendNoSecondActionAndLoseNoCard)
 {
-    // A gift's picture (index 34 and up) was enabled during the move in the old close-up; make
-    // the hand hold one so the click below reaches it.
+    // A gift's picture (index 34 and up) must be disabled during the move like the others; make
+    // the hand hold one so that the click below would reach it.
     const int heartsNine = slotOf(H, 9);
     int secondCalls = 0;
     fakes.loop.schedule(fakes.loop.nowMs() + 60, [&] {

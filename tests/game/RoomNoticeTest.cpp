@@ -204,17 +204,9 @@ TEST_F(RoomFixture, TheFirstRoomInformationAfterALoginPlacesTheDisplayBesideTheW
     EXPECT_TRUE(client.core.SeatChangeArmed);
     EXPECT_TRUE(game().SeatChangePending);
     auto& f = form();
-    EXPECT_FLOAT_EQ(f.Time_Img.Left, f.Imgwealth.Left + f.Imgwealth.Width - 50);
-    EXPECT_FLOAT_EQ(f.Time_Img.Top, f.Imgwealth.Top - 120);
-    EXPECT_FLOAT_EQ(f.Number.Left, f.Time_Img.Left + 48);
-    EXPECT_FLOAT_EQ(f.Number.Top, f.Time_Img.Top + 5);
-    EXPECT_FLOAT_EQ(f.ImgShuffle.Left, f.Time_Img.Left + f.Time_Img.Width + 6);
-    EXPECT_FLOAT_EQ(f.ImgShuffle.Top, f.Number.Top + 2);
-    EXPECT_FLOAT_EQ(f.LblShuffle.Top, f.ImgShuffle.Top + 6);
-    EXPECT_FLOAT_EQ(f.WebBrowser2.Left, f.ImgShuffle.Left);
-    EXPECT_FLOAT_EQ(f.WebBrowser2.Top, f.ImgShuffle.Top + f.ImgShuffle.Height);
-    EXPECT_FLOAT_EQ(f.WebBrowser2.Width, f.ImgShuffle.Width);
-    EXPECT_FLOAT_EQ(f.WebBrowser2.Height, 2 * f.ImgShuffle.Height);
+    // Placed beside the wealth picture (the places at both scales: RoomPlacement below).
+    EXPECT_FLOAT_EQ(f.Time_Img.Left, 34);
+    EXPECT_FLOAT_EQ(f.ImgShuffle.Left, 121);
     // Armed, not running: nothing shows yet, the wealth marks do.
     EXPECT_FALSE(f.ImgShuffle.Visible);
     EXPECT_TRUE(two().navigations.empty());
@@ -268,6 +260,47 @@ TEST_F(RoomFixture, RoomNoticesOfKindOneAndTwoChangeNothing)
         feed(f);
         EXPECT_TRUE(game().RoomInfoExpected);
         EXPECT_TRUE(sysmsg.filter("金币不够").isEmpty());
+    }
+}
+
+struct PlacementCase {
+    float scale;
+    // Time_Img, Number, ImgShuffle, LblShuffle: Left and Top; WebBrowser2: Left, Top, Width, Height.
+    float clockLeft, clockTop, numberLeft, numberTop, shuffleLeft, shuffleTop, labelLeft, labelTop;
+    float pageLeft, pageTop, pageWidth, pageHeight;
+};
+
+// The wealth picture stands at 4X, 517Y and is 80 x 29 pixels at both scales, the clock 81X wide,
+// the seat-change picture 185 x 35 pixels.
+TEST(RoomPlacement, TheFirstRoomInformationPlacesTheClockTheSeatChangePictureAndItsPageAtBothScales)
+{
+    const PlacementCase cases[] = {
+        {1, 34, 397, 82, 402, 121, 404, 121, 410, 121, 439, 185, 70},
+        {test::kReduced, 44.0625f, 310.15625f, 81.5625f, 314.0625f, 112.03125f, 315.625f, 112.03125f, 320.3125f,
+         112.03125f, 350.625f, 185, 70},
+    };
+    for (const PlacementCase& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << k.scale);
+        test::TableClient t(k.scale);
+        test::LayOutTable(t.client);
+        ConnectGameFlow(t.client);
+        t.client.game.RoomInfoExpected = true;  // as after a login reply
+        GameFrame frame = RoomInfo(1, 0, 5);
+        jiema(t.client, frame);
+        ASSERT_FALSE(t.client.game.RoomInfoExpected);
+        const auto& f = Form(t.client);
+        EXPECT_FLOAT_EQ(f.Time_Img.Left, k.clockLeft);
+        EXPECT_FLOAT_EQ(f.Time_Img.Top, k.clockTop);
+        EXPECT_FLOAT_EQ(f.Number.Left, k.numberLeft);
+        EXPECT_FLOAT_EQ(f.Number.Top, k.numberTop);
+        EXPECT_FLOAT_EQ(f.ImgShuffle.Left, k.shuffleLeft);
+        EXPECT_FLOAT_EQ(f.ImgShuffle.Top, k.shuffleTop);
+        EXPECT_FLOAT_EQ(f.LblShuffle.Left, k.labelLeft);
+        EXPECT_FLOAT_EQ(f.LblShuffle.Top, k.labelTop);
+        EXPECT_FLOAT_EQ(f.WebBrowser2.Left, k.pageLeft);
+        EXPECT_FLOAT_EQ(f.WebBrowser2.Top, k.pageTop);
+        EXPECT_FLOAT_EQ(f.WebBrowser2.Width, k.pageWidth);
+        EXPECT_FLOAT_EQ(f.WebBrowser2.Height, k.pageHeight);
     }
 }
 

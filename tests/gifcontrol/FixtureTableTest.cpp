@@ -32,6 +32,27 @@ std::vector<std::string> fixtureNames()
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Files the control refuses, and files cut short or damaged on purpose.
+bool isRefused(const std::string& name) { return startsWith(name, "refuse-"); }
+bool isDamaged(const std::string& name) { return startsWith(name, "trunc-") || startsWith(name, "damage-"); }
+
+// The files that are whole GIFs: every frame of them can be composed.
+std::vector<std::string> completeFixtureNames()
+{
+    std::vector<std::string> names;
+    for (const std::string& name : fixtureNames())
+        if (!isRefused(name) && !isDamaged(name)) names.push_back(name);
+    return names;
+}
+
+std::string testName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param.substr(0, info.param.size() - 4);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 class FixtureTable : public ::testing::TestWithParam<std::string> {
 protected:
     std::vector<std::uint8_t> bytes() const { return gifref::readFile(kFixtures + "/" + GetParam()); }
@@ -41,9 +62,12 @@ protected:
         if (GetParam() == "signature-mixed-case.gif") std::copy_n("GIF", 3, data.begin());
         return gifref::readWithGiflib(data);
     }
-    bool refused() const { return startsWith(GetParam(), "refuse-"); }
-    bool damaged() const { return startsWith(GetParam(), "trunc-") || startsWith(GetParam(), "damage-"); }
+    bool refused() const { return isRefused(GetParam()); }
+    bool damaged() const { return isDamaged(GetParam()); }
 };
+
+// The composed canvases are compared for the whole files only; the others frame by frame.
+class CompleteFixtureTable : public FixtureTable {};
 
 void expectSameFrame(const GifAnimation& ours, int k, const gifref::Frame& ref)
 {
@@ -123,9 +147,8 @@ TEST_P(FixtureTable, EveryFrameMatchesGiflibIndexByIndex)
     for (std::size_t i = 0; i < ref.frames.size(); ++i) expectSameFrame(ours, static_cast<int>(i) + 1, ref.frames[i]);
 }
 
-TEST_P(FixtureTable, EveryComposedFrameMatchesTheReferenceCompositionOfGiflibFrames)
+TEST_P(CompleteFixtureTable, EveryComposedFrameMatchesTheReferenceCompositionOfGiflibFrames)
 {
-    if (refused() || damaged()) GTEST_SKIP() << "compared frame by frame only";
     const auto data = bytes();
     const gifref::File ref = giflib(data);
     ASSERT_TRUE(ref.complete) << ref.error;
@@ -152,13 +175,8 @@ TEST_P(FixtureTable, EveryComposedFrameMatchesTheReferenceCompositionOfGiflibFra
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gifs, FixtureTable, ::testing::ValuesIn(fixtureNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param.substr(0, info.param.size() - 4);
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Gifs, FixtureTable, ::testing::ValuesIn(fixtureNames()), testName);
+INSTANTIATE_TEST_SUITE_P(Gifs, CompleteFixtureTable, ::testing::ValuesIn(completeFixtureNames()), testName);
 
 // Every prefix of a multi-frame file: nothing reads outside the data, and every frame that lies
 // wholly inside the prefix is the frame of the whole file.

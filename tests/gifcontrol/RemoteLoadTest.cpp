@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 
 using namespace pexadu;
 using namespace pexadu::gif;
@@ -133,11 +134,16 @@ TEST(RemoteQt, DownloadsFromAnHttpServer)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     const QByteArray body = gifBytes();
+    // /a.gif is the GIF; any other file is missing, and its error page is a GIF all the same,
+    // so that only the reply's status can tell the download failed.
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         QTcpSocket* s = server.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, s, [s, body] {
-            if (!s->readAll().contains("\r\n\r\n")) return;
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nConnection: close\r\nContent-Length: " +
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, body, request] {
+            request->append(s->readAll());
+            if (!request->contains("\r\n\r\n")) return;
+            const QByteArray status = request->startsWith("GET /a.gif ") ? "200 OK" : "404 Not Found";
+            s->write("HTTP/1.1 " + status + "\r\nContent-Type: image/gif\r\nConnection: close\r\nContent-Length: " +
                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
             s->disconnectFromHost();
         });
@@ -158,12 +164,15 @@ TEST(RemoteQt, DownloadsFromAnHttpServer)
     EXPECT_FALSE(failed);
     EXPECT_EQ(gif.frameCount(), 2);
 
+    // A missing file fails; nothing of its reply is loaded.
     done = failed = false;
+    bool completed = false;
+    gif.onRemoteLoadComplete = [&](float, float, bool&) { completed = done = true; };
     gif.loadAnimatedGIF_Remote(QString("http://127.0.0.1:%1/b.gif").arg(server.serverPort()));
-    server.close();  // the second request may still be served by the open listener backlog or fail
     t.restart();
     while (!done && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(completed);
 
     failed = false;
     gif.loadAnimatedGIF_Remote("ftp://127.0.0.1/a.gif");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +34,7 @@ struct ProgramFolder {
         folder = dir / "plugin/tools";
         file = dir / kItemPluginRelativePath;
         fs::create_directories(folder);
+        fs::permissions(dir, fs::perms(0755));
         fs::permissions(dir / "plugin", fs::perms(0755));
         fs::permissions(folder, fs::perms(0755));
         fs::copy_file(library, file);
@@ -84,7 +86,7 @@ TEST_P(Refusals, LoadNothing)
     if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "changing an owner needs root";
     ProgramFolder p(*c.library);
     c.spoil(p);
-    ItemPluginLoad load = DlItemPluginLoader::LoadFile(p.file);
+    ItemPluginLoad load = DlItemPluginLoader::LoadFrom(p.dir);
     EXPECT_FALSE(load.library) << c.name;
     EXPECT_EQ(load.noFile, c.noFile) << c.name;
     EXPECT_FALSE(load.refusal.empty()) << c.name;
@@ -108,6 +110,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"another interface version", [](ProgramFolder&) {}, false, false, &kWrongVersion},
         RefusalCase{"no file", [](ProgramFolder& p) { fs::remove(p.file); }, true},
         RefusalCase{"no folder", [](ProgramFolder& p) { fs::remove_all(p.dir / "plugin"); }, true},
+        RefusalCase{"a plug-in folder others may write",
+                    [](ProgramFolder& p) { fs::permissions(p.dir / "plugin", fs::perms(0777)); }},
+        RefusalCase{"a program folder others may write", [](ProgramFolder& p) { fs::permissions(p.dir, fs::perms(0757)); }},
+        RefusalCase{"a group-writable program folder", [](ProgramFolder& p) { fs::permissions(p.dir, fs::perms(0775)); }},
+        RefusalCase{"a plug-in folder of another user",
+                    [](ProgramFolder& p) { ASSERT_EQ(chown((p.dir / "plugin").c_str(), kNobody, kNobody), 0); }, false,
+                    true},
+        RefusalCase{"a hard link to a library elsewhere",
+                    [](ProgramFolder& p) { fs::create_hard_link(p.file, p.dir / "elsewhere.so"); }},
+        RefusalCase{"the plug-in folder a link to a folder elsewhere",
+                    [](ProgramFolder& p) {
+                        fs::rename(p.dir / "plugin", p.dir / "elsewhere");
+                        fs::create_directory_symlink(p.dir / "elsewhere", p.dir / "plugin");
+                    }},
+        RefusalCase{"the tools folder a link",
+                    [](ProgramFolder& p) {
+                        fs::rename(p.folder, p.dir / "elsewhere");
+                        fs::create_directory_symlink(p.dir / "elsewhere", p.folder);
+                    }},
+        RefusalCase{"a FIFO in the file's place (and no wait for a writer)",
+                    [](ProgramFolder& p) {
+                        fs::remove(p.file);
+                        ASSERT_EQ(mkfifo(p.file.c_str(), 0644), 0);
+                    }},
         RefusalCase{"not a shared library",
                     [](ProgramFolder& p) {
                         fs::remove(p.file);
@@ -120,7 +146,7 @@ TEST(ItemLoader, ALibraryOfAnotherInterfaceVersionIsRefused)
 {
     ASSERT_TRUE(fs::exists(kWrongVersion)) << kWrongVersion;
     ProgramFolder p(kWrongVersion);
-    ItemPluginLoad load = DlItemPluginLoader::LoadFile(p.file);
+    ItemPluginLoad load = DlItemPluginLoader::LoadFrom(p.dir);
     EXPECT_FALSE(load.library);
     EXPECT_NE(load.refusal.find("version"), std::string::npos) << load.refusal;
 }

@@ -4,6 +4,8 @@
 // in the middle.
 #include "ItemFixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <fstream>
 #include <sstream>
 
@@ -154,6 +156,42 @@ TEST_F(TreasureBoxes, TheOwnClickOpensThatBoxAndFurtherClicksDoNothing)
     seconds(1);
     EXPECT_FALSE(items().BoxPhase);
     EXPECT_EQ(calls("ShowGif 1 1"), 1);
+}
+
+// A PNG of the given size, as a plug-in hands a picture over.
+std::vector<std::uint8_t> Png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+TEST_F(TreasureBoxes, TheBoxPictureIsDecodedOnceAndSharedByEveryBox)
+{
+    startWithBoxes();
+    items().Boxes.boxPicture = Png(40, 30);
+    prizes({1500, 0, 0, 0}, {"我", "", "", ""});
+    ASSERT_EQ(box(0).Picture.size(), QSize(40, 30));
+    for (int k = 1; k < 5; ++k) {
+        EXPECT_EQ(box(k).Picture.size(), QSize(40, 30)) << k;
+        // One decoded picture: the same pixels, not a copy per box.
+        EXPECT_EQ(box(k).Picture.constBits(), box(0).Picture.constBits()) << k;
+    }
+}
+
+TEST_F(TreasureBoxes, APictureFarLargerThanABoxIsRefusedBeforeItIsDecoded)
+{
+    startWithBoxes();
+    items().Boxes.boxPicture = Png(4096, 4096);
+    prizes({1500, 0, 0, 0}, {"我", "", "", ""});
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_TRUE(box(k).Visible) << k;
+        EXPECT_TRUE(box(k).Picture.isNull()) << k;
+    }
 }
 
 TEST_F(TreasureBoxes, WithoutAClickARandomOwnBoxOpensWhenZeroIsShown)

@@ -49,10 +49,28 @@ TEST(MessageBox, IsModalWithOkOnlyAndTheDefaultTitleWhileTheLoopKeepsRunning)
 TEST(MessageBox, WithDialogsLoggedOnlyItReturnsAtOnce)
 {
     qputenv("PEXADU_DIALOGS", "log");
+    // A box that shows all the same is noted and closed, so that the test fails instead of
+    // waiting for a person; the timer only fires inside a box's own event loop.
+    bool shown = false;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = true;
+            box->accept();
+        }
+    });
+    closer.start();
     QtDialogs dialogs;
+    ::testing::internal::CaptureStderr();
     dialogs.messageBox("本游戏需从游戏大厅中启动！", "警告");
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    closer.stop();
     qunsetenv("PEXADU_DIALOGS");
+    EXPECT_EQ(logged, "message [警告]: 本游戏需从游戏大厅中启动！\n");
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<QMessageBox*>(w), nullptr);
 }
 
 TEST(Screen, ReportsThePrimaryScreenAndASystemWithTranslucency)

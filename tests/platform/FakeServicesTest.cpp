@@ -1,5 +1,5 @@
 // The test services keep the rules the real ones keep: timers fire only from the loop or a pump,
-// on virtual time; pumped waits run timers and injected events, blocking sleeps run none.
+// on virtual time. What each wait runs is tested in tests/waits.
 #include <gtest/gtest.h>
 
 #include "core/Waits.h"
@@ -35,6 +35,13 @@ TEST(FakeLoop, ANewTimerIsOffWithIntervalZeroAndAnIntervalZeroTimerNeverFires)
 TEST(FakeLoop, ATimerSwitchedOffNeverFires)
 {
     FakeEventLoop loop;
+    // An interval alone does not switch a timer on.
+    auto idle = loop.createTimer();
+    int idleTicks = 0;
+    idle->onTick = [&] { ++idleTicks; };
+    idle->setInterval(100);
+    loop.advance(500);
+    EXPECT_EQ(idleTicks, 0);
     TickingTimer t(loop, 50);
     loop.advance(49);
     t.timer->setEnabled(false);
@@ -129,31 +136,6 @@ TEST(FakeLoop, ATickMaySwitchItsOwnTimerOffAndDestroyAnother)
     loop.advance(100);
     EXPECT_EQ(firstTicks, 1);
     EXPECT_EQ(secondTicks, 0);
-}
-
-TEST(FakeLoop, APumpedWaitRunsTimersAndASocketEventWhileABlockingSleepRunsNone)
-{
-    FakeServices fakes;
-    TickingTimer t(fakes.loop, 20);
-    std::size_t arrived = 0;
-    fakes.socket.onDataArrival = [&](std::size_t) { arrived += fakes.socket.takeReceived().size(); };
-    fakes.socket.connectTo("127.0.0.1", 9);
-    fakes.socket.acceptConnection();
-
-    fakes.socket.deliverAt(50, std::vector<std::uint8_t>(10, 1));
-    WaitMilliseconds(fakes.loop, 100, true);
-    EXPECT_EQ(t.ticks, 5);
-    EXPECT_EQ(arrived, 10u);
-
-    fakes.socket.deliverAt(fakes.loop.nowMs() + 50, std::vector<std::uint8_t>(7, 1));
-    fakes.loop.sleepMs(100);
-    WaitMilliseconds(fakes.loop, 100, false);
-    SleepSeconds(fakes.loop, 0.1f);
-    EXPECT_EQ(t.ticks, 5);
-    EXPECT_EQ(arrived, 10u);
-    fakes.loop.runDue();  // what waited runs on the next turn: the event once, the late timer once
-    EXPECT_EQ(arrived, 17u);
-    EXPECT_EQ(t.ticks, 6);
 }
 
 TEST(FakeSocket, ConnectsOrFailsAsTheTestSaysAndKeepsWhatWasSent)

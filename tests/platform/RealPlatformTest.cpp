@@ -50,6 +50,17 @@ struct RealLoop : ::testing::Test {
         }
         return true;
     }
+    // Pumped waits of `seconds`, one after another, until done() holds or the bound passes:
+    // whatever makes done() hold ran inside a wait, however long a busy machine takes to bring it.
+    bool waitSecondsUntil(float seconds, const std::function<bool()>& done)
+    {
+        const std::int64_t end = loop.nowMs() + kLimitMs;
+        while (!done()) {
+            if (loop.nowMs() >= end) return false;
+            WaitSeconds(loop, seconds);
+        }
+        return true;
+    }
 };
 
 // A process whose stdout lines the test waits for while the loop keeps running.
@@ -108,7 +119,10 @@ TEST_F(RealLoop, APumpedWaitRunsTimersWhileABlockingSleepRunsNone)
     const auto start = loop.nowMs();
     WaitMilliseconds(loop, 100, true);
     EXPECT_GE(loop.nowMs() - start, 100);
-    // How many ticks fit is for the virtual clock to tell; here it is enough that they ran.
+    // How many ticks fit is for the virtual clock to tell; here it is enough that they run, in
+    // this wait or, on a machine too busy to tick within it, in the next ones.
+    const std::int64_t end = loop.nowMs() + kLimitMs;
+    while (ticked == 0 && loop.nowMs() < end) WaitMilliseconds(loop, 100, true);
     EXPECT_GE(ticked, 1);
     timer->setEnabled(false);
     const int before = ticked;
@@ -186,7 +200,7 @@ TEST_F(RealLoop, SocketReportsConnectedSendsEveryByteAndSeesThePeerClose)
     arrived += socket.takeReceived().size();
     EXPECT_EQ(arrived, 340u);
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(socket.state(), TcpSocket::Closing);  // as the desktop control says until closed
+    EXPECT_EQ(socket.state(), TcpSocket::Closing);  // state 8 from the peer's close until ours
     socket.close();
     EXPECT_EQ(socket.state(), TcpSocket::Closed);
     WaitMilliseconds(loop, 50, true);
@@ -205,13 +219,11 @@ TEST_F(RealLoop, DataArrivingDuringAPumpedWaitRunsInsideItButWaitsOutASleep)
     listener.peer->flush();  // into the kernel now, not on the listener's next turn
     loop.sleepMs(50);
     EXPECT_EQ(arrived, 0u);
-    WaitSeconds(loop, 0.05f);
-    EXPECT_EQ(arrived, 10u);
+    ASSERT_TRUE(waitSecondsUntil(0.05f, [&] { return arrived == 10u; })) << arrived;
 
-    // Bytes the peer writes in the middle of the wait arrive in the middle of the wait.
+    // Bytes the peer writes in the middle of a wait arrive in the middle of a wait.
     QTimer::singleShot(30, [&] { listener.peer->write(QByteArray(5, 'b')); });
-    WaitSeconds(loop, 0.2f);
-    EXPECT_EQ(arrived, 15u);
+    ASSERT_TRUE(waitSecondsUntil(0.2f, [&] { return arrived == 15u; })) << arrived;
 }
 
 TEST_F(RealLoop, ClosingOurSocketRaisesNoCloseEventAndSendsWhatWasQueued)

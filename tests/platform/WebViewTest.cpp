@@ -13,13 +13,13 @@
 #include <QWidget>
 
 #include "platform/Gbk.h"
+#include "PageServer.h"
 #include "platform/QtWebView.h"
 
 namespace pexadu {
 namespace {
 
 constexpr int kLimitMs = 60000;
-const QString kServer = QStringLiteral(PEXADU_SOURCE_DIR "/tools/pageserver/pageserver.py");
 
 void Write(const QString& path, const QByteArray& bytes)
 {
@@ -28,14 +28,9 @@ void Write(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-struct PageServer {
-    QTemporaryDir folder;
-    QProcess process;
-    QStringList lines;
-    QByteArray partial;
-    QString base;
-
-    PageServer()
+// The pages and pictures these tests fetch.
+struct TestPages : PageServer {
+    TestPages()
     {
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::red);
@@ -49,46 +44,12 @@ struct PageServer {
         Write(folder.path() + "/gbk.html",
               "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>" +
                   gbk.encode(QStringLiteral("欢迎光临")) + "</body></html>");
-        process.start("python3", {kServer, folder.path()});
-        process.waitForStarted(10000);
-        const auto port = waitFor("port ");
-        if (port) base = QStringLiteral("http://127.0.0.1:%1").arg(port->section(u' ', 1, 1));
-    }
-    ~PageServer()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000)) process.kill();
-        process.waitForFinished(5000);
-    }
-    void drain()
-    {
-        partial += process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = partial.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(partial.left(end)).trimmed();
-            partial.remove(0, end + 1);
-        }
-    }
-    std::optional<QString> waitFor(const QString& needle)
-    {
-        QDeadlineTimer deadline(kLimitMs);
-        for (;;) {
-            drain();
-            for (const QString& line : lines)
-                if (line.contains(needle)) return line;
-            if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return std::nullopt;
-            process.waitForReadyRead(100);
-        }
-    }
-    QStringList requests()
-    {
-        drain();
-        return lines.filter(QRegularExpression("^GET "));
+        start();
     }
 };
 
 struct WebViewTest : ::testing::Test {
-    PageServer server;
+    TestPages server;
     QtWebViews views;
     QtWebView& view = *static_cast<QtWebView*>(views.view(1));
     QStringList events;

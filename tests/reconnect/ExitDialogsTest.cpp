@@ -6,6 +6,7 @@
 #include "core/ExitDialogs.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
+#include "core/Protocol.h"
 #include "tests/core/ClientFixture.h"
 
 namespace pexadu::testing {

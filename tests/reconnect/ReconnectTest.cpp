@@ -4,6 +4,7 @@
 
 #include "core/ConnectLinkRecovery.h"
 #include "core/LoginFrame.h"
+#include "core/Protocol.h"
 #include "core/Reconnect.h"
 #include "core/Rings.h"
 #include "core/Socks5.h"
@@ -50,17 +51,17 @@ TEST_F(Reconnect, TwentyOneAttemptsThreeSecondsApartThenTheGiveUp)
     const int before = fakes.socket.connects;
     const std::int64_t lost = fakes.loop.nowMs();
 
-    fakes.loop.advance(RECONNECT_PERIOD_MS - 10);
+    fakes.loop.advance(3000 - 10);
     EXPECT_EQ(fakes.socket.connects, before) << "the first attempt comes about 3 s after the loss";
-    for (int attempt = 1; attempt <= RECONNECT_ATTEMPTS_MAX; ++attempt) {
-        fakes.loop.advance(RECONNECT_PERIOD_MS);
+    for (int attempt = 1; attempt <= 21; ++attempt) {
+        fakes.loop.advance(3000);
         EXPECT_EQ(fakes.socket.connects, before + attempt) << "at " << fakes.loop.nowMs() - lost << " ms";
         EXPECT_EQ(sysmsg[0], QStringList{QStringLiteral("正在重新连接服务器...")});
     }
     EXPECT_FALSE(client.core.dialogs.frmOtherExit.visible);
 
-    fakes.loop.advance(RECONNECT_PERIOD_MS);  // the 22nd tick
-    EXPECT_EQ(fakes.socket.connects, before + RECONNECT_ATTEMPTS_MAX);
+    fakes.loop.advance(3000);  // the 22nd tick
+    EXPECT_EQ(fakes.socket.connects, before + 21);
     const auto& dialog = client.core.dialogs.frmOtherExit;
     EXPECT_TRUE(dialog.visible);
     EXPECT_TRUE(dialog.topmost);
@@ -74,8 +75,8 @@ TEST_F(Reconnect, TwentyOneAttemptsThreeSecondsApartThenTheGiveUp)
     EXPECT_FALSE(driver().cycleRunning());
 
     // Nothing further happens however long the client sits there.
-    fakes.loop.advance(10 * RECONNECT_PERIOD_MS);
-    EXPECT_EQ(fakes.socket.connects, before + RECONNECT_ATTEMPTS_MAX);
+    fakes.loop.advance(10 * 3000);
+    EXPECT_EQ(fakes.socket.connects, before + 21);
 }
 
 TEST_F(Reconnect, TheRequestCarriesTokenAndGameIdAndQueuedFramesFollowIt)

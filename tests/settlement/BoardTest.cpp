@@ -5,6 +5,7 @@
 
 #include "SettlementFixture.h"
 #include "core/MainLoop.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "game/Countdowns.h"
 #include "game/Dispatcher.h"

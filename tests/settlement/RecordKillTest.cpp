@@ -1,6 +1,7 @@
-// A process killed (SIGKILL) at any moment while it saves hands leaves the record file as it was
-// before the save or as it is after it, byte for byte, and the next save removes the temp file
-// the kill left behind.
+// A process killed (SIGKILL) inside a save of hands leaves the record file as it was before the
+// save or as it is after it, byte for byte, and the next save removes the temp file the kill left
+// behind. The saver holds at a point inside the save and is killed there: half way through its
+// first write, before the fsync, before the rename, and after the rename.
 #include <QDir>
 #include <QFile>
 
@@ -12,9 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <random>
-#include <thread>
 #include <string>
 
 #include "RecordSequence.h"
@@ -44,17 +43,19 @@ QStringList TempFiles(const std::filesystem::path& folder)
 // The saver's stdout, line by line.
 class Saver {
 public:
-    Saver(const std::filesystem::path& folder, int first, int last)
+    Saver(const std::filesystem::path& folder, int first, int last, int holdStep, const char* point)
     {
         // Everything the child needs is made before the fork: after it, with other threads in this
         // process, the child may only call what is safe in a signal handler.
         const std::string a = std::to_string(first), b = std::to_string(last), f = folder.string();
+        const std::string h = std::to_string(holdStep);
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(fds[1], 1);
-            ::execl(RECORD_SAVER, RECORD_SAVER, f.c_str(), a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+            ::execl(RECORD_SAVER, RECORD_SAVER, f.c_str(), a.c_str(), b.c_str(), h.c_str(), point,
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -150,10 +151,16 @@ protected:
 
 TEST_F(RecordKill, AKillDuringSavesLeavesTheOldFileOrTheNewOneWhole)
 {
+    // Where the saver is held, and whether the file is then the new one and the temp file gone.
+    const struct {
+        const char* point;
+        bool renamed;
+    } points[] = {{"write", false}, {"fsync", false}, {"rename", false}, {"renamed", true}};
     const std::filesystem::path folder = dir / "killed";
     std::mt19937 rng(11);
-    int caughtMidSave = 0;
     for (int attempt = 0; attempt < kTries; ++attempt) {
+        const auto& hold = points[static_cast<std::size_t>(attempt) % std::size(points)];
+        SCOPED_TRACE(::testing::Message() << "attempt " << attempt << ", held at " << hold.point);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         {
@@ -161,45 +168,35 @@ TEST_F(RecordKill, AKillDuringSavesLeavesTheOldFileOrTheNewOneWhole)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(After(kBaseSteps));
         }
-        // The saver is killed during save `at`: once it says it is saving, after a random part
-        // of the time the save before took, so that the kill falls anywhere in the save. The
-        // verdict holds for any moment; the delay only spreads the moments.
+        // The saver is killed inside save `at`, a step whose hand's section some saves before it
+        // have already written, or not yet.
         const int at = kBaseSteps + 2 + static_cast<int>(rng() % 4);
-        Saver saver(folder, kBaseSteps + 1, kBaseSteps + 400);
+        Saver saver(folder, kBaseSteps + 1, kBaseSteps + 400, at, hold.point);
         ASSERT_TRUE(saver.started());
         ASSERT_EQ(saver.line(), "ready") << saver.why();
-        std::chrono::steady_clock::duration lastSave{};
-        std::chrono::steady_clock::time_point began;
-        while (true) {
-            const std::string l = saver.line();
-            ASSERT_FALSE(l.empty()) << "the saver ended before step " << at;
-            if (l.rfind("saving ", 0) == 0) {
-                began = std::chrono::steady_clock::now();
-                if (std::stoi(l.substr(7)) == at) break;
-            } else if (l.rfind("saved ", 0) == 0) {
-                lastSave = std::chrono::steady_clock::now() - began;
-            }
+        int lastSaved = kBaseSteps;
+        std::string l;
+        while ((l = saver.line()).rfind("held ", 0) != 0) {
+            ASSERT_FALSE(l.empty()) << "the saver ended before it was held in step " << at << saver.why();
+            if (l.rfind("saved ", 0) == 0) lastSaved = std::stoi(l.substr(6));
         }
-        std::uniform_int_distribution<long long> part(0, std::chrono::duration_cast<std::chrono::microseconds>(lastSave).count());
-        std::this_thread::sleep_for(std::chrono::microseconds(part(rng)));
-        int lastSaved = at - 1;
-        ASSERT_TRUE(saver.killAndDrain(lastSaved)) << "attempt " << attempt;
+        EXPECT_EQ(l, std::string("held ") + hold.point);
+        EXPECT_EQ(lastSaved, at - 1);
+        ASSERT_TRUE(saver.killAndDrain(lastSaved));
+        EXPECT_EQ(lastSaved, at - 1) << "the saver went on after it was held";
 
         const QByteArray left = ReadAll(folder / kHandRecordFile);
-        const bool before = left == After(lastSaved);
-        const bool after = left == After(lastSaved + 1);
-        EXPECT_TRUE(before || after) << "attempt " << attempt << ": killed after step " << lastSaved
-                                     << ", the file matches neither that step nor the next (" << left.size()
-                                     << " bytes)";
-        if (!TempFiles(folder).isEmpty()) ++caughtMidSave;
+        const QByteArray& expected = After(hold.renamed ? at : at - 1);
+        EXPECT_TRUE(left == expected) << "the file is not step " << (hold.renamed ? at : at - 1) << " (" << left.size()
+                                      << " bytes, " << expected.size() << " expected)";
+        EXPECT_EQ(TempFiles(folder).size(), hold.renamed ? 0 : 1);
 
         // The next save takes the temp file the kill left with it.
         t.fake.services.programDir = folder;
         SaveHandRecord(client, 1);
         t.fake.services.programDir = dir;
-        EXPECT_EQ(TempFiles(folder), QStringList()) << "attempt " << attempt;
+        EXPECT_EQ(TempFiles(folder), QStringList());
     }
-    std::printf("kills that found a save half done (temp file present): %d of %d\n", caughtMidSave, kTries);
 }
 
 }  // namespace

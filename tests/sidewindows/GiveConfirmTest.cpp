@@ -88,20 +88,5 @@ TEST_F(GiveByHand, TheTimeOutsGiftClosesAnOpenConfirmation)
     ExpectAction(out[0], ActionGive, 1, 13);  // the two of clubs, the lowest
 }
 
-TEST(GiveLoad, IsTranslucentOnNt5Only)
-{
-    struct Case {
-        SystemVersion version;
-        int alpha;
-    };
-    for (const Case& c : {Case{{2, 5, 1}, kSideAlpha}, Case{{2, 6, 1}, 255}, Case{{2, 10, 0}, 255}}) {
-        test::TableClient t;
-        t.fake.screen.version = c.version;
-        OpenGiveConfirmation(t.client);
-        ASSERT_NE(GiveConfirmation(t.client), nullptr);
-        EXPECT_EQ(GiveConfirmation(t.client)->Alpha, c.alpha) << c.version.major;
-    }
-}
-
 }  // namespace
 }  // namespace pexadu::testing

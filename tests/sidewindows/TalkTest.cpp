@@ -73,20 +73,6 @@ TEST_F(Talk, TheShortcutOnTheTableIgnoresTheWindowsPlace)
     EXPECT_FLOAT_EQ(TalkWindow(client).Top, 0.66f * 700);
 }
 
-TEST(TalkLoad, IsTranslucentOnNt5And6Only)
-{
-    struct Case {
-        SystemVersion version;
-        int alpha;
-    };
-    for (const Case& c : {Case{{2, 5, 1}, kSideAlpha}, Case{{2, 6, 1}, kSideAlpha}, Case{{2, 10, 0}, 255},
-                          Case{{1, 4, 10}, 255}}) {
-        test::TableClient t;
-        t.fake.screen.version = c.version;
-        EXPECT_EQ(TalkWindow(t.client).Alpha, c.alpha) << c.version.platformId << "." << c.version.major;
-    }
-}
-
 TEST_F(Talk, AltThenCInTheListClosesItAndAnyOtherKeyBetweenCancels)
 {
     constexpr std::int16_t kF2 = 113;

@@ -17,6 +17,7 @@
 #include "core/ConnectLinkRecovery.h"
 #include "core/LoginFrame.h"
 #include "core/MainLoop.h"
+#include "core/Protocol.h"
 #include "core/Socks5.h"
 #include "game/Dispatcher.h"
 #include "game/LoginReplies.h"
@@ -24,6 +25,7 @@
 #include "platform/QtTcpSocket.h"
 #include "platform/fake/FakeServices.h"
 #include "tests/e2e/ProcessPeer.h"
+#include "tests/socks5/Socks5Texts.h"
 
 namespace pexadu {
 namespace {
@@ -104,24 +106,28 @@ struct Proxies : ::testing::Test {
     }
 };
 
-TEST_F(Proxies, MicrosocksWithoutAuthenticationCarriesTheLogin)
+TEST_F(Proxies, MicrosocksCarriesTheLoginWithoutAndWithUserAndPassword)
 {
-    const std::uint16_t port = FreePort();
-    ProcessPeer proxy("microsocks", {"-i", "127.0.0.1", "-p", QString::number(port)});
-    ASSERT_TRUE(proxy.started() && proxy.waitForListener(port, kPeerLimit));
-    RealClient c(port, serverPort);
-    c.connect();
-    expectLoggedInThrough(c);
-}
-
-TEST_F(Proxies, MicrosocksWithUserAndPasswordCarriesTheLogin)
-{
-    const std::uint16_t port = FreePort();
-    ProcessPeer proxy("microsocks", {"-i", "127.0.0.1", "-p", QString::number(port), "-u", "player", "-P", "s3cret"});
-    ASSERT_TRUE(proxy.started() && proxy.waitForListener(port, kPeerLimit));
-    RealClient c(port, serverPort, "player", "s3cret");
-    c.connect();
-    expectLoggedInThrough(c);
+    const struct {
+        const char* name;
+        QStringList credentials;  // microsocks' options
+        QString user, password;   // the client's
+    } cases[] = {
+        {"without authentication", {}, {}, {}},
+        {"with user and password", {"-u", "player", "-P", "s3cret"}, "player", "s3cret"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        // A development server of its own for each case: its log is read from its start.
+        server = StartDevServer(serverPort);
+        ASSERT_TRUE(server) << "the development server did not start";
+        const std::uint16_t port = FreePort();
+        ProcessPeer proxy("microsocks", QStringList{"-i", "127.0.0.1", "-p", QString::number(port)} + k.credentials);
+        ASSERT_TRUE(proxy.started() && proxy.waitForListener(port, kPeerLimit));
+        RealClient c(port, serverPort, k.user, k.password);
+        c.connect();
+        expectLoggedInThrough(c);
+    }
 }
 
 TEST_F(Proxies, AWrongPasswordEndsInTheAuthenticationFailureWithoutAHang)
@@ -132,7 +138,7 @@ TEST_F(Proxies, AWrongPasswordEndsInTheAuthenticationFailureWithoutAHang)
     RealClient c(port, serverPort, "player", "wrong");
     const std::int64_t start = c.loop.nowMs();
     c.connect();
-    EXPECT_EQ(c.shown(), Socks5ErrorText(Socks5Error::AuthRefused).toStdString());
+    EXPECT_EQ(c.shown(), socks5texts::Text(Socks5Error::AuthRefused));
     EXPECT_LT(c.loop.nowMs() - start, PROXY_NEGOTIATION_LIMIT_MS);
     EXPECT_FALSE(c.client.core.LoggedIn);
     EXPECT_EQ(c.socket.state(), TcpSocket::Closed);
@@ -266,7 +272,7 @@ TEST(ScriptedProxy, EachRefusalCodeOfTheConnectFails)
         ScriptedProxy proxy({{3, {{0x05, 0x00}}}, {10, {{0x05, code, 0x00, 0x01, 0, 0, 0, 0, 0, 0}}}});
         RealClient c(proxy.port(), 8000);
         c.connect();
-        EXPECT_EQ(c.shown(), Socks5ErrorText(Socks5Error::ConnectRefused).toStdString()) << int(code);
+        EXPECT_EQ(c.shown(), socks5texts::Text(Socks5Error::ConnectRefused)) << int(code);
         EXPECT_EQ(c.socket.state(), TcpSocket::Closed);
     }
 }
@@ -287,7 +293,7 @@ TEST(ScriptedProxy, AProxyThatClosesMidHandshakeFailsWithoutAHang)
         RealClient c(proxy.port(), 8000, "u", "p");
         const std::int64_t start = c.loop.nowMs();
         c.connect();
-        EXPECT_EQ(c.shown(), Socks5ErrorText(k.error).toStdString());
+        EXPECT_EQ(c.shown(), socks5texts::Text(k.error));
         EXPECT_LT(c.loop.nowMs() - start, PROXY_NEGOTIATION_LIMIT_MS);
     }
 }
@@ -296,7 +302,7 @@ TEST(ScriptedProxy, NoProxyListeningFailsAtOnce)
 {
     RealClient c(FreePort(), 8000);
     c.connect();
-    EXPECT_EQ(c.shown(), Socks5ErrorText(Socks5Error::ProxyUnreachable).toStdString());
+    EXPECT_EQ(c.shown(), socks5texts::Text(Socks5Error::ProxyUnreachable));
 }
 
 }  // namespace

@@ -8,13 +8,21 @@
 #include "core/Rings.h"
 #include "core/Socks5.h"
 #include "tests/core/ClientFixture.h"
+#include "tests/socks5/Socks5Texts.h"
 
 namespace pexadu::testing {
 namespace {
 
 using Bytes_ = std::vector<std::uint8_t>;
 
-std::string Text(Socks5Error e) { return Socks5ErrorText(e).toStdString(); }
+using socks5texts::Text;
+
+TEST(Socks5Texts, EachFailureHasItsOwnText)
+{
+    for (const socks5texts::ErrorText& e : socks5texts::kErrorTexts)
+        EXPECT_EQ(Socks5ErrorText(e.error).toStdString(), e.text) << int(e.error);
+    EXPECT_EQ(Socks5ErrorText(Socks5Error::None), QString());
+}
 
 TEST(Socks5Requests, TheGreetingOffersUserAndPasswordOnlyWithAUserName)
 {

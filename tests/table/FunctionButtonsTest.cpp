@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TableTestSupport.h"
+#include "core/Protocol.h"
 #include "table/Form.h"
 #include "table/FunctionButtons.h"
 #include "table/Resets.h"

@@ -2,6 +2,9 @@
 // virtual clock, and the small questions asked of the player's hand.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "TableTestSupport.h"
 #include "table/CardCode.h"
 #include "table/Form.h"
@@ -91,17 +94,74 @@ TEST(SortAndShowHand, CountZeroChangesNothing)
     EXPECT_TRUE(t.picked->numbers.empty());
 }
 
+// Every seat's slots (code and picture index), count and next free picture, and every card
+// picture's place and visibility: what a call that is held in must leave as it was.
+struct TableSnapshot {
+    std::vector<std::tuple<int, std::int32_t, std::int16_t>> cardSlots;
+    std::vector<std::int16_t> counts;
+    std::vector<std::tuple<int, int, float, float, bool>> pictures;
+    bool operator==(const TableSnapshot&) const = default;
+};
+
+TableSnapshot Snapshot(Client& client)
+{
+    TableSnapshot s;
+    for (int seat = 0; seat < 4; ++seat) {
+        const PlayerState& p = client.table.custom[static_cast<std::size_t>(seat)];
+        for (int k = 0; k < 34; ++k)
+            s.cardSlots.emplace_back(seat, p.Cards[static_cast<std::size_t>(k)].Code, p.Cards[static_cast<std::size_t>(k)].ImageIndex);
+        s.counts.push_back(p.CardCount);
+        s.counts.push_back(p.Index);
+        ControlArray& images = *Form(client).cardImages(seat);
+        for (int k = 0; k < images.size(); ++k)
+            s.pictures.emplace_back(seat, k, images[k].Left, images[k].Top, images[k].Visible);
+    }
+    return s;
+}
+
 TEST(SortAndShowHand, OutOfRangeSeatCountAndPictureIndexAreHeldIn)
 {
     TableClient t;
     test::LayOutTable(t.client);
-    Deal(t.client, 0, {{C, 3}, {S, 1}});
-    t.client.table.custom[0].Cards[1].ImageIndex = 99;
-    SortAndShowHand(t.client, 4, 2);
-    SortAndShowHand(t.client, -1, 2);
-    SortAndShowHand(t.client, 0, 500);  // held to the 34 slots
+    // Every seat holds an unsorted hand, so that a call reaching any seat would change it.
+    for (int seat = 0; seat < 4; ++seat) Deal(t.client, seat, {{C, 3}, {S, 1}, {H, 9}}, static_cast<std::uint8_t>(3 * seat));
+    for (int seat = 0; seat < 4; ++seat) t.client.table.custom[static_cast<std::size_t>(seat)].Index = 3;
+    const TableSnapshot dealt = Snapshot(t.client);
+    t.picked->numbers.clear();
+
+    // Seats 4 and -1 have no cards and no pictures: nothing is sorted or shown anywhere.
+    SortAndShowHand(t.client, 4, 3);
+    SortAndShowHand(t.client, -1, 3);
+    EXPECT_TRUE(Snapshot(t.client) == dealt);
+    EXPECT_TRUE(t.picked->numbers.empty());
+    // A negative count holds no slot.
     SortAndShowHand(t.client, 0, -3);
-    SUCCEED();
+    EXPECT_TRUE(Snapshot(t.client) == dealt);
+    EXPECT_TRUE(t.picked->numbers.empty());
+
+    // A count of 500 is held to the 34 slots: a full hand of 34 is sorted and shown, and nothing
+    // past the slots changes (the seat's count and next picture, the next seat's hand, the 35th
+    // picture). Slot 1 names picture 99, which does not exist: its card is sorted, not shown.
+    std::vector<Card> full;
+    for (std::uint8_t face = 1; face <= 13; ++face) full.push_back({D, face});
+    for (std::uint8_t face = 1; face <= 13; ++face) full.push_back({C, face});
+    for (std::uint8_t face = 1; face <= 8; ++face) full.push_back({H, face});
+    Deal(t.client, 0, full);
+    t.client.table.custom[0].Index = 34;
+    t.client.table.custom[0].Cards[1].ImageIndex = 99;
+    const bool pictureBeyondShown = Form(t.client).cardImage0[34].Visible;
+    SortAndShowHand(t.client, 0, 500);
+    std::vector<std::pair<int, int>> sorted;
+    for (int face = 8; face >= 1; --face) sorted.emplace_back(H, face);
+    for (int face = 13; face >= 1; --face) sorted.emplace_back(C, face);
+    for (int face = 13; face >= 1; --face) sorted.emplace_back(D, face);
+    EXPECT_EQ(Held(t.client, 0), sorted);
+    EXPECT_EQ(t.client.table.custom[0].CardCount, 34);
+    EXPECT_EQ(t.client.table.custom[0].Index, 34);
+    EXPECT_EQ(t.client.table.custom[0].Cards[1].ImageIndex, 99);
+    EXPECT_EQ(Held(t.client, 1), (std::vector<std::pair<int, int>>{{C, 3}, {S, 1}, {H, 9}}));
+    for (int k = 0; k < 34; ++k) EXPECT_EQ(Form(t.client).cardImage0[k].Visible, k != 1) << "picture " << k;
+    EXPECT_EQ(Form(t.client).cardImage0[34].Visible, pictureBeyondShown);
 }
 
 TEST(SortAndShowHand, OtherSeatsAreRevealedInARowFromTheirAnchor)

@@ -34,7 +34,7 @@ QString rest(const QStringList& words, qsizetype from) { return words.mid(from).
 GameFrame buildChat(const ChatLine& line)
 {
     GameFrame f{};
-    f[frame::MsgNo] = MsgChatNo;
+    f[frame::MsgNo] = MsgChat;
     f[frame::SeatBit] = line.seatBit;
     f[9] = line.list;
     f[10] = line.number;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/GameFrame.h"
+#include "tools/devserver/Messages.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,6 @@
 namespace pexadu::devserver {
 
 class Table;
-
-inline constexpr std::uint8_t MsgChatNo = 19;
 
 struct ChatLine {
     std::uint8_t seatBit = 0;  // 0 for a system line

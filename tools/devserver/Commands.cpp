@@ -42,6 +42,8 @@ bool Commands::run(const QString& line)
         table_.stall();
     } else if (verb == u"resume" && args == 0) {
         table_.resume();
+    } else if (verb == u"start" && args == 0) {
+        return table_.startNow();
     } else if (verb == u"garbage" && args <= 1) {
         std::optional<std::uint8_t> msgNo;
         if (args == 1) {

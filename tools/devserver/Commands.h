@@ -4,6 +4,7 @@
 //   bot-join              a new bot sits down at the first free seat
 //   drop                  close every client's connection (its seat waits for a reconnect)
 //   stall / resume        stop sending and playing, and go on again
+//   start                 deal the first hand now, without waiting out its start time
 //   garbage [MSGNO]       send each client a frame of random bytes
 //   say, whisper, phrase, system, item-chat: chat lines (tools/devserver/Chat.h)
 //   room-notice ARM NOW   send a room information: ARM and NOW 0 or 1 (bytes 11 and 13)

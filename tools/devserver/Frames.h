@@ -5,6 +5,7 @@
 
 #include "core/GameFrame.h"
 #include "tools/devserver/Hand.h"
+#include "tools/devserver/Messages.h"
 
 #include <QString>
 
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace pexadu::devserver {
-
-inline constexpr std::uint8_t MsgLoginReply = 18;
-inline constexpr std::uint8_t MsgDeal = 1;
-inline constexpr std::uint8_t MsgTurn = 2;
-inline constexpr std::uint8_t MsgHandResult = 9;
-inline constexpr std::uint8_t MsgUserInfo = 20;
-inline constexpr std::uint8_t MsgPlayerLeft = 21;
-inline constexpr std::uint8_t MsgReadyMark = 23;
-inline constexpr std::uint8_t MsgRoomNotice = 16;
-inline constexpr std::uint8_t MsgForcedExit = 22;
-inline constexpr std::uint8_t MsgMyGold = 91;
-inline constexpr std::uint8_t MsgPlayerGold = 92;
-inline constexpr std::uint8_t MsgItemScore = 46;
 
 // The client's MsgAction kinds (byte 8).
 inline constexpr std::uint8_t ActionPlay = 1, ActionAsk = 2, ActionGive = 4;

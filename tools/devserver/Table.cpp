@@ -561,6 +561,16 @@ void Table::stall()
     schedule();
 }
 
+bool Table::startNow()
+{
+    if (stalled_ || hand_ || !full() || handsDealt_ > 0) {
+        out_.line("no first hand to start");
+        return false;
+    }
+    deal();
+    return true;
+}
+
 void Table::resume()
 {
     if (!stalled_) return;

@@ -71,6 +71,9 @@ public:
     void dropClients();
     void stall();
     void resume();
+    // Deals the first hand now rather than at its start time; false when the table is not full,
+    // a hand has been dealt, or the server is stalled.
+    bool startNow();
     void sendGarbage(std::optional<std::uint8_t> msgNo);
     // Chat: a line sent to every seated client and printed once; the nickname of a seat.
     void speak(const ChatLine& line);

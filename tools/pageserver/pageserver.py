@@ -5,6 +5,9 @@ what the client fetched. A few paths of its own try the client's page view:
   /redirect?to=ADDRESS   302 to ADDRESS (a file: address, say)
   /big                   a page larger than any the client takes
   /status?code=N         an empty answer with that status
+  /huge/N/ANYTHING       a page of N megabytes with no length announced, written as fast as the
+                         client reads it; the line after it says how much it took
+                         ("huge sent BYTES")
 It ends when its standard input closes, so it never outlives the test that started it."""
 import http.server
 import os
@@ -41,6 +44,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.wfile.write(body)
             except (BrokenPipeError, ConnectionResetError):
                 pass
+            return
+        parts = url.path.split("/")
+        if len(parts) >= 3 and parts[1] == "huge" and parts[2].isdigit():
+            total = int(parts[2]) * 1024 * 1024
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = b"<p>" + b"y" * (64 * 1024 - 3)
+            sent = 0
+            try:
+                self.wfile.write(b"<html><body>")
+                while sent < total:
+                    self.wfile.write(chunk)
+                    sent += len(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            print(f"huge sent {sent}", flush=True)
+            self.close_connection = True
             return
         if url.path == "/status":
             code = int(query.get("code", ["500"])[0])

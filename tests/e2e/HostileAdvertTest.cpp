@@ -1,0 +1,230 @@
+// Hostile advertisement pages against the whole client, all on 127.0.0.1: our page server serves
+// the corner page that the login reply names, the lobby's stand-in starts the client against the
+// development server. For each page: no local file it names is opened (inotify on their folder),
+// the client's loop goes on after the page came (keep-alives, and a leave frame when the lobby
+// asks: it neither crashed nor hangs), and its peak memory stays near that of a run with a
+// plain page.
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "ProcessPeer.h"
+
+namespace pexadu::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLimit = 90s;
+
+QByteArray Repeat(const QByteArray& piece, int times)
+{
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int k = 0; k < times; ++k) out += piece;
+    return out;
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+void Picture(const QString& path, int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(path, "PNG")) << path.toStdString();
+}
+
+// The peak resident memory of a process in kB, from /proc.
+qint64 PeakKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+// The client: the lobby's child.
+qint64 ChildOf(qint64 parent)
+{
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        // pid (name) state ppid ...: the name may hold spaces, so count from its closing bracket.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == parent) return entry.toLongLong();
+    }
+    return -1;
+}
+
+struct HostileRun {
+    QTemporaryDir runtime, programDir, pages, local;
+    QString client = programDir.path() + "/pexadu";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::unique_ptr<ProcessPeer> pageServer, server, lobby;
+    int watch = -1;
+    int seat = -1;
+    qint64 clientPid = -1;
+
+    HostileRun()
+    {
+        QFile::copy(BuildPath("app/pexadu"), client);
+        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("PEXADU_DIALOGS", "log");
+        Picture(local.path() + "/local.png", 8);
+        mkfifo((local.path() + "/fifo").toLocal8Bit().constData(), 0600);
+    }
+    ~HostileRun()
+    {
+        if (watch >= 0) close(watch);
+    }
+    std::string dumps() const
+    {
+        return (Dump(*pageServer) + "\n==\n" + Dump(*server) + "\n==\n" + Dump(*lobby)).toStdString();
+    }
+    QStringList opened() const
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                names << (e->len ? QString::fromLocal8Bit(e->name) : QStringLiteral("(folder)"));
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        return names;
+    }
+
+    // Seats the client with the corner page at adPath; true when it is seated.
+    void start(const QString& adPath)
+    {
+        pageServer = std::make_unique<ProcessPeer>(
+            "python3", QStringList{QStringLiteral(PEXADU_SOURCE_DIR "/tools/pageserver/pageserver.py"), pages.path()});
+        auto port = pageServer->waitForLine("port ", kLimit);
+        ASSERT_TRUE(port) << Dump(*pageServer).toStdString();
+        const QString base = "http://127.0.0.1:" + port->section(u' ', 1, 1);
+        watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(watch, local.path().toLocal8Bit().constData(), IN_OPEN | IN_ACCESS);
+        server = std::make_unique<ProcessPeer>(
+            BuildPath("tools/devserver/devserver"),
+            QStringList{"--port", "0", "--ad-url", base + adPath, "--start-seconds", "3600"},
+            environment);
+        auto listening = server->waitForLine("listening", kLimit);
+        ASSERT_TRUE(listening);
+        const QString line = QStringLiteral("tester$TICKET-123$127.0.0.1$%1$测试厅$0$$0$$$0$Varlo山庄$$0$0$")
+                                 .arg(listening->section(u' ', 1, 1));
+        lobby = std::make_unique<ProcessPeer>(
+            BuildPath("tools/lobby/lobby"),
+            QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client", client, "--", line}, environment);
+        ASSERT_TRUE(lobby->started());
+        auto seated = server->waitForLine(" client", kLimit);
+        ASSERT_TRUE(seated) << dumps();
+        seat = seated->section(u' ', 1, 1).toInt();
+        clientPid = ChildOf(lobby->processId());
+        ASSERT_GT(clientPid, 0);
+    }
+};
+
+struct HostileAdvert {
+    const char* name;
+    // Writes the page into the served folder (local: the folder of the local files); its path.
+    std::function<QString(const QString& served, const QString& local)> page;
+    // The page server's line that says the page and what it names were taken.
+    const char* fetched;
+};
+
+// A run: the page and what it names fetched, the client's keep-alives going on, and then the
+// lobby's leave request answered by a leave frame; answers the client's peak memory in kB.
+qint64 RunClient(const HostileAdvert& c)
+{
+    HostileRun run;
+    const QString path = c.page(run.pages.path(), run.local.path());
+    if (::testing::Test::HasFatalFailure()) return -1;
+    run.start(path);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    EXPECT_TRUE(run.pageServer->waitForLine(c.fetched, kLimit)) << c.name << "\n" << run.dumps();
+    // The loop goes on: keep-alives, five seconds apart, while no hand is dealt.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(run.server->waitForLine("frame 24", kLimit)) << c.name << "\n" << run.dumps();
+    const qint64 peak = PeakKb(run.clientPid);
+    run.lobby->write("post 0x400");
+    EXPECT_TRUE(run.server->waitForLine("frame 16", kLimit)) << c.name << "\n" << run.dumps();
+    EXPECT_EQ(run.opened().join(' ').toStdString(), "") << c.name;
+    EXPECT_GT(peak, 0) << c.name;
+    std::printf("%s: the client's peak memory %lld kB\n", c.name, static_cast<long long>(peak));
+    return peak;
+}
+
+QString Served(const QString& served, const char* name, const QByteArray& html)
+{
+    Write(served + "/" + name, html);
+    return QStringLiteral("/") + name;
+}
+
+TEST(HostileAdvert, NoPageOpensALocalFileStopsTheTableOrCostsMuchMemory)
+{
+    const HostileAdvert plain{"a plain page",
+                              [](const QString& served, const QString&) {
+                                  Picture(served + "/plain.png", 8);
+                                  return Served(served, "ad.html",
+                                                "<html><body><p>AD</p><img src=\"plain.png\"></body></html>");
+                              },
+                              "GET /plain.png 200"};
+    const qint64 yardstick = RunClient(plain);
+    ASSERT_GT(yardstick, 0);
+
+    const HostileAdvert cases[] = {
+        {"local pictures and a FIFO",
+         [](const QString& served, const QString& local) {
+             return Served(served, "ad.html",
+                           "<html><body><img src=\"" + local.toUtf8() + "/local.png\"><img src=\"" + local.toUtf8() +
+                               "/fifo\"><img src=\"file://" + local.toUtf8() + "/local.png\"></body></html>");
+         },
+         "/fifo 404"},
+        {"tables and lists 10,000 deep",
+         [](const QString& served, const QString&) {
+             return Served(served, "ad.html",
+                           "<html><body>" + Repeat("<table><tr><td>", 10000) + Repeat("<ul><li>item", 10000) +
+                               "</body></html>");
+         },
+         "GET /ad.html 200"},
+        {"16 pictures of 2,048 x 2,048",
+         [](const QString& served, const QString&) {
+             QByteArray html = "<html><body>";
+             for (int k = 1; k <= 16; ++k) {
+                 Picture(served + QStringLiteral("/p%1.png").arg(k), 2048);
+                 html += "<img src=\"p" + QByteArray::number(k) + ".png\">";
+             }
+             return Served(served, "ad.html", html + "</body></html>");
+         },
+         "GET /p16.png 200"},
+        {"a page of 50 MB", [](const QString&, const QString&) { return QStringLiteral("/huge/50/ad.html"); },
+         "huge sent "},
+    };
+    for (const HostileAdvert& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 peak = RunClient(c);
+        // Within 64 MB of the plain page's run.
+        EXPECT_LT(peak, yardstick + 64 * 1024) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace pexadu::e2e

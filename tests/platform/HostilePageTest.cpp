@@ -1,0 +1,305 @@
+// Hostile advertisement pages against the real page view, served by our page server on
+// 127.0.0.1: local picture names (absolute, relative, behind a 404, a FIFO), more pictures than a
+// page may have, 10,000-deep tables and lists, huge pictures and a 50 MB page. For each: no local
+// file is opened (inotify on the folders the names point into), the view completes its page, the
+// page it lays out stays small and shallow, and its decoded pictures stay within the budget.
+// Its own main() makes the widget application.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+#include "PageServer.h"
+#include "platform/QtWebView.h"
+
+namespace pexadu {
+namespace {
+
+constexpr int kLimitMs = 60000;
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+void Picture(const QString& path, int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(path, "PNG")) << path.toStdString();
+}
+
+QByteArray Repeat(const QByteArray& piece, int times)
+{
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int k = 0; k < times; ++k) out += piece;
+    return out;
+}
+
+// The local side: files and a FIFO that pages name, and the test's working folder below them,
+// watched for any open while a page loads.
+struct LocalFiles {
+    QTemporaryDir root;
+    QString work = root.path() + "/run/a/b";
+    QString previous = QDir::currentPath();
+    int watch = -1;
+
+    LocalFiles()
+    {
+        QDir().mkpath(work);
+        Picture(root.path() + "/local.png", 8, 8);
+        Picture(root.path() + "/run/local.png", 8, 8);
+        Picture(work + "/nothere.png", 8, 8);
+        Picture(work + "/p17.png", 8, 8);
+        mkfifo((root.path() + "/fifo").toLocal8Bit().constData(), 0600);
+        // Relative picture names would be read from here.
+        QDir::setCurrent(work);
+        watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (const QString& folder : {root.path(), root.path() + "/run", work})
+            inotify_add_watch(watch, folder.toLocal8Bit().constData(), IN_OPEN | IN_ACCESS);
+    }
+    ~LocalFiles()
+    {
+        QDir::setCurrent(previous);
+        if (watch >= 0) close(watch);
+    }
+    // The names of the files opened since the last call.
+    QStringList opened()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(watch, buffer, sizeof buffer);
+            if (n <= 0) return names;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                names << (e->len ? QString::fromLocal8Bit(e->name) : QStringLiteral("(folder)"));
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+};
+
+struct HostileCase {
+    const char* name;
+    // Writes the page (and what it names) into the served folder; answers its path.
+    std::function<QString(const QString& served, const QString& local)> page;
+    // Requests that must not reach the server.
+    const char* neverFetched = nullptr;
+    // Decoded pictures the view may hold at most, together.
+    qint64 pixelsAtMost = 0;
+};
+
+// Pictures of the page's store, decoded pixels together, and how many there are.
+std::pair<qint64, int> Decoded(const PageBrowser& page)
+{
+    qint64 pixels = 0;
+    int count = 0;
+    for (const auto& [url, value] : page.store) {
+        const QImage image = value.value<QImage>();
+        if (image.isNull()) continue;
+        pixels += qint64(image.width()) * image.height();
+        ++count;
+    }
+    return {pixels, count};
+}
+
+// The deepest nesting of frames (tables and cells) in the laid-out document.
+int FrameDepth(QTextDocument& document)
+{
+    int deepest = 0;
+    std::vector<std::pair<QTextFrame*, int>> open{{document.rootFrame(), 0}};
+    while (!open.empty()) {
+        auto [frame, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        for (QTextFrame* child : frame->childFrames()) open.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
+class HostilePages : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostilePages, OpenNoLocalFileAndStaySmall)
+{
+    const HostileCase& c = GetParam();
+    LocalFiles local;
+    PageServer server;
+    const QString path = c.page(server.folder.path(), local.root.path());
+    if (::testing::Test::HasFatalFailure()) return;
+    server.start();
+    ASSERT_FALSE(server.base.isEmpty());
+    local.opened();
+
+    QtWebViews views;
+    QtWebView& view = *static_cast<QtWebView*>(views.view(1));
+    view.place(0, 0, 185, 70);
+    QStringList events;
+    view.onDownloadComplete = [&] { events << "download"; };
+    view.onDocumentComplete = [&] { events << "document"; };
+    view.onNavigateError = [&] { events << "error"; };
+    view.navigate(server.base + path);
+    QDeadlineTimer deadline(kLimitMs);
+    while (!events.contains("document") && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(events.contains("document")) << events.join(' ').toStdString();
+
+    // The page is laid out and painted, and the loop still answers.
+    PageBrowser& page = view.browser();
+    page.resize(185, 70);
+    (void)page.grab();
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    while (!answered && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(answered);
+
+    EXPECT_EQ(local.opened().join(' ').toStdString(), "") << c.name;
+    EXPECT_LE(FrameDepth(*page.document()), 8) << c.name;
+    EXPECT_LE(page.document()->blockCount(), 300) << c.name;
+    EXPECT_LE(page.toPlainText().size(), 1100) << c.name;
+    const auto [pixels, count] = Decoded(page);
+    EXPECT_LE(pixels, c.pixelsAtMost) << c.name << ": " << count << " pictures";
+    if (c.neverFetched) {
+        EXPECT_EQ(server.requests().filter(c.neverFetched).join(' ').toStdString(), "") << c.name;
+    }
+    std::printf("%s: %s, %d pictures of %lld pixels, %d blocks, frames %d deep\n", c.name,
+                events.join(' ').toUtf8().constData(), count, static_cast<long long>(pixels),
+                page.document()->blockCount(), FrameDepth(*page.document()));
+}
+
+QString Served(const QString& served, const char* name, const QByteArray& html)
+{
+    Write(served + "/" + name, html);
+    return QStringLiteral("/") + name;
+}
+
+QByteArray Pictures(const QString& served, int count, int side)
+{
+    QByteArray html = "<html><body>";
+    for (int k = 1; k <= count; ++k) {
+        const QByteArray name = "p" + QByteArray::number(k) + ".png";
+        Picture(served + "/" + name, side, side);
+        html += "<img src=\"" + name + "\">";
+    }
+    return html + "</body></html>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, HostilePages,
+    ::testing::Values(
+        HostileCase{"an absolute local picture name",
+                    [](const QString& served, const QString& local) {
+                        return Served(served, "absolute.html",
+                                      "<html><body><p>AD</p><img src=\"" + local.toUtf8() +
+                                          "/local.png\"><img src=\"file://" + local.toUtf8() +
+                                          "/local.png\"></body></html>");
+                    }},
+        HostileCase{"a relative local picture name",
+                    [](const QString& served, const QString&) {
+                        return Served(served, "relative.html",
+                                      "<html><body><img src=\"../../local.png\"></body></html>");
+                    }},
+        HostileCase{"a picture the server does not have (404)",
+                    [](const QString& served, const QString&) {
+                        return Served(served, "missing.html", "<html><body><img src=\"nothere.png\"></body></html>");
+                    }},
+        HostileCase{"a document type and entities naming local files",
+                    [](const QString& served, const QString& local) {
+                        return Served(served, "doctype.html",
+                                      "<!DOCTYPE html SYSTEM \"" + local.toUtf8() +
+                                          "/local.png\"><html><head><link rel=\"stylesheet\" href=\"file://" +
+                                          local.toUtf8() + "/local.png\"></head><body style=\"background: url(" +
+                                          local.toUtf8() + "/local.png)\">&local; &amp; &#65;</body></html>");
+                    }},
+        HostileCase{"a FIFO as a picture",
+                    [](const QString& served, const QString& local) {
+                        return Served(served, "fifo.html",
+                                      "<html><body><img src=\"" + local.toUtf8() + "/fifo\"></body></html>");
+                    }},
+        HostileCase{"a 17th picture", [](const QString& served, const QString&) {
+                        return Served(served, "seventeen.html", Pictures(served, 17, 8));
+                    }, "GET /p17.png", 16 * 64},
+        HostileCase{"tables 10,000 deep",
+                    [](const QString& served, const QString&) {
+                        return Served(served, "tables.html",
+                                      "<html><body>" + Repeat("<table><tr><td>", 10000) + "DEEP" +
+                                          Repeat("</td></tr></table>", 10000) + "</body></html>");
+                    }},
+        HostileCase{"tables 10,000 deep, never closed",
+                    [](const QString& served, const QString&) {
+                        return Served(served, "open-tables.html", Repeat("<table><tr><td>x", 10000));
+                    }},
+        HostileCase{"lists 10,000 deep",
+                    [](const QString& served, const QString&) {
+                        return Served(served, "lists.html",
+                                      "<html><body>" + Repeat("<ul><li>item", 10000) +
+                                          Repeat("</li></ul>", 10000) + "</body></html>");
+                    }},
+        HostileCase{"divisions 200,000 deep, a page of 1 MB",
+                    [](const QString& served, const QString&) {
+                        return Served(served, "divisions.html", Repeat("<div>", 200000));
+                    }},
+        HostileCase{"a picture of 4,096 x 4,096",
+                    [](const QString& served, const QString&) {
+                        Picture(served + "/huge.png", 4096, 4096);
+                        return Served(served, "huge-picture.html", "<html><body><img src=\"huge.png\"></body></html>");
+                    }},
+        HostileCase{"16 pictures of 2,048 x 2,048",
+                    [](const QString& served, const QString&) {
+                        return Served(served, "big-pictures.html", Pictures(served, 16, 2048));
+                    }},
+        HostileCase{"16 pictures of 1,000 x 1,000",
+                    [](const QString& served, const QString&) {
+                        return Served(served, "many-pictures.html", Pictures(served, 16, 1000));
+                    }, nullptr, 2 * 1000 * 1000},
+        HostileCase{"a page of 50 MB", [](const QString&, const QString&) { return QStringLiteral("/huge/50/page.html"); }}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return "Case" + std::to_string(info.index); });
+
+// A page longer than 1 MiB is never read to its end: the view stops the transfer after 1 MiB,
+// and the network layer holds only a small buffer of it meanwhile.
+TEST(HostilePage, A50MegabytePageIsCutOffEarly)
+{
+    PageServer server;
+    server.start();
+    ASSERT_FALSE(server.base.isEmpty());
+    QtWebViews views;
+    QtWebView& view = *static_cast<QtWebView*>(views.view(1));
+    bool failed = false;
+    view.onNavigateError = [&] { failed = true; };
+    view.navigate(server.base + "/huge/50/page.html");
+    QDeadlineTimer deadline(kLimitMs);
+    while (!failed && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(failed);
+    const auto sent = server.waitFor("huge sent ");
+    ASSERT_TRUE(sent);
+    const qint64 bytes = sent->section(u' ', 2, 2).toLongLong();
+    std::printf("the server wrote %lld bytes of 52428800\n", static_cast<long long>(bytes));
+    // The rest of what was written waits in the kernel's socket buffers (on loopback at most
+    // 32 MiB of receive and 4 MiB of send buffer), not in the view.
+    EXPECT_LT(bytes, 40 * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace pexadu
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
