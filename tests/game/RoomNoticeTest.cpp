@@ -284,6 +284,7 @@ TEST(RoomPlacement, TheFirstRoomInformationPlacesTheClockTheSeatChangePictureAnd
         test::TableClient t(k.scale);
         test::LayOutTable(t.client);
         ConnectGameFlow(t.client);
+        ConnectRoomNotices(t.client);
         t.client.game.RoomInfoExpected = true;  // as after a login reply
         GameFrame frame = RoomInfo(1, 0, 5);
         jiema(t.client, frame);
