@@ -1,5 +1,5 @@
-// What the client core asks of the table window and of the subsystems around it; each
-// subsystem connects the seams it answers when it is built into the client.
+// What the client core asks of the table window and of the subsystems above it. Each subsystem's
+// Connect* answers its part, and the composition root (app/Composition.cpp) runs them all.
 #pragma once
 
 #include <QString>
