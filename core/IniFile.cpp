@@ -8,11 +8,9 @@ namespace {
 
 bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
 
-}  // namespace
-
-QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey) const
+// A value as GetIniKey gives it: trimmed of blanks, without NULs.
+QString TrimmedValue(QString value)
 {
-    QString value = GetPrivateProfileString(strSection, strKey, QString(), kValueBufferSize, path_);
     qsizetype b = 0;
     qsizetype e = value.size();
     while (b < e && value[b] == u' ') ++b;
@@ -20,6 +18,23 @@ QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey
     value = value.mid(b, e - b);
     value.remove(QChar(u'\0'));
     return value;
+}
+
+}  // namespace
+
+QString classIniFile::GetIniKey(const QString& strSection, const QString& strKey) const
+{
+    return TrimmedValue(GetPrivateProfileString(strSection, strKey, QString(), kValueBufferSize, path_));
+}
+
+IniFileSnapshot::IniFileSnapshot(const QString& path) : file_(std::make_unique<ProfileSnapshot>(path)) {}
+IniFileSnapshot::~IniFileSnapshot() = default;
+
+bool IniFileSnapshot::exists() const { return file_->exists(); }
+
+QString IniFileSnapshot::GetIniKey(const QString& strSection, const QString& strKey) const
+{
+    return TrimmedValue(file_->get(strSection, strKey, QString(), classIniFile::kValueBufferSize));
 }
 
 bool classIniFile::WriteIniKey(const QString& strSection, const QString& strKey, const QString& strValue) const

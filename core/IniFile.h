@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,22 @@ public:
 
 private:
     QString path_;
+};
+
+class ProfileSnapshot;
+
+// One INI file read and parsed once, for a reader that asks it many keys (the phrase file):
+// GetIniKey answers as classIniFile's would from the same bytes, without reading the file again.
+class IniFileSnapshot {
+public:
+    explicit IniFileSnapshot(const QString& path);
+    ~IniFileSnapshot();
+    // True when the file was read (missing, not a regular file or unreadable: false).
+    bool exists() const;
+    QString GetIniKey(const QString& strSection, const QString& strKey) const;
+
+private:
+    std::unique_ptr<ProfileSnapshot> file_;
 };
 
 }  // namespace pexadu

@@ -31,7 +31,7 @@ CardCode DealtCard(const GameFrame& frame, int i)
 }
 
 // The own part of the frame is checked whole before the hand changes.
-void CheckOwnDeal(const Client& client, const GameFrame& frame)
+void CheckOwnDeal(const GameFrame& frame)
 {
     const int n = frame[kCountByte];
     if (n > kDealCardsMax) throw BadFrame("deal of " + std::to_string(n) + " cards");
@@ -39,7 +39,6 @@ void CheckOwnDeal(const Client& client, const GameFrame& frame)
         const CardCode code = DealtCard(frame, i);
         if (!IsTableCard(SuitBitOf(code), FaceOf(code))) throw BadFrame("deal with card " + std::to_string(i) + " out of range");
     }
-    SeatOf(client, frame[kStarterByte], "deal's starting seat");
     if (frame[frame::GameId + 3] >= 0x80) throw BadFrame("deal with a game id above 2^31 - 1");
 }
 
@@ -107,9 +106,9 @@ void OnDeal(Client& client, const GameFrame& frame)
     client.core.SeatChangeArmed = false;
     core.HoldRendered = false;
     core.HoldCigarette = false;
-    if (own.ServerSeat == 0 || frame[kRecipientByte] != own.ServerSeat) return;
+    if (frame[kRecipientByte] != own.ServerSeat) return;
 
-    CheckOwnDeal(client, frame);
+    CheckOwnDeal(frame);
     MainFormModel& f = Form(client);
     game.RightClickPlay = false;
     game.FirstPlayPending = false;

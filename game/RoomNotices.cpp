@@ -32,11 +32,6 @@ constexpr std::size_t MagnitudeByte = 17;
 constexpr std::size_t AccountFirst = 25, AccountLast = 41;
 constexpr float ForcedExitPauseSeconds = 2.0f;
 
-void RequireOwnSeat(const Client& client, const char* what)
-{
-    if (!IsSeatBit(client.table.custom[0].ServerSeat)) throw BadFrame(std::string(what) + ": the own seat is not known yet");
-}
-
 // Clock, seat-change picture, its caption and the page view beside the wealth picture.
 void PlaceSeatChangeDisplay(Client& client)
 {
@@ -137,7 +132,6 @@ void GoldOut(Client& client, const GameFrame& frame)
 {
     auto& game = client.game;
     const std::uint8_t seats = frame[frame::SeatBit] & 0x0F;
-    if (seats != 0) RequireOwnSeat(client, "gold-out");
     auto& f = Form(client);
     // Unlike the display's own hide, the caption's timer runs on.
     f.LblShuffle.Visible = false;
@@ -186,7 +180,6 @@ void OnRoomNotice(Client& client, const GameFrame& frame)
 
 void OnGoldChange(Client& client, const GameFrame& frame)
 {
-    RequireOwnSeat(client, "gold change");
     auto& game = client.game;
     auto& f = Form(client);
     if (frame[frame::MsgNo] == MsgMyGold) {

@@ -256,8 +256,8 @@ QString FormatAmount(double value)
 
 void OnHandResult(Client& client, GameFrame& frame)
 {
-    // Checked before anything changes, so a bad frame is not counted into the set.
-    SeatOf(client, frame[frame::SeatBit], "hand result");
+    // Checked before anything changes, so a bad frame is not counted into the set. The seat
+    // byte needs no check: every value maps to a seat.
     if (frame[kCardsHeld] > kCardSlots) throw BadFrame("hand result: more cards than a seat holds");
 
     GameState& game = client.game;
@@ -282,6 +282,9 @@ void OnHandResult(Client& client, GameFrame& frame)
     } else if (++st.EndShowHandCount < kResultsPerHand) {
         ShowSettlement(client, frame);
     } else {
+        // The result is kept, and the frame's own work done, before the plug-in is called:
+        // whatever the call does, this result is the one shown and recorded.
+        st.HeldResultFrame = frame;
         st.EndShowHandCount = 0;
         st.EndShowState = 1;
         client.items.PluginResultPending = true;
@@ -289,8 +292,9 @@ void OnHandResult(Client& client, GameFrame& frame)
         for (QString& t : st.PropBoardTexts) t.clear();
         for (auto& row : st.PropPrizes)
             for (QString& p : row) p.clear();
+        client.core.UserInfoCount = 0;
         st.seams.pluginInitShowEnd();
-        st.HeldResultFrame = frame;
+        return;
     }
     client.core.UserInfoCount = 0;
 }

@@ -29,35 +29,29 @@ void CheckCard(const GameFrame& frame, const char* what)
 }
 
 // Everything the frame's steps index or count is checked here, before the first of them runs.
+// Seat bytes need no check: every value maps to a seat.
 void CheckTurn(const Client& client, const GameFrame& frame)
 {
     const auto& custom = client.table.custom;
     const std::uint8_t kind = frame[turn::Kind];
-    bool finalFrame = kind == TurnFinalPlay;
     if (IsPlay(kind)) {
-        const int r = SeatOf(client, frame[turn::Seat], "play");
+        const int r = RelSeat(client, frame[turn::Seat]);
         CheckCard(frame, "play");
         if (r != 0 && custom[static_cast<std::size_t>(r)].CardCount <= 0) throw BadFrame("play for a seat that holds no card");
-    } else if (kind == TurnAsk) {
-        SeatOf(client, frame[turn::Seat], "ask");
     } else if (kind == TurnGive) {
-        const int r = SeatOf(client, frame[turn::Seat], "gift");
+        const int r = RelSeat(client, frame[turn::Seat]);
         CheckCard(frame, "gift");
         if (custom[static_cast<std::size_t>(r)].CardCount >= kSeatCardsMax) throw BadFrame("gift past the hand's 34 cards");
         if (r == 0 && custom[0].Index >= kOwnPicturesMax) throw BadFrame("gift past the own card pictures");
         if (frame[turn::Finisher] == 0) {
-            const int g = SeatOf(client, frame[turn::NextSeat], "giver");
+            const int g = RelSeat(client, frame[turn::NextSeat]);
             if (g != 0 && g != r && custom[static_cast<std::size_t>(g)].CardCount <= 0) throw BadFrame("gift from a seat that holds no card");
         }
     }
     if (frame[turn::Finisher] != 0) {
-        SeatOf(client, frame[turn::Finisher], "finisher");
         const int place = frame[turn::Place];
         if (place < 1 || place > 3) throw BadFrame("finisher's place " + std::to_string(place));
-        for (int i = 0; i <= 3 - place; ++i) SeatOf(client, frame[turn::Left + 2 * static_cast<std::size_t>(i)], "cards left");
-        if (client.game.FinishedCount + 1 >= 3) finalFrame = true;
     }
-    if (!finalFrame) SeatOf(client, frame[turn::NextSeat], "next actor");
 }
 
 void ShowAsk(Client& client, const GameFrame& frame)

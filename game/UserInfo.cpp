@@ -152,9 +152,8 @@ void OnUserInfo(Client& client, const GameFrame& frame)
     TableState& table = client.table;
     MainFormModel& f = Form(client);
 
-    // Every check that can refuse the frame comes before the first change.
-    if (table.custom[0].ServerSeat == 0 && !IsSeatBit(frame[kOwnSeatByte])) throw BadFrame("user information: no own seat");
-    if (!IsSeatBit(frame[kSeatByte])) throw BadFrame("user information: the seat described is no seat");
+    // Every check that can refuse the frame comes before the first change. The seat bytes need
+    // none: every value maps to a seat.
     PlayerInfo decoded;
     DecodeUserInfo(decoded, frame);
     const int avatar = AvatarIndex(decoded.FaceId);
@@ -165,7 +164,7 @@ void OnUserInfo(Client& client, const GameFrame& frame)
     const QString account = decoded.Account;
     ++game.VoiceDrawCount;
     if (table.custom[0].ServerSeat == 0) table.custom[0].ServerSeat = frame[kOwnSeatByte] & 0x0F;
-    const int r = SeatOf(client, frame[kSeatByte], "user information");
+    const int r = RelSeat(client, frame[kSeatByte]);
     if (r == 0) table.AnNiuDisabled[2] = false;
 
     ++client.core.UserInfoCount;

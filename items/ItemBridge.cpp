@@ -52,16 +52,23 @@ bool Contained(Client& client, const char* name, Call call)
     return false;
 }
 
-// A call made while a frame is dispatched: the plug-in is stopped and the frame goes down the
-// dispatcher's error path.
+// A call made while a frame is dispatched: the frame goes down the dispatcher's error path
+// (the lobby is restored, the next frame is handled as usual) and the plug-in runs on.
 template <typename Call>
 void Dispatched(Client& client, const char* name, Call call)
 {
     ItemPlugin* plugin = client.items.plugin.get();
     if (!plugin) return;
     if (call(*plugin)) return;
-    ExitGameDll(client, 0);
     throw PluginCallFailed(name);
+}
+
+// A call of a key handler or a function button: a failure is logged and the handler goes on.
+template <typename Call>
+void Ignored(Client& client, const char* name, Call call)
+{
+    ItemPlugin* plugin = client.items.plugin.get();
+    if (plugin && !call(*plugin)) qWarning("item plug-in: %s failed", name);
 }
 
 void HideLabel(MainFormModel& f)
@@ -135,9 +142,12 @@ bool RelayRequests(Client& client)
     for (int i = 0; i < n; ++i) {
         items.PluginOutKind = -1;
         if (!items.loaded()) return false;
+        // The request's variables go in as the last request left them.
         ItemPluginRequest r;
         r.kind = -1;
+        r.text = Utf8(items.PluginOutText);
         std::copy(items.PluginOutFrame.begin(), items.PluginOutFrame.end(), r.frame.begin());
+        r.geometry = items.PluginOutGeometry;
         r.style = items.PluginOutStyle;
         if (!Contained(client, "GetSendBuff", [&](ItemPlugin& p) { return p.GetSendBuff(r); })) return false;
         items.PluginOutPicture = std::move(r.picture);
@@ -221,14 +231,17 @@ bool HeldResultJob(Client& client)
     return true;
 }
 
-// A timer's tick: the result it may show hands departures on, and a plug-in call on that way
-// that fails has stopped the plug-in already; the client goes on.
+// A timer's tick: the result it may show hands departures on; a plug-in call on that way that
+// fails stops the plug-in, as every failing call from a timer does, and the client goes on.
 void TimerTick(Client& client, const char* what, void (*tick)(Client&))
 {
     try {
         tick(client);
     } catch (const ProgramEnded&) {
         throw;
+    } catch (const PluginCallFailed& failure) {
+        qWarning("%s: %s; the plug-in is stopped", what, failure.what());
+        ExitGameDll(client, 0);
     } catch (const std::exception& failure) {
         qWarning("%s: %s", what, failure.what());
     }
@@ -467,9 +480,10 @@ void PluginJobs(Client& client)
     } catch (const ProgramEnded&) {
         throw;
     } catch (const PluginCallFailed& failure) {
-        // A call made on the way (a departure released by the shown result) failed; the
-        // plug-in has been stopped already.
-        qWarning("%s", failure.what());
+        // A call made on the way (a departure released by the shown result) failed: from the
+        // main loop, that stops the plug-in.
+        qWarning("%s; the plug-in is stopped", failure.what());
+        ExitGameDll(client, 0);
     } catch (const std::exception& failure) {
         qWarning("item plug-in jobs: %s", failure.what());
     }
@@ -574,8 +588,7 @@ void ConnectItemBridge(Client& client)
     items.FixBuffPos = [c] { Contained(*c, "FixBuffPos", [](ItemPlugin& p) { return p.FixBuffPos(); }); };
     // The key handlers go on whatever the plug-in makes of a key.
     items.SetKeyDown = [c](std::int16_t key) {
-        if (c->items.loaded() && c->items.plugin && !c->items.plugin->SetKeyDown(key))
-            qWarning("item plug-in: SetKeyDown failed");
+        if (c->items.loaded()) Ignored(*c, "SetKeyDown", [&](ItemPlugin& p) { return p.SetKeyDown(key); });
     };
 
     // The core's calls on the plug-in, each under the gate the plug-in's state sets.
@@ -608,9 +621,10 @@ void ConnectItemBridge(Client& client)
         Contained(*c, "ShowVarloVideo", [&](ItemPlugin& p) { return p.ShowVarloVideo(seat, show, 0, shown); });
         return shown;
     };
+    // Esc on the table and the function buttons close the plug-in's bank panel; a failure there
+    // is logged and the plug-in runs on, the same for the buttons as for the key.
     client.table.seams.pluginSetBankState = [c](std::int16_t state) {
-        if (c->items.loaded())
-            Contained(*c, "setbankstate", [&](ItemPlugin& p) { return p.setbankstate(state); });
+        if (c->items.loaded()) Ignored(*c, "setbankstate", [&](ItemPlugin& p) { return p.setbankstate(state); });
     };
 
     items.TimerProp = client.sys.loop.createTimer();

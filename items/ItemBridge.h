@@ -4,8 +4,10 @@
 // events it hears of (the item store picture, the own item video).
 //
 // Every call into the plug-in is checked. A call made while a frame is dispatched that fails
-// throws BadFrame (the dispatcher's error path); one made from the main loop, a timer or a
-// window event that fails stops the plug-in as ExitGameDll(0) does, and the client goes on.
+// throws BadFrame (the dispatcher's error path) and the plug-in runs on; a failing SetKeyDown or
+// setbankstate of the key handlers and function buttons is logged and ignored; one made from the
+// main loop, a timer or another window event that fails stops the plug-in as ExitGameDll(0)
+// does, and the client goes on.
 #pragma once
 
 #include <QString>

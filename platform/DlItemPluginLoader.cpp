@@ -126,12 +126,19 @@ public:
     bool GetSendBuff(ItemPluginRequest& request) override
     {
         if (!c_.GetSendBuff) return false;
+        // The text and the geometry go in as the last request left them, as the frame and the
+        // style do: a request that does not write them finds them unchanged.
+        const std::size_t carried = std::min<std::size_t>(request.text.size(), kTextCapacity);
         Buffer picture(kPictureCapacity), text(kTextCapacity);
+        std::copy_n(request.text.begin(), carried, text.bytes.begin());
         pexadu_item_request out{};
         out.picture = picture.out();
         out.text = text.out();
+        out.text.length = static_cast<std::uint32_t>(carried);
         std::copy(request.frame.begin(), request.frame.end(), out.frame);
         out.kind = request.kind;
+        out.geometryCount = static_cast<std::uint32_t>(std::min(request.geometry.size(), std::size(out.geometry)));
+        std::copy_n(request.geometry.begin(), out.geometryCount, out.geometry);
         std::copy(request.style.begin(), request.style.end(), out.style);
         if (!Ok(c_.GetSendBuff(self_, &out))) return false;
         if (out.geometryCount > std::size(out.geometry)) return false;

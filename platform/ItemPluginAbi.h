@@ -20,7 +20,8 @@
 extern "C" {
 #endif
 
-#define PEXADU_ITEM_PLUGIN_ABI_VERSION 1u
+/* 2: GetSendBuff's text and geometry arrive holding what the last request left in them. */
+#define PEXADU_ITEM_PLUGIN_ABI_VERSION 2u
 #define PEXADU_ITEM_PLUGIN_ENTRY "pexadu_item_plugin_entry"
 #define PEXADU_ITEM_FRAME_SIZE 272
 
@@ -77,7 +78,11 @@ typedef struct pexadu_item_user {
     pexadu_item_text faceId;
 } pexadu_item_user;
 
-/* GetSendBuff's outputs: one queued request. The client presets kind to -1. */
+/* GetSendBuff's outputs: one queued request. The client presets kind to -1. The text, the
+ * geometry, the frame and the style are the client's variables, carried from call to call: each
+ * arrives holding what the last request left in it (text.length its bytes, geometryCount its
+ * values), and a plug-in that writes none of them leaves them as they are. The client empties
+ * the text after a text or label request and the geometry and style after a shown label. */
 typedef struct pexadu_item_request {
     pexadu_item_buffer picture;
     pexadu_item_buffer text;

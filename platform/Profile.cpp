@@ -1,6 +1,7 @@
 #include "platform/Profile.h"
 
 #include "platform/Gbk.h"
+#include "platform/PlainFile.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -29,43 +30,16 @@ namespace {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult readWholeFile(const QByteArray& path, QByteArray& out)
+// A file that is not a regular file reads as missing (the open logs it) and is never written.
+ReadResult readWholeFile(const QByteArray& path, QByteArray& out, bool forWrite)
 {
-    out.clear();
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<unsigned long long>(st.st_size) > kMaxProfileFileBytes) {
-        ::close(fd);
-        return ReadResult::Failed;
+    switch (ReadPlainFile(path, kMaxProfileFileBytes, out, "profile")) {
+    case PlainFileRead::Ok: return ReadResult::Ok;
+    case PlainFileRead::Missing: return ReadResult::Missing;
+    case PlainFileRead::NotPlain: return forWrite ? ReadResult::Failed : ReadResult::Missing;
+    case PlainFileRead::Failed: break;
     }
-    // Read to the cap, not to the size fstat gave: the file may grow meanwhile.
-    // Straight into the result, with room for one byte more than fstat gave, so a file read whole
-    // ends in a read of 0 and one grown past the cap is seen.
-    qsizetype used = 0;
-    out.resize(static_cast<qsizetype>(st.st_size) + 1);
-    while (true) {
-        if (used == out.size()) {
-            if (static_cast<std::size_t>(used) > kMaxProfileFileBytes) {
-                ::close(fd);
-                return ReadResult::Failed;
-            }
-            out.resize(std::min<qsizetype>(used * 2, static_cast<qsizetype>(kMaxProfileFileBytes) + 1));
-        }
-        const ssize_t n = ::read(fd, out.data() + used, static_cast<std::size_t>(out.size() - used));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        if (n == 0) break;
-        used += n;
-    }
-    ::close(fd);
-    if (static_cast<std::size_t>(used) > kMaxProfileFileBytes) return ReadResult::Failed;
-    out.resize(used);
-    return ReadResult::Ok;
+    return ReadResult::Failed;
 }
 
 // ---- lines and what they hold -----------------------------------------------------------
@@ -556,6 +530,8 @@ bool replaceFile(QByteArray path, std::initializer_list<QByteArrayView> pieces, 
 
     struct stat st {};
     const bool existed = ::stat(path.constData(), &st) == 0;
+    // Only a regular file is ever replaced (the read refuses anything else before this).
+    if (existed && !S_ISREG(st.st_mode)) return false;
     removeStaleTempFiles(folder, base);
 
     std::random_device rd;
@@ -587,31 +563,176 @@ bool replaceFile(QByteArray path, std::initializer_list<QByteArrayView> pieces, 
 
 ProfileFileOps realProfileFileOps() { return ProfileFileOps{&::write, &::fsync, &::rename}; }
 
-QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue, int size,
-                                const QString& fileName)
-{
-    if (size <= 1) return QString();
-    const auto limit = static_cast<std::size_t>(size - 1);
-    GbkCodec codec;
+namespace {
 
-    QByteArray result;
-    bool found = false;
-    QByteArray content;
-    if (!fileName.isEmpty() && readWholeFile(QFile::encodeName(fileName), content) == ReadResult::Ok) {
-        const std::vector<Line> lines = splitLines(content);
-        if (auto span = findSection(codec, lines, trimmedName(section))) {
-            ParsedLine entry;
-            if (findEntry(codec, lines, *span, trimmedName(key), &entry)) {
-                result = stripQuotes(entry.value);
-                found = true;
-            }
-        }
+// A name as the snapshot keys it: folded for the comparison without letter case; plain ASCII
+// (nearly every name) folds to its lower case without the decoder.
+QByteArray foldedName(GbkCodec& codec, QByteArrayView stored)
+{
+    bool ascii = true, lower = true;
+    for (char c : stored) {
+        ascii = ascii && c > 0 && c < 0x7F;
+        lower = lower && !(c >= 'A' && c <= 'Z');
     }
-    if (!found) {
+    if (!ascii) return codec.decode(stored.toByteArray()).toCaseFolded().toUtf8();
+    // Already folded (digits, as phrase keys are): the bytes where they lie, not a copy; the
+    // snapshot keeps the content they lie in.
+    if (lower) return QByteArray::fromRawData(stored.data(), stored.size());
+    QByteArray out(stored.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < stored.size(); ++i) out[i] = asciiLower(stored[i]);
+    return out;
+}
+
+QByteArray foldedName(const QString& wanted)
+{
+    if (!isPlainAscii(wanted)) return wanted.toCaseFolded().toUtf8();
+    QByteArray out(wanted.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < wanted.size(); ++i) out[i] = asciiLower(static_cast<char>(wanted[i].unicode()));
+    return out;
+}
+
+// What the caller's buffer takes of a value found, or of the default.
+QString ProfileAnswer(GbkCodec& codec, const std::optional<QByteArray>& found, const QString& defaultValue,
+                      std::size_t limit)
+{
+    QByteArray result;
+    if (found) {
+        result = *found;
+    } else {
         result = codec.encode(defaultValue);
         while (!result.isEmpty() && (result.back() == ' ' || result.back() == '\t')) result.chop(1);
     }
     return codec.decode(cutBetweenCharacters(result, limit));
+}
+
+}  // namespace
+
+namespace {
+
+// One line of the content, [begin, end) without its line feed, trimmed of blanks (a CR too).
+struct TrimmedLine {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;  // the start of the next line
+};
+
+TrimmedLine TrimmedLineAt(const QByteArray& content, qsizetype pos)
+{
+    qsizetype nl = content.indexOf('\n', pos);
+    if (nl < 0) nl = content.size();
+    TrimmedLine l{pos, nl, nl + 1};
+    while (l.begin < l.end && isBlank(content[l.begin])) ++l.begin;
+    while (l.end > l.begin && isBlank(content[l.end - 1])) --l.end;
+    return l;
+}
+
+}  // namespace
+
+ProfileSnapshot::ProfileSnapshot(const QString& fileName)
+{
+    if (fileName.isEmpty() || readWholeFile(QFile::encodeName(fileName), content_, false) != ReadResult::Ok) {
+        content_.clear();
+        return;
+    }
+    exists_ = true;
+    // Only the section headers are parsed now; a section's entries when a key of it is asked.
+    struct Header {
+        Span name;
+        qsizetype next = 0;  // its first line
+        qsizetype end = 0;
+    };
+    std::vector<Header> headers;
+    qsizetype pos = 0;
+    while (pos < content_.size()) {  // every turn consumes at least one byte
+        const TrimmedLine l = TrimmedLineAt(content_, pos);
+        const qsizetype start = pos;
+        pos = l.next;
+        if (l.begin == l.end || content_[l.begin] != '[') continue;
+        const QByteArray t = QByteArray::fromRawData(content_.constData() + l.begin, l.end - l.begin);
+        const qsizetype close = findOutsideCharacters(t, ']', 1);
+        if (close < 0) continue;  // no header: one of the section's lines
+        if (!headers.empty()) headers.back().end = start;
+        qsizetype nb = 1, ne = close;
+        while (nb < ne && isBlank(t[nb])) ++nb;
+        while (ne > nb && isBlank(t[ne - 1])) --ne;
+        headers.push_back(Header{Span{l.begin + nb, ne - nb}, std::min(pos, content_.size()), content_.size()});
+    }
+    GbkCodec codec;
+    for (const Header& h : headers) {
+        const QByteArrayView name(content_.constData() + h.name.at, h.name.length);
+        bool ascii = true;
+        for (char c : name) ascii = ascii && c > 0 && c < 0x7F;
+        if (!ascii) {
+            pending_.push_back(PendingHeader{h.name, h.next, h.end});
+            continue;
+        }
+        // A later section of a name that came before is never looked in.
+        const QByteArray folded = foldedName(codec, name);
+        if (!sections_.contains(folded)) sections_.insert(folded, Section{h.next, h.end, {}});
+    }
+}
+
+void ProfileSnapshot::foldPendingHeaders() const
+{
+    GbkCodec codec;
+    for (const PendingHeader& h : pending_) {
+        const QByteArray folded = foldedName(codec, QByteArrayView(content_.constData() + h.name.at, h.name.length));
+        if (!sections_.contains(folded)) sections_.insert(folded, Section{h.next, h.end, {}});
+    }
+    pending_.clear();
+}
+
+QString ProfileSnapshot::get(const QString& section, const QString& key, const QString& defaultValue, int size) const
+{
+    if (size <= 1) return QString();
+    GbkCodec codec;
+    std::optional<QByteArray> found;
+    const QByteArray sectionName = foldedName(trimmedName(section));
+    bool ascii = true;
+    for (char c : sectionName) ascii = ascii && c > 0 && c < 0x7F;
+    if (!ascii && !pending_.empty()) foldPendingHeaders();
+    const auto s = sections_.find(sectionName);
+    if (s != sections_.end()) {
+        Section& sec = *s;
+        const QByteArray wanted = foldedName(trimmedName(key));
+        auto k = sec.keys.constFind(wanted);
+        // Read on in the section until the key turns up; each line is read once.
+        while (k == sec.keys.constEnd() && sec.next < sec.end) {
+            const TrimmedLine l = TrimmedLineAt(content_, sec.next);
+            sec.next = std::min(l.next, sec.end);
+            if (l.begin == l.end || content_[l.begin] == ';') continue;
+            const QByteArray t = QByteArray::fromRawData(content_.constData() + l.begin, l.end - l.begin);
+            const qsizetype eq = findOutsideCharacters(t, '=', 0);
+            if (eq < 0) continue;
+            qsizetype ke = eq;
+            while (ke > 0 && isBlank(t[ke - 1])) --ke;
+            qsizetype vb = eq + 1;
+            while (vb < t.size() && isBlank(t[vb])) ++vb;
+            const QByteArray name = foldedName(codec, QByteArrayView(t.constData(), ke));
+            if (sec.keys.contains(name)) continue;
+            const auto at = sec.keys.insert(name, Span{l.begin + vb, t.size() - vb});
+            if (name == wanted) k = at;
+        }
+        if (k != sec.keys.constEnd()) found = stripQuotes(content_.mid(k->at, k->length));
+    }
+    return ProfileAnswer(codec, found, defaultValue, static_cast<std::size_t>(size - 1));
+}
+
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue, int size,
+                                const QString& fileName)
+{
+    if (size <= 1) return QString();
+    GbkCodec codec;
+    std::optional<QByteArray> found;
+    QByteArray content;
+    if (!fileName.isEmpty() && readWholeFile(QFile::encodeName(fileName), content, false) == ReadResult::Ok) {
+        const std::vector<Line> lines = splitLines(content);
+        if (auto span = findSection(codec, lines, trimmedName(section))) {
+            ParsedLine entry;
+            if (findEntry(codec, lines, *span, trimmedName(key), &entry)) found = stripQuotes(entry.value);
+        }
+    }
+    return ProfileAnswer(codec, found, defaultValue, static_cast<std::size_t>(size - 1));
 }
 
 bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
@@ -633,7 +754,7 @@ bool WritePrivateProfileString(const QString& sectionIn, const std::optional<QSt
 
     const QByteArray path = QFile::encodeName(fileName);
     QByteArray content;
-    const ReadResult read = readWholeFile(path, content);
+    const ReadResult read = readWholeFile(path, content, true);
     if (read == ReadResult::Failed) return false;  // never overwrite what could not be read
 
     GbkCodec codec;
@@ -685,7 +806,7 @@ bool WritePrivateProfileKeys(const QString& sectionIn, const std::vector<std::pa
 
     const QByteArray path = QFile::encodeName(fileName);
     QByteArray content;
-    if (readWholeFile(path, content) == ReadResult::Failed) return false;  // never overwrite what could not be read
+    if (readWholeFile(path, content, true) == ReadResult::Failed) return false;  // never overwrite what could not be read
 
     // Only the section's own lines are split and edited; the bytes before and after it stay as
     // they are.

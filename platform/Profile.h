@@ -10,6 +10,8 @@
 // nothing) starts on a line of its own.
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <cstddef>
@@ -29,6 +31,46 @@ inline constexpr std::size_t kMaxProfileFileBytes = 4 * 1024 * 1024;
 // most size - 1 GBK bytes come back, never half a double-byte character; size <= 1 gives "".
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                 int size, const QString& fileName);
+
+// An INI file read and parsed once, for a caller that asks it many keys (the phrase file): each
+// answer is what GetPrivateProfileString would give from the same bytes, without reading the
+// file again. A file that is missing, not a regular file or unreadable answers every key with
+// its default, as GetPrivateProfileString does.
+class ProfileSnapshot {
+public:
+    explicit ProfileSnapshot(const QString& fileName);
+    // True when the file was read.
+    bool exists() const { return exists_; }
+    QString get(const QString& section, const QString& key, const QString& defaultValue, int size) const;
+
+private:
+    struct Span {
+        qsizetype at = 0;
+        qsizetype length = 0;
+    };
+    // The first section of a name, as the lookup of a single key finds it: its lines, and the
+    // first entry of each key among the lines read so far. Its lines are read as far as the
+    // keys asked need, each line once.
+    struct Section {
+        qsizetype next = 0;  // the first line not read yet
+        qsizetype end = 0;   // where the section's lines end
+        QHash<QByteArray, Span> keys;
+    };
+    // A header whose name holds characters beyond ASCII: such a name never folds to a plain
+    // ASCII one in GBK, so it is decoded and folded only when such a name is asked for.
+    struct PendingHeader {
+        Span name;
+        qsizetype next = 0;
+        qsizetype end = 0;
+    };
+    void foldPendingHeaders() const;
+
+    QByteArray content_;
+    // By section name, names and keys folded for the comparison without letter case.
+    mutable QHash<QByteArray, Section> sections_;
+    mutable std::vector<PendingHeader> pending_;
+    bool exists_ = false;
+};
 
 // The steps of the atomic replace that can fail or be cut short; a test swaps one for a
 // stand-in that fails, or that ends the process as a crash would.

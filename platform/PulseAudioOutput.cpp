@@ -231,11 +231,9 @@ bool PulseAudioOutput::openDevice()
 std::unique_ptr<AudioBuffer> PulseAudioOutput::createBufferFromFile(const std::filesystem::path& file)
 {
     if (!engine_) return nullptr;
-    QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kWavFileMaxBytes) return nullptr;
-    WavResult wav = ParseWav(f.readAll());
+    WavResult wav = ReadWavFile(file);
     if (!wav.sound) {
-        std::fprintf(stderr, "sound: %s refused: %s\n", file.filename().c_str(), wav.refusal.c_str());
+        if (!wav.missing) std::fprintf(stderr, "sound: %s refused: %s\n", file.filename().c_str(), wav.refusal.c_str());
         return nullptr;
     }
     return std::make_unique<PulseBuffer>(engine_, std::move(*wav.sound));

@@ -1,5 +1,9 @@
 #include "platform/WavFile.h"
 
+#include <QFile>
+
+#include "platform/PlainFile.h"
+
 namespace pexadu {
 namespace {
 
@@ -24,7 +28,12 @@ std::uint16_t U16(const QByteArray& b, qsizetype at)
                                       static_cast<std::uint8_t>(b[at + 1]) << 8);
 }
 
-WavResult Refuse(const char* why) { return {std::nullopt, why}; }
+WavResult Refuse(const char* why)
+{
+    WavResult r;
+    r.refusal = why;
+    return r;
+}
 
 }  // namespace
 
@@ -56,12 +65,31 @@ WavResult ParseWav(const QByteArray& file)
             const qsizetype length = std::min<qsizetype>(static_cast<qsizetype>(std::min<std::uint64_t>(size, available)), available);
             const qsizetype frame = qsizetype(sound.channels) * (sound.bitsPerSample / 8);
             sound.samples = file.mid(body, length - length % frame);
-            return {std::move(sound), {}};
+            WavResult read;
+            read.sound = std::move(sound);
+            return read;
         }
         if (size > static_cast<std::uint64_t>(available)) break;
         at = body + static_cast<qsizetype>(size) + (size & 1);
     }
     return Refuse("no data chunk");
+}
+
+WavResult ReadWavFile(const std::filesystem::path& file)
+{
+    QByteArray bytes;
+    switch (ReadPlainFile(QFile::encodeName(QString::fromStdString(file.string())),
+                          static_cast<std::size_t>(kWavFileMaxBytes), bytes, "sound")) {
+    case PlainFileRead::Ok: return ParseWav(bytes);
+    case PlainFileRead::Missing: {
+        WavResult none = Refuse("no such file");
+        none.missing = true;
+        return none;
+    }
+    case PlainFileRead::NotPlain: return Refuse("not a regular file");
+    case PlainFileRead::Failed: break;
+    }
+    return Refuse("cannot be read");
 }
 
 }  // namespace pexadu

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,13 @@ struct WavSound {
 struct WavResult {
     std::optional<WavSound> sound;
     std::string refusal;  // why a file was refused
+    bool missing = false;  // there was no file: nothing to log
 };
 
 WavResult ParseWav(const QByteArray& file);
+
+// The file read and parsed: opened without blocking, refused (with one log line) unless it is
+// a regular file, as a missing file is; larger than kWavFileMaxBytes is refused too.
+WavResult ReadWavFile(const std::filesystem::path& file);
 
 }  // namespace pexadu

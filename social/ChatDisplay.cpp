@@ -56,6 +56,8 @@ void ShowPhrase(Client& client, int s, const GameFrame& frame)
 
 void PlayPhraseVoice(Client& client, int s, const GameFrame& frame)
 {
+    // The sound playing now stops whatever the name holds; only a safe name is played.
+    client.core.table.stopSound();
     const std::optional<QString> file = PhraseVoiceFile(client, s, frame);
     if (!file) {
         std::fprintf(stderr, "phrase voice refused for seat %d\n", s);
@@ -63,7 +65,6 @@ void PlayPhraseVoice(Client& client, int s, const GameFrame& frame)
     }
     std::fprintf(stderr, "phrase voice: %s\n", file->toUtf8().constData());
     std::fflush(stderr);
-    client.core.table.stopSound();
     client.table.seams.playSound(*file);
 }
 

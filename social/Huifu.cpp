@@ -1,6 +1,5 @@
 #include "social/Huifu.h"
 
-#include <QFileInfo>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -16,18 +15,19 @@
 namespace pexadu {
 namespace {
 
-void ReadList(const classIniFile& file, const QString& section, BoardList& list)
+void ReadList(const IniFileSnapshot& file, const QString& section, BoardList& list)
 {
     const int count = PhraseCount(file.GetIniKey(section, QStringLiteral("num")));
     for (int i = 1; i <= count; ++i) list.add(file.GetIniKey(section, QString::number(i)));
 }
 
+// The file is read and parsed once; a missing file, or anything but a regular file in its
+// place, leaves both lists empty.
 void LoadLists(Client& client, HuifuModel& h)
 {
     const std::filesystem::path path = client.sys.programDir / kPhraseFile;
-    if (!QFileInfo::exists(QString::fromStdString(path.string()))) return;
-    classIniFile file;
-    file.INIFileName(QString::fromStdString(path.string()));
+    const IniFileSnapshot file(QString::fromStdString(path.string()));
+    if (!file.exists()) return;
     ReadList(file, QStringLiteral("Phrase1"), h.List1);
     ReadList(file, QStringLiteral("Phrase2"), h.List2);
 }

@@ -48,7 +48,7 @@ struct ReceivedCase {
     const char* line;    // history and ticker; nullptr: nothing posted
     int bubbleSeat;      // -1: no bubble
     const char* phrase;  // the bubble's text
-    const char* voice;   // the voice file's name; nullptr: no voice
+    const char* voice;   // the voice file's name; nullptr: no voice; "": a refused name, the sound only stops
     bool blink;
 };
 
@@ -77,10 +77,10 @@ const ReceivedCase kReceivedCases[] = {
      "v272013a0.wav", true},
     {"a phrase while minimised: voice and line, no bubble", {8, 1, 1, 0, 'a', 1, 0, "李四说道： 你好"}, Minimised,
      "李四说道： 你好", -1, nullptr, "v272013a1.wav", true},
-    {"voice bytes 0 play nothing", {8, 1, 1, 0, 0, 0, 0, "李四说道： 你好"}, Plain, "李四说道： 你好", 1, "你好啊",
-     nullptr, true},
-    {"a voice group that leaves the folder plays nothing", {8, 1, 1, 0, 'a', 1, 0, "李四说道： 你好"},
-     PathInVoiceGroup, "李四说道： 你好", 1, "你好啊", nullptr, true},
+    {"voice bytes 0 stop the sound and play nothing", {8, 1, 1, 0, 0, 0, 0, "李四说道： 你好"}, Plain, "李四说道： 你好",
+     1, "你好啊", "", true},
+    {"a voice group that leaves the folder stops the sound and plays nothing", {8, 1, 1, 0, 'a', 1, 0, "李四说道： 你好"},
+     PathInVoiceGroup, "李四说道： 你好", 1, "你好啊", "", true},
     {"an empty own nickname replaces nothing", {4, 0, 0, 0, 0, 0, 0, "说道： abc"}, NoOwnNickname, "说道： abc", -1,
      nullptr, nullptr, false},
     {"a nickname with a listed word loses it", {1, 0, 0, 4, 0, 0, 0, "hi"}, Plain, "王五对你说道： hi", -1, nullptr,
@@ -140,6 +140,8 @@ TEST(ChatDisplay, ReceivedFramesPostTheirLineWithBubbleVoiceAndBlink)
         EXPECT_EQ(c.social.bubbles.size(), k.bubbleSeat < 0 ? 0u : 1u);
         if (k.voice == nullptr) {
             EXPECT_TRUE(table.sounds.empty());
+        } else if (*k.voice == '\0') {
+            EXPECT_EQ(table.sounds, (std::vector<std::string>{"stop"}));
         } else {
             const std::string path =
                 ((c.sys.programDir / ".." / "common" / "halsted") / k.voice).string();

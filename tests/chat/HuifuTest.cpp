@@ -3,6 +3,9 @@
 // the frame a double-click sends, public or to the whisper target.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
+#include "../ini/SpecialFiles.h"
 #include "ChatFixture.h"
 #include "core/Protocol.h"
 #include "social/Chat.h"
@@ -24,6 +27,47 @@ void DoubleClickRow(Client& c, int row)
     const float y = huifu::kList.top + (row + 0.5f) * kHuifuRowHeight;
     HuifuMouseDown(c, x, y);
     HuifuDoubleClick(c, x, y);
+}
+
+TEST(Huifu, APhraseFileThatIsNoRegularFileLoadsAtOnceAsAMissingOne)
+{
+    const QByteArray bytes = toGbk(QString::fromUtf8(kThreeAndThree));
+    for (const test::SpecialCase& c : test::SpecialCases()) {
+        SCOPED_TRACE(c.name);
+        ChatTable table;
+        Client& client = table.client();
+        const std::filesystem::path fifo =
+            test::MakeSpecial(client.sys.programDir / "chat.ini", c.kind, bytes.toStdString());
+        std::optional<QString> phrase;
+        EXPECT_TRUE(test::ReturnsAtOnce([&] { phrase = PhraseAt(client, 1, 2); }, fifo));
+        EXPECT_EQ(phrase, c.plain ? std::optional<QString>(QStringLiteral("快点")) : std::nullopt);
+        EXPECT_EQ(HuifuWindow(client).List2.count(), c.plain ? 3 : 0);
+    }
+}
+
+TEST(Huifu, TheDemosPhraseFileGivesTwoListsAndTheBotsLinesNameTheirPhrases)
+{
+    ChatTable table;
+    Client& c = table.client();
+    const QString tool = QStringLiteral(PEXADU_SOURCE_DIR "/tools/phrases/make-chat-ini");
+    const QString file = QString::fromStdString((c.sys.programDir / "chat.ini").string());
+    ASSERT_EQ(QProcess::execute(tool, {file}), 0);
+    const HuifuModel& h = HuifuWindow(c);
+    EXPECT_EQ(h.List1.Items, (std::vector<QString>{"大家好，很高兴见到你们！", "快点吧，等得花儿都谢了。", "这牌打得真漂亮！",
+                                                   "不好意思，刚才走神了。", "再见了，下次再玩！"}));
+    EXPECT_EQ(h.List2.Items, (std::vector<QString>{"谢谢！", "加油！", "好牌！", "失误了，抱歉。"}));
+
+    // The lines the demo's bots say: list, number and the phrase that number shows.
+    QProcess lines;
+    lines.start(tool, {QStringLiteral("--lines")});
+    ASSERT_TRUE(lines.waitForFinished(60000));
+    const QStringList said = QString::fromUtf8(lines.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 9);
+    for (const QString& line : said) {
+        const QStringList f = line.split(u' ');
+        ASSERT_EQ(f.size(), 3) << line.toStdString();
+        EXPECT_EQ(PhraseAt(c, f[0].toInt(), f[1].toInt()), std::optional<QString>(f[2])) << line.toStdString();
+    }
 }
 
 TEST(Huifu, TheCountIsTheValuesLeadingNumberCutToWhatAFrameCanNumber)

@@ -41,7 +41,7 @@ struct PluginRun {
     QString seat;
     QString seatBit;
 
-    PluginRun()
+    explicit PluginRun(const char* scriptText = kScript)
     {
         QFile::copy(BuildPath("app/pexadu"), client);
         QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -55,7 +55,7 @@ struct PluginRun {
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile script(runtime.path() + "/plugin.script");
         script.open(QIODevice::WriteOnly);
-        script.write(kScript);
+        script.write(scriptText);
         script.close();
         environment.insert("XDG_RUNTIME_DIR", runtime.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -160,6 +160,22 @@ TEST(ItemPlugin, ThePluginFollowsAHandAndItsRequestsTakeEffect)
         EXPECT_FALSE(line.startsWith("illegal:")) << line.toStdString();
         EXPECT_FALSE(line.contains("TICKET-123")) << line.toStdString();
     }
+}
+
+TEST(ItemPlugin, AFailingRecMsgDropsItsFrameAndTheNextItemMessageStillReachesThePlugin)
+{
+    PluginRun run("fail-once Rec_MSG 1\n");
+    run.start(1);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(run.call("Initdll ")) << run.dumps();
+
+    run.server->write("item 44 100=1");
+    ASSERT_TRUE(run.call("Rec_MSG fails")) << run.dumps();
+    ASSERT_TRUE(run.lobby->waitForErrorLine("frame 44 dropped", kStartLimit)) << run.dumps();
+    run.server->write("item 44 100=2");
+    ASSERT_TRUE(run.call("Rec_MSG 44")) << run.dumps();
+    // The plug-in was never stopped on the way.
+    EXPECT_TRUE(run.lobby->seenErrors().filter("testplugin: InitExit").isEmpty()) << run.dumps();
 }
 
 TEST(ItemPlugin, AGroupWritablePluginIsRefusedAndTheHandGoesOnWithoutIt)

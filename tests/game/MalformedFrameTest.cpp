@@ -1,5 +1,6 @@
 // Frames the server should never send: each takes the dispatcher's error path, changes nothing
-// it could not check, and the hand goes on. Then random frames after a valid deal.
+// it could not check, and the hand goes on. Then random frames after a valid deal. (Seat bytes
+// are never refused: SeatBytesTest.cpp.)
 #include <random>
 
 #include "GameFixture.h"
@@ -41,23 +42,16 @@ const std::vector<BadCase> kBad = {
     {"deal with face 0", [] { auto f = Deal(13); f[17] = 0; return f; }, nullptr},
     {"deal with suit 3", [] { auto f = Deal(13); f[16] = 3; return f; }, nullptr},
     {"deal with a game id past 2^31", [] { auto f = Deal(13); f[271] = 0x80; return f; }, nullptr},
-    {"deal starting at no seat", [] { auto f = Deal(13); f[11] = 3; return f; }, nullptr},
     {"play of face 0", [] { return Play(S, 0); }, nullptr},
     {"play of face 14", [] { return Play(S, 14); }, nullptr},
     {"play of suit 0", [] { return Play(0, 8); }, nullptr},
     {"play of suit 255", [] { return Play(255, 8); }, nullptr},
     {"play for a seat with no cards", [] { return Play(S, 8); }, [](GameFixture& g) { g.seat(3).CardCount = 0; }},
-    {"play by seat byte 0", [] { return TurnFrame(TurnPlay, 1, 0, {S, 8, 61}); }, nullptr},
-    {"next actor 0", [] { return TurnFrame(TurnPlay, 0, 8, {S, 8, 61}); }, nullptr},
-    {"next actor 3", [] { return TurnFrame(TurnPlay, 3, 8, {S, 8, 61}); }, nullptr},
     {"gift past 34 cards", [] { return TurnFrame(TurnGive, 2, 1, {D, 9, 90}); }, [](GameFixture& g) { g.seat(0).CardCount = 34; }},
     {"gift of face 14", [] { return TurnFrame(TurnGive, 2, 1, {D, 14, 90}); }, nullptr},
     {"gift from a seat with no cards", [] { return TurnFrame(TurnGive, 2, 1, {D, 9, 90}); }, [](GameFixture& g) { g.seat(1).CardCount = 0; }},
     {"finisher in place 0", [] { return WithFinisher(Play(S, 8), 8, 3, 0, {}); }, nullptr},
     {"finisher in place 4", [] { return WithFinisher(Play(S, 8), 8, 3, 4, {}); }, nullptr},
-    {"finisher list naming no seat", [] { return WithFinisher(Play(S, 8), 8, 3, 1, {{1, 3}, {0, 3}, {4, 3}}); }, nullptr},
-    {"ask by no seat", [] { return TurnFrame(TurnAsk, 1, 16); }, nullptr},
-    {"user information for no seat", [] { auto f = UserInfoFrame(1, 0, "x"); return f; }, nullptr},
     {"user information with face m0", [] { auto f = UserInfoFrame(1, 2, "x"); f[49] = '0'; return f; }, nullptr},
     {"user information with face mx", [] { auto f = UserInfoFrame(1, 2, "x"); f[49] = 'x'; return f; }, nullptr},
 };

@@ -431,15 +431,18 @@ TEST_F(RoomFixture, AGoldChangeForASeatThatWasEmptiedChangesNothing)
     EXPECT_EQ(game().UserInfo[2].Gold, 1000);
 }
 
-TEST_F(RoomFixture, GoldBeforeTheOwnSeatIsKnownTakesTheErrorPath)
+TEST_F(RoomFixture, GoldBeforeTheOwnSeatIsKnownIsHandledWithTheOwnSeatAsBitIndexZero)
 {
-    for (GameFrame f : {Gold(91, false, 5), Gold(92, false, 5, "top"), GoldOut(1)}) {
-        const int before = lobbyCalls();
-        feed(f);
-        EXPECT_EQ(lobbyCalls(), before + 1) << "frame " << int(f[3]);
-    }
-    EXPECT_EQ(game().UserInfo[0].Gold, 0);
-    EXPECT_TRUE(sysmsg.filter("金币不够").isEmpty());
+    const int before = lobbyCalls();
+    feed(Gold(91, false, 5));
+    feed(Gold(92, false, 5, "top"));
+    EXPECT_EQ(lobbyCalls(), before);
+    EXPECT_EQ(game().UserInfo[0].Gold, 5);
+    EXPECT_EQ(form().Cash[0].Caption, QStringLiteral("5金币"));
+    EXPECT_EQ(game().UserInfo[2].Gold, 0);
+    // Seat bit 1 beside an own seat of 0 is the player's own seat.
+    feed(GoldOut(1));
+    EXPECT_EQ(sysmsg.filter(QStringLiteral("玩家金币不够，退出游戏！")).size(), 1);
 }
 
 // ---- gold-outs ----------------------------------------------------------------------------------

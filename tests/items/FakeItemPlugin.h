@@ -23,6 +23,10 @@ struct PluginScript {
     bool videoShown = true;
     std::set<std::string> failing;  // calls that fail
     std::deque<ItemPluginRequest> queue;
+    // Requests (by their place in the queue, from 0) that set only their kind: the text and the
+    // geometry stay as the client passed them.
+    std::set<int> leavesAlone;
+    int fetched = 0;
     std::vector<std::string> calls;  // "Name arg ...", in order
     std::vector<ItemPluginStart> starts;
     std::vector<ItemPluginUser> users;
@@ -71,8 +75,12 @@ public:
     {
         presetKinds.push_back(r.kind);
         if (!s_.queue.empty()) {
-            r = s_.queue.front();
+            if (s_.leavesAlone.count(s_.fetched))
+                r.kind = s_.queue.front().kind;
+            else
+                r = s_.queue.front();
             s_.queue.pop_front();
+            ++s_.fetched;
         }
         return call("GetSendBuff");
     }

@@ -3,12 +3,16 @@
 // of its requests, its label and the table events it hears of.
 #include "ItemFixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "core/Leave.h"
 #include "core/Startup.h"
 #include "social/ChatDisplay.h"
 #include "table/Control.h"
 #include "table/Browsers.h"
 #include "table/FunctionButtons.h"
+#include "social/ScoreBoard.h"
 
 namespace pexadu::testing {
 namespace {
@@ -176,7 +180,7 @@ TEST_F(ItemLifecycle, ItemScoreSetsTheWaitOnlyWhileThePluginRuns)
     EXPECT_EQ(calls("Rec_MSG 46"), 1);
 }
 
-TEST_F(ItemLifecycle, AFailingCallInTheDispatcherTakesTheErrorPathAndStopsThePlugin)
+TEST_F(ItemLifecycle, AFailingCallInTheDispatcherTakesTheErrorPathAndThePluginRunsOn)
 {
     start();
     script.failing = {"Rec_MSG"};
@@ -184,11 +188,53 @@ TEST_F(ItemLifecycle, AFailingCallInTheDispatcherTakesTheErrorPathAndStopsThePlu
     feed(Frame(44));
     // The lobby window is restored: the dispatcher's error path.
     EXPECT_EQ(lobbyMessages(), before + 1);
-    EXPECT_EQ(items().Prop_GameDllState, 0);
-    EXPECT_EQ(calls("InitExit 0"), 1);
-    // The next frame is handled as usual.
-    feed(Frame(45));
+    EXPECT_EQ(items().Prop_GameDllState, 1);
+    EXPECT_TRUE(items().PluginReady);
+    EXPECT_EQ(calls("InitExit"), 0);
+    // The next frame is handled as usual, and a message 44 still reaches the plug-in.
+    script.failing.clear();
+    feed(Frame(44, {{20, 7}}));
     EXPECT_EQ(lobbyMessages(), before + 1);
+    EXPECT_EQ(calls("Rec_MSG 44"), 2);
+    ASSERT_EQ(script.frames.size(), 2u);
+    EXPECT_EQ(script.frames[1][20], 7);
+    // The main loop's relay still runs.
+    script.queue.push_back(Request(0, "还在"));
+    tick();
+    EXPECT_TRUE(ticker().contains(QStringLiteral("还在")));
+}
+
+struct KeyCase {
+    const char* name;
+    std::function<void(ItemFixture&)> act;
+    const char* call;  // the failing call the act makes
+};
+
+TEST_F(ItemLifecycle, AFailingSetKeyDownOrSetbankstateOfAKeyOrButtonIsIgnoredAndThePluginRunsOn)
+{
+    const KeyCase cases[] = {
+        {"Esc on the table", [](ItemFixture& t) { std::int16_t k = 27; Pic1KeyDown(t.client, k, 0); }, "setbankstate 2"},
+        {"F2 in the chat box", [](ItemFixture& t) { std::int16_t k = 113; ChatKeyDown(t.client, k, 0); }, "SetKeyDown 113"},
+        {"F3 in the window", [](ItemFixture& t) { std::int16_t k = 114; MainFormKeyDown(t.client, k, 0); }, "SetKeyDown 114"},
+        {"F1 on the table", [](ItemFixture& t) { std::int16_t k = 112; Pic1KeyDown(t.client, k, 0); }, "SetKeyDown 112"},
+        {"the settings button", [](ItemFixture& t) { AnNiuClick(t.client, 3); }, "setbankstate 2"},
+        {"the scores button", [](ItemFixture& t) { AnNiuClick(t.client, 5); }, "setbankstate 2"},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Run : ItemFixture {
+            void TestBody() override {}
+        } t;
+        // As the composed client wires the table's key calls to the bridge.
+        t.client.table.seams.pluginSetKeyDown = [&t](std::int16_t& key) { t.client.items.SetKeyDown(key); };
+        t.start();
+        t.script.failing = {"setbankstate", "SetKeyDown"};
+        c.act(t);
+        EXPECT_EQ(t.calls(c.call), 1);
+        EXPECT_EQ(t.items().Prop_GameDllState, 1);
+        EXPECT_TRUE(t.items().PluginReady);
+        EXPECT_EQ(t.calls("InitExit"), 0);
+    }
 }
 
 TEST_F(ItemLifecycle, AFailingCallFromTheMainLoopStopsThePluginAndTheLoopGoesOn)
@@ -304,6 +350,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The next hand dealt while the result still waits for the score information: the result is
 // shown then, before the new hand's results begin, and nothing waits for it any more.
+TEST_F(HeldResult, AFailingInitShowEndLeavesTheBoardAndTheRecordAsACleanRunAndShowsTheResultOnce)
+{
+    struct Run : ItemFixture {
+        void TestBody() override {}
+        void play(bool failing)
+        {
+            start();
+            if (failing) script.failing = {"InitShowEnd"};
+            // A room base of 300 in every result, so that no frame of zeros passes for one.
+            const std::pair<std::uint8_t, std::uint8_t> seats[] = {{2, 1}, {4, 2}, {8, 3}, {1, 4}};
+            for (const auto& [bit, place] : seats) {
+                GameFrame f = ResultFor(bit, place);
+                f[10] = 1;
+                f[11] = 44;
+                feed(f);
+            }
+            tick(3);
+        }
+        std::string record() const
+        {
+            std::ifstream in(dir / "info.varlo", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    };
+    Run clean, failing;
+    clean.play(false);
+    failing.play(true);
+
+    EXPECT_EQ(failing.calls("InitShowEnd"), 1);
+    EXPECT_EQ(failing.items().Prop_GameDllState, 1);
+    EXPECT_FALSE(failing.items().PluginResultPending);
+    ASSERT_FALSE(clean.record().empty());
+    EXPECT_NE(clean.record().find("300"), std::string::npos);
+    EXPECT_EQ(failing.record(), clean.record());
+    for (std::size_t list = 0; list < 8; ++list) {
+        EXPECT_EQ(failing.client.social.Score->State[list].Items, clean.client.social.Score->State[list].Items) << list;
+    }
+    // Shown once: the set of four is complete, and no later frame was added to it.
+    EXPECT_EQ(failing.client.game.settle.ResultCount, clean.client.game.settle.ResultCount);
+    EXPECT_EQ(failing.client.game.settle.ResultFrames, clean.client.game.settle.ResultFrames);
+    EXPECT_EQ(failing.client.core.UserInfoCount, 0);
+}
+
 TEST_F(HeldResult, ADealShowsAResultStillWaitingBeforeTheNewHandsResults)
 {
     start();
@@ -424,6 +513,28 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"hover 3.5 rounds to 4", ItemFixture::Request(5, "3.5"), {}, {}, {}},
         RequestCase{"hover -1", ItemFixture::Request(5, "-1"), {}, {}, {}}),
     [](const ::testing::TestParamInfo<RequestCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(Relay, TheTextAndTheGeometryCarryFromOneRequestToTheNextThatLeavesThemAlone)
+{
+    start();
+    // A hover whose plug-in also filled the geometry.
+    ItemPluginRequest hover = Request(5, "1");
+    hover.geometry = {100, 20, 30, 40};
+    script.queue = {Request(3, "2"), Request(3), hover, Request(1)};
+    // The second and the fourth set their kind only.
+    script.leavesAlone = {1, 3};
+    tick();
+    // A seat click of the last text; a label of the hover's text in the hover's geometry.
+    EXPECT_EQ(clicks, (std::vector<std::int16_t>{2, 2}));
+    EXPECT_EQ(hovers, (std::vector<std::int16_t>{1}));
+    EXPECT_TRUE(form().LbProp.Visible);
+    EXPECT_EQ(form().LbProp.Caption, QStringLiteral("1"));
+    EXPECT_EQ(form().LbProp.Left, 30.0f);
+    EXPECT_EQ(form().LbProp.Top, 40.0f);
+    // The shown label took the text and the geometry with it.
+    EXPECT_TRUE(items().PluginOutText.isEmpty());
+    EXPECT_TRUE(items().PluginOutGeometry.empty());
+}
 
 TEST_F(Relay, ARequestThatStopsThePluginEndsTheFetchingAndTheLoopGoesOn)
 {

@@ -7,7 +7,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -68,6 +70,35 @@ TEST(ItemLoader, LoadsAPrivateCopyAndItsCallsWork)
     std::int16_t ready = 0;
     EXPECT_TRUE(plugin->GetScoreInfo(score, ready));
     EXPECT_TRUE(plugin->InitExit(1));
+}
+
+TEST(ItemLoader, GetSendBuffPassesTheLastTextAndGeometryInAndARequestThatKeepsThemHandsThemBack)
+{
+    ProgramFolder p;
+    const fs::path script = p.dir / "plugin.script";
+    {
+        std::ofstream out(script);
+        out << "once Initdll click 2\nonce Initdll keep 3\n";
+    }
+    ASSERT_EQ(setenv("PEXADU_TESTPLUGIN_SCRIPT", script.c_str(), 1), 0);
+    ItemPluginLoad load = DlItemPluginLoader::LoadFrom(p.dir);
+    ASSERT_TRUE(load.library) << load.refusal;
+    std::unique_ptr<ItemPlugin> plugin = load.library->create();
+    unsetenv("PEXADU_TESTPLUGIN_SCRIPT");
+    ASSERT_TRUE(plugin);
+    bool started = false;
+    ASSERT_TRUE(plugin->Initdll(ItemPluginStart{}, started));
+
+    ItemPluginRequest r;
+    ASSERT_TRUE(plugin->GetSendBuff(r));
+    EXPECT_EQ(r.kind, 3);
+    EXPECT_EQ(r.text, "2");
+    r.kind = -1;
+    r.geometry = {7, 8, 9, 10};
+    ASSERT_TRUE(plugin->GetSendBuff(r));
+    EXPECT_EQ(r.kind, 3);
+    EXPECT_EQ(r.text, "2");
+    EXPECT_EQ(r.geometry, (std::vector<std::int32_t>{7, 8, 9, 10}));
 }
 
 struct RefusalCase {

@@ -192,15 +192,17 @@ TEST_F(Board, AnIncompleteSetIsNotCompletedByTheNextHand)
     EXPECT_EQ(client.social.Hero->Num.count(), 1);
 }
 
-TEST_F(Board, AFrameNamingNoSeatOrTooManyCardsIsBadAndNotCounted)
+TEST_F(Board, AFrameWithTooManyCardsIsBadAndNotCountedButSeatByteZeroIsTheSeatOfBitIndexZero)
 {
-    GameFrame noSeat = ResultFrame({.seatBit = 0});
-    EXPECT_THROW(OnHandResult(client, noSeat), BadFrame);
     GameFrame tooMany = ResultFrame({.seatBit = 2});
     tooMany[18] = 35;
     EXPECT_THROW(OnHandResult(client, tooMany), BadFrame);
     EXPECT_EQ(client.game.settle.ResultCount, 0);
     EXPECT_FALSE(client.core.SettlementPending);
+    GameFrame seatZero = ResultFrame({.seatBit = 0});
+    EXPECT_NO_THROW(OnHandResult(client, seatZero));
+    EXPECT_EQ(client.game.settle.ResultCount, 1);
+    EXPECT_TRUE(client.core.SettlementPending);
 }
 
 TEST(FormatAmount, PrintsShortestDecimalsAndExponentsFromTenToTheFifteenth)

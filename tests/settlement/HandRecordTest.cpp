@@ -2,8 +2,10 @@
 // sections, and damaged files read back without overrunning anything.
 #include <fstream>
 
+#include "../ini/SpecialFiles.h"
 #include "RecordSequence.h"
 #include "SettlementFixture.h"
+#include "platform/Gbk.h"
 #include "platform/Profile.h"
 #include "core/IniFile.h"
 #include "game/HandRecord.h"
@@ -153,6 +155,28 @@ TEST_F(Record, SavingAHandGivesTheSameBytesAsWritingItsKeysOneByOne)
             std::ifstream a(dir / kHandRecordFile, std::ios::binary), b(oneByOne, std::ios::binary);
             const std::string saved{std::istreambuf_iterator<char>(a), {}}, reference{std::istreambuf_iterator<char>(b), {}};
             ASSERT_EQ(saved, reference) << name << ", step " << step;
+        }
+    }
+}
+
+TEST_F(Record, ARecordFileThatIsNoRegularFileIsNeitherWrittenNorReadAndTheSettlementGoesOn)
+{
+    for (const test::SpecialCase& c : test::SpecialCases()) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = dir / kHandRecordFile;
+        std::filesystem::remove_all(path);
+        const std::filesystem::path aside = dir / (".aside-" + std::string(kHandRecordFile));
+        std::filesystem::remove_all(aside);
+        const std::filesystem::path fifo =
+            test::MakeSpecial(path, c.kind, toGbk(QStringLiteral("[juNum:2]\r\nname( 0 )=旧名\r\n")).toStdString());
+        FillBefore();
+        EXPECT_TRUE(test::ReturnsAtOnce([&] { SaveHandRecord(client, 1); }, fifo));
+        EXPECT_TRUE(test::ReturnsAtOnce([&] { LoadHandRecord(client, 2); }, fifo));
+        EXPECT_EQ(Board().ID[0], c.plain ? QStringLiteral("旧名") : QString());
+        if (c.plain) {
+            EXPECT_FALSE(File().GetIniKey("juNum:1", "count( 0 )").isEmpty());
+        } else {
+            EXPECT_FALSE(std::filesystem::is_regular_file(path));
         }
     }
 }

@@ -2,6 +2,9 @@
 // anything, for files cut short or lying about their chunk sizes.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "../ini/SpecialFiles.h"
 #include "platform/WavFile.h"
 
 namespace pexadu::testing {
@@ -99,6 +102,40 @@ TEST(WavFile, TheFormatIsTakenFromItsChunk)
     EXPECT_EQ(r.sound->channels, 2);
     EXPECT_EQ(r.sound->sampleRate, 44100u);
     EXPECT_EQ(r.sound->bitsPerSample, 8);
+}
+
+TEST(WavFile, ASoundFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    QByteArray wav("RIFF", 4);
+    Put32(wav, 4 + 8 + 16 + 8 + 4);
+    wav += "WAVE";
+    QByteArray fmt;
+    Put16(fmt, 1);
+    Put16(fmt, 1);
+    Put32(fmt, 22050);
+    Put32(fmt, 44100);
+    Put16(fmt, 2);
+    Put16(fmt, 16);
+    wav += Chunk("fmt ", fmt, 16);
+    wav += Chunk("data", QByteArray("\x01\x02\x03\x04", 4), 4);
+    for (const test::SpecialCase& c : test::SpecialCases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::filesystem::path path = std::filesystem::path(dir.path().toStdString()) / "sys070.wav";
+        const std::filesystem::path fifo = test::MakeSpecial(path, c.kind, wav.toStdString());
+        WavResult read;
+        EXPECT_TRUE(test::ReturnsAtOnce([&] { read = ReadWavFile(path); }, fifo));
+        EXPECT_EQ(read.sound.has_value(), c.plain);
+        if (c.plain) {
+            EXPECT_EQ(read.sound->samples, QByteArray("\x01\x02\x03\x04", 4));
+        } else {
+            EXPECT_EQ(read.refusal, "not a regular file");
+            EXPECT_FALSE(read.missing);
+        }
+    }
+    const WavResult none = ReadWavFile("/nonexistent/sys070.wav");
+    EXPECT_TRUE(none.missing);
+    EXPECT_FALSE(none.sound);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 //                             GetScoreInfo: the number it returns)
 //   fail NAME                 NAME fails every time
 //   fail-after NAME N         NAME succeeds N times, then fails every time
+//   fail-once NAME N          the N-th call of NAME (counting from 1) fails, the others succeed
 //   on NAME[=ARG] REQUEST     queue REQUEST each time NAME is called (with ARG as first argument)
 //   once NAME[=ARG] REQUEST   the same, the first time only
 //   hold NAME[=ARG] FIFO      the first such call waits before it returns until a line comes
@@ -29,6 +30,8 @@
 //                                                  (the server seat SetUserinfo gave for seat 0)
 //   click N / key N / hover N                      kinds 3, 4, 5 with the text N
 //   kind K [TEXT]                                  any kind with a text
+//   keep K                                         kind K, leaving the text and the geometry as
+//                                                  the client passed them (logged as "kept=TEXT")
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,7 @@ struct Request {
     int32_t style[5] = {};
     uint8_t frame[PEXADU_ITEM_FRAME_SIZE] = {};
     int ownSeatAt = -1;  // the byte that takes the own seat bit when the request is fetched
+    bool keeps = false;  // the text and the geometry stay as the client passed them
 };
 
 struct Rule {
@@ -77,6 +81,7 @@ struct Plugin {
     std::map<std::string, std::vector<long>> answers;
     std::map<std::string, std::size_t> answered;
     std::map<std::string, long> failAfter;  // -1 fails always
+    std::map<std::string, long> failOnce;   // the number of the one call that fails, from 1
     std::map<std::string, long> calls;
     std::vector<Rule> rules;
     std::vector<Hold> holds;
@@ -141,6 +146,9 @@ bool ParseRequest(std::istringstream& in, Request& r)
     } else if (what == "kind") {
         in >> r.kind;
         r.text = Rest(in);
+    } else if (what == "keep") {
+        in >> r.kind;
+        r.keeps = true;
     } else {
         return false;
     }
@@ -175,6 +183,12 @@ void ReadScript(Plugin& p)
             long n = 0;
             in >> call >> n;
             p.failAfter[call] = n;
+        } else if (verb == "fail-once") {
+            std::string call;
+            long n = 0;
+            in >> call >> n;
+            ok = n >= 1;
+            if (ok) p.failOnce[call] = n;
         } else if (verb == "on" || verb == "once") {
             Rule rule;
             std::string target;
@@ -278,7 +292,8 @@ bool Called(Plugin& p, const std::string& call, const std::string& arg, const st
         WaitForRelease(h.fifo);
     }
     const auto f = p.failAfter.find(call);
-    const bool failing = f != p.failAfter.end() && n >= f->second;
+    const auto once = p.failOnce.find(call);
+    const bool failing = (f != p.failAfter.end() && n >= f->second) || (once != p.failOnce.end() && n + 1 == once->second);
     if (failing) Log(call + " fails");
     return !failing;
 }
@@ -358,6 +373,16 @@ pexadu_item_status GetSendBuff(void* self, pexadu_item_request* r)
     if (p.queue.empty()) return Status(Called(p, "GetSendBuff", "empty"));
     const Request q = p.queue.front();
     p.queue.pop_front();
+    if (q.keeps) {
+        // What the client passed in, as it stays.
+        const bool sane = r->text.data && r->text.length <= r->text.capacity && r->geometryCount <= 8;
+        std::string kept = sane ? std::string(reinterpret_cast<const char*>(r->text.data), r->text.length) : "?";
+        if (sane)
+            for (uint32_t i = 0; i < r->geometryCount; ++i) kept += " " + std::to_string(r->geometry[i]);
+        if (!Called(p, "GetSendBuff", std::to_string(q.kind), "kept=" + kept)) return PEXADU_ITEM_FAILED;
+        r->kind = q.kind;
+        return PEXADU_ITEM_OK;
+    }
     if (!Called(p, "GetSendBuff", std::to_string(q.kind), q.text)) return PEXADU_ITEM_FAILED;
     r->kind = q.kind;
     if (!Put(r->text, q.text)) return PEXADU_ITEM_FAILED;
