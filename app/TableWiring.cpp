@@ -4,49 +4,19 @@
 #include <QObject>
 #include <QWidget>
 
+#include "app/Composition.h"
 #include "client/Client.h"
-#include "core/ConnectLinkRecovery.h"
-#include "core/dialogs/ExitPanels.h"
-#include "game/ConnectGameFlow.h"
-#include "gifcontrol/AniGifWidget.h"
-#include "game/ConnectSettlement.h"
-#include "items/ItemBridge.h"
 #include "core/Startup.h"
-#include "social/ConnectSideWindows.h"
+#include "core/dialogs/ExitPanels.h"
+#include "gifcontrol/AniGifWidget.h"
+#include "platform/QtWebView.h"
 #include "social/ConnectChat.h"
-#include "social/ConnectSound.h"
-#include "social/Chat.h"
-#include "social/InfoBoards.h"
-#include "table/Keys.h"
-#include "table/ConnectTable.h"
+#include "table/Browsers.h"
 #include "table/Form.h"
 #include "table/MainFormWindow.h"
-#include "table/Browsers.h"
 #include "table/TableSurface.h"
-#include "platform/QtWebView.h"
 
 namespace pexadu {
-
-namespace {
-
-// The plug-in's requests reach the table's own handlers, and the table's keys reach the plug-in.
-void ConnectPluginToTable(Client& client)
-{
-    Client* c = &client;
-    ItemSeams& seams = client.items.seams;
-    seams.pic1KeyDown = [c](std::int16_t keyCode, std::int16_t shift) {
-        std::int16_t key = keyCode;
-        Pic1KeyDown(*c, key, shift);
-    };
-    seams.keyPreviewOn = [c] { c->table.KeyPreview = true; };
-    seams.seatClick = [c](std::int16_t seat) { TouClick(*c, seat); };
-    seams.seatHover = [c](std::int16_t seat) { TouMouseMove(*c, seat); };
-    client.table.seams.pluginSetKeyDown = [c](std::int16_t& key) {
-        if (c->items.SetKeyDown) c->items.SetKeyDown(key);
-    };
-}
-
-}  // namespace
 
 namespace {
 
@@ -96,16 +66,7 @@ private:
 
 TableWiring::TableWiring(Client& client) : watcher_(std::make_unique<WindowEvents>(client))
 {
-    ConnectTable(client);
-    ConnectGameFlow(client);
-    ConnectSettlement(client);
-    ConnectSideWindows(client);
-    ConnectChat(client);
-    ConnectSound(client);
-    ConnectInfoBoards(client);
-    ConnectLinkRecovery(client);
-    ConnectItemBridge(client);
-    ConnectPluginToTable(client);
+    ComposeClient(client);
     MainFormWindow& window = CreateMainFormWindow(client);
     window.installEventFilter(watcher_.get());
     exitPanels_ = std::make_unique<ExitPanels>(client, window);

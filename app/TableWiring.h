@@ -1,5 +1,5 @@
-// Builds the real table window of the client and the dialogs over it, and connects its window
-// events (minimise and restore, activation, closing) and the table's procedures to the core.
+// Composes the client (app/Composition.h), then builds the real table window and the dialogs over
+// it and connects the window's events (minimise and restore, activation, closing) to the core.
 #pragma once
 
 #include <memory>

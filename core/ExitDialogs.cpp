@@ -19,7 +19,7 @@ constexpr float ITEM_PLUGIN_PAUSE_SECONDS = 0.25f;
 
 void Changed(Core& client)
 {
-    client.core.dialogs.changed();
+    client.core.dialogs.seams.changed();
 }
 
 std::int16_t DialogPicture(const Core& client, std::size_t index)
@@ -38,7 +38,7 @@ void LoadCommon(Core& client, DialogModel& dialog, int width, int height)
 
 void CentreOverTable(Core& client, DialogModel& dialog)
 {
-    const ScreenRect table = client.core.dialogs.tableWindowRect();
+    const ScreenRect table = client.core.dialogs.seams.tableWindowRect();
     dialog.left = table.left + (table.width - dialog.width) / 2;
     dialog.top = table.top + (table.height - dialog.height) / 2;
 }

@@ -50,12 +50,26 @@ struct OtherExitDialogModel : DialogModel {
     DialogButton imgCancel;
 };
 
+// What the dialogs ask of their panels: where the table window is, and a call after every change
+// of a model.
+struct ExitDialogSeams {
+    Seam<ScreenRect()> tableWindowRect;
+    Seam<void()> changed;
+
+    // Every seam of the record by name, for the check of the composed client.
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("tableWindowRect", tableWindowRect);
+        visit("changed", changed);
+    }
+};
+
 struct ExitDialogs {
     ExitDialogModel frmExit;
     OtherExitDialogModel frmOtherExit;
-    // Filled by the panels: where the table window is, and a call after every change of a model.
-    Seam<ScreenRect()> tableWindowRect;
-    Seam<void()> changed;
+    // Filled by the panels.
+    ExitDialogSeams seams;
 };
 
 inline constexpr const char* kExitQuestion = "您真的要退出吗？";

@@ -1,31 +1,98 @@
-// A call into another subsystem that may not be connected yet: an empty seam does nothing, and
-// one that answers gives its type's zero value, so each subsystem runs and is tested on its own.
+// A call from one subsystem into another, answered at the composition root (app/). An empty seam
+// does nothing, and one that answers a value gives its type's zero value while it is empty, so
+// each subsystem runs and is tested on its own.
+//
+// A seam has one answer, given by assignment or answer(); a second answer is refused, so the
+// order in which the subsystems are connected can never drop one. A seam that several
+// subsystems contribute to (the return to idle, the minimise) is extended instead: each extend()
+// appends, and the seam runs its parts in the order they were added. A test stands in for an
+// answer with replace(); a subsystem's own answer then takes the stand-in's place, and an
+// extension runs after it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace pexadu {
 
+// A seam answered twice, or answered by assignment and extended as well.
+struct SeamAlreadyAnswered : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
 template <typename Signature>
-struct Seam;
+class Seam;
 
 template <typename R, typename... Args>
-struct Seam<R(Args...)> {
-    std::function<R(Args...)> fn;
+class Seam<R(Args...)> {
+public:
+    using Function = std::function<R(Args...)>;
 
     R operator()(Args... args) const
     {
-        if (fn) return fn(std::forward<Args>(args)...);
-        if constexpr (!std::is_void_v<R>) return R{};
+        if constexpr (std::is_void_v<R>) {
+            for (const Function& part : parts_) part(args...);
+        } else {
+            if (parts_.empty()) return R{};
+            return parts_.front()(std::forward<Args>(args)...);
+        }
     }
-    Seam& operator=(std::function<R(Args...)> f)
+
+    Seam& operator=(Function f)
     {
-        fn = std::move(f);
+        answer(std::move(f));
         return *this;
     }
-    explicit operator bool() const { return static_cast<bool>(fn); }
+
+    void answer(Function f)
+    {
+        if (!parts_.empty() && !standIn_) throw SeamAlreadyAnswered("a seam is answered twice");
+        parts_.clear();
+        standIn_ = false;
+        if (f) parts_.push_back(std::move(f));
+    }
+
+    // Appends a part; only a seam without a result can have several.
+    void extend(Function f)
+        requires std::is_void_v<R>
+    {
+        if (!parts_.empty() && !extended_ && !standIn_)
+            throw SeamAlreadyAnswered("a seam answered by assignment is extended");
+        if (!f) return;
+        parts_.push_back(std::move(f));
+        extended_ = true;
+        standIn_ = false;
+    }
+
+    // A test's stand-in, the seam's only part from now on (none when f is empty).
+    void replace(Function f)
+    {
+        withdraw();
+        if (f) {
+            parts_.push_back(std::move(f));
+            standIn_ = true;
+        }
+    }
+
+    // The answerer is gone (a window destroyed): the seam is empty again.
+    void withdraw()
+    {
+        parts_.clear();
+        extended_ = false;
+        standIn_ = false;
+    }
+
+    explicit operator bool() const { return !parts_.empty(); }
+    std::size_t parts() const { return parts_.size(); }
+
+private:
+    std::vector<Function> parts_;
+    bool extended_ = false;  // the parts are extensions, and more may follow
+    bool standIn_ = false;   // the one part is a test's, which an answer replaces
 };
 
 }  // namespace pexadu

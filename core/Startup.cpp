@@ -172,7 +172,6 @@ WindowFit FitWindowToScreen(int screenWidth, int screenHeight)
 
 void StartUp(Core& client, const QString& commandLine)
 {
-    InstallMainLoop(client);
     try {
         RunStartUp(client, commandLine);
     } catch (const ProgramEnded&) {

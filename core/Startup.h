@@ -17,7 +17,7 @@ struct WindowFit {
 };
 WindowFit FitWindowToScreen(int screenWidth, int screenHeight);
 
-// The whole start-up. Ends the program on a second instance, an empty line, and (after
+// The whole start-up, on a composed client (its main loop installed). Ends the program on a second instance, an empty line, and (after
 // restoring the lobby window) on any failure along the way.
 void StartUp(Core& client, const QString& commandLine);
 

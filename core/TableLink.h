@@ -1,5 +1,5 @@
-// What the client core asks of the table window and of the subsystems around it; each
-// subsystem connects the seams it answers when it is built into the client.
+// What the client core asks of the table window and of the subsystems above it. Each subsystem's
+// Connect* answers its part, and the composition root (app/Composition.cpp) runs them all.
 #pragma once
 
 #include <QString>
@@ -92,6 +92,68 @@ struct TableLink {
     // The game flow's countdown jobs of the main loop.
     Seam<void()> turnCountdownTick;
     Seam<void()> continueCountdownTick;
+
+    // Every seam of the record by name, for the check of the composed client.
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("showMinimised", showMinimised);
+        visit("minimise", minimise);
+        visit("restore", restore);
+        visit("isMinimised", isMinimised);
+        visit("isNormal", isNormal);
+        visit("setCaption", setCaption);
+        visit("focusChat", focusChat);
+        visit("placeWindow", placeWindow);
+        visit("useReducedLayout", useReducedLayout);
+        visit("closeAllWindows", closeAllWindows);
+        visit("stopSound", stopSound);
+        visit("startSound", startSound);
+        visit("unloadReconnectDriver", unloadReconnectDriver);
+        visit("clearSysmsg", clearSysmsg);
+        visit("addSysmsg", addSysmsg);
+        visit("initResourceTables", initResourceTables);
+        visit("layOutSeatsAndButtons", layOutSeatsAndButtons);
+        visit("layOutCardsAndTable", layOutCardsAndTable);
+        visit("showPlaceName", showPlaceName);
+        visit("setOwnAccount", setOwnAccount);
+        visit("resetReadyButton", resetReadyButton);
+        visit("showReadyButtonPicture", showReadyButtonPicture);
+        visit("disableReadyButton", disableReadyButton);
+        visit("enableReadyButton", enableReadyButton);
+        visit("setChatButtonHover", setChatButtonHover);
+        visit("hideTurnClock", hideTurnClock);
+        visit("clearSeatsForIdle", clearSeatsForIdle);
+        visit("settlementToIdle", settlementToIdle);
+        visit("clearChatAndWealthMarks", clearChatAndWealthMarks);
+        visit("clearOtherSeatsForDrop", clearOtherSeatsForDrop);
+        visit("hideSeatChangeDisplay", hideSeatChangeDisplay);
+        visit("resetHandStateFull", resetHandStateFull);
+        visit("resetTable", resetTable);
+        visit("unloadExitDialog", unloadExitDialog);
+        visit("showOtherExitCentred", showOtherExitCentred);
+        visit("loadReconnectDriver", loadReconnectDriver);
+        visit("hideBubblesAndDetails", hideBubblesAndDetails);
+        visit("reshowBubbles", reshowBubbles);
+        visit("ownServerSeat", ownServerSeat);
+        visit("handleProxyReply", handleProxyReply);
+        visit("connectToSock5Server", connectToSock5Server);
+        visit("gameBranch", gameBranch);
+        visit("itemFrame", itemFrame);
+        visit("jiema", jiema);
+        visit("dialogPicture", dialogPicture);
+        visit("holdPlayerLeft", holdPlayerLeft);
+        visit("showAdvertisement", showAdvertisement);
+        visit("pluginLoaded", pluginLoaded);
+        visit("pluginRecState", pluginRecState);
+        visit("pluginExitGameDll", pluginExitGameDll);
+        visit("pluginUpdataMyProp", pluginUpdataMyProp);
+        visit("pluginFixBuffPos", pluginFixBuffPos);
+        visit("pluginJobs", pluginJobs);
+        visit("pluginRelease", pluginRelease);
+        visit("turnCountdownTick", turnCountdownTick);
+        visit("continueCountdownTick", continueCountdownTick);
+    }
 };
 
 }  // namespace pexadu

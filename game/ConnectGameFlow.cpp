@@ -9,7 +9,6 @@
 #include "game/Dispatcher.h"
 #include "game/Play.h"
 #include "game/Playable.h"
-#include "game/RoomNotices.h"
 #include "social/HeroBoard.h"
 #include "social/ScoreBoard.h"
 
@@ -52,8 +51,6 @@ void ConnectGameFlow(Client& client)
     core.jiema = [&client](GameFrame& f) { jiema(client, f); };
     core.turnCountdownTick = [&client] { TurnCountdownTick(client); };
     core.continueCountdownTick = [&client] { ContinueCountdownTick(client); };
-    core.ownServerSeat = [&client] { return client.table.custom[0].ServerSeat; };
-    ConnectRoomNotices(client);
 }
 
 }  // namespace pexadu

@@ -53,6 +53,35 @@ struct GameSeams {
     Seam<void(GameFrame&)> forcedExit;
     Seam<void(GameFrame&)> readyMark;
     Seam<void(GameFrame&)> goldChange;
+
+    // Every seam of the record by name, for the check of the composed client.
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("showIllegalPlay", showIllegalPlay);
+        visit("closeGiveConfirmation", closeGiveConfirmation);
+        visit("playWarningSound", playWarningSound);
+        visit("reloadDetails", reloadDetails);
+        visit("setDetailsLeft", setDetailsLeft);
+        visit("setDetailsBalance", setDetailsBalance);
+        visit("showDetails", showDetails);
+        visit("setBoardSeat", setBoardSeat);
+        visit("showSeatChangeDisplay", showSeatChangeDisplay);
+        visit("closeExitDialog", closeExitDialog);
+        visit("enterAwayMode", enterAwayMode);
+        visit("pluginClearUser", pluginClearUser);
+        visit("pluginSetUserinfo", pluginSetUserinfo);
+        visit("pluginInitGameDll", pluginInitGameDll);
+        visit("pluginResetItemDisplay", pluginResetItemDisplay);
+        visit("pluginShowHeldResult", pluginShowHeldResult);
+        visit("handResult", handResult);
+        visit("roomNotice", roomNotice);
+        visit("chatFrame", chatFrame);
+        visit("playerLeft", playerLeft);
+        visit("forcedExit", forcedExit);
+        visit("readyMark", readyMark);
+        visit("goldChange", goldChange);
+    }
 };
 
 }  // namespace pexadu

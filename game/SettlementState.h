@@ -22,6 +22,13 @@ inline constexpr std::size_t kHeldDeparturesMax = 8;
 struct SettlementSeams {
     // The item plug-in's InitShowEnd, called when the fourth result is held for its end show.
     Seam<void()> pluginInitShowEnd;
+
+    // Every seam of the record by name, for the check of the composed client.
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("pluginInitShowEnd", pluginInitShowEnd);
+    }
 };
 
 struct SettlementState {

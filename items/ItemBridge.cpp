@@ -562,17 +562,6 @@ void ProponeselfMouseMove(Client& client, const MouseEvent& event)
         items.PropVideoSeat = 1;
 }
 
-void EndItemVideo(Client& client)
-{
-    ItemState& items = client.items;
-    items.PropVideoShown = false;
-    if (items.PropVideoSeat < 1 || items.PropVideoSeat > 4 || !items.plugin) return;
-    const auto seat = static_cast<std::int16_t>(items.PropVideoSeat - 1);
-    items.PropVideoSeat = 0;
-    bool ignored = false;
-    Contained(client, "ShowVarloVideo", [&](ItemPlugin& p) { return p.ShowVarloVideo(seat, false, 0, ignored); });
-}
-
 void ConnectItemBridge(Client& client)
 {
     Client* c = &client;
@@ -586,13 +575,6 @@ void ConnectItemBridge(Client& client)
     game.pluginClearUser = [c](int seat) { PluginClearUser(*c, seat); };
     client.game.settle.seams.pluginInitShowEnd = [c] { PluginInitShowEnd(*c); };
     client.core.table.itemFrame = [c](GameFrame& f) { ItemFrameToPlugin(*c, f); };
-    // Chat frames with the item tag are the plug-in's; the others stay with the chat.
-    game.chatFrame = [c, before = std::move(game.chatFrame)](GameFrame& f) {
-        if (IsChatItem(f))
-            ItemFrameToPlugin(*c, f);
-        else
-            before(f);
-    };
 
     items.ExitGameDll = [c](std::int16_t reason) { ExitGameDll(*c, reason); };
     items.release = [c] { ReleaseItemPlugin(*c); };
@@ -608,7 +590,6 @@ void ConnectItemBridge(Client& client)
     items.SetKeyDown = [c](std::int16_t key) {
         if (c->items.loaded()) Ignored(*c, "SetKeyDown", [&](ItemPlugin& p) { return p.SetKeyDown(key); });
     };
-    items.endVideo = [c] { EndItemVideo(*c); };
 
     // The core's calls on the plug-in, each under the gate the plug-in's state sets.
     TableLink& core = client.core.table;
@@ -633,6 +614,13 @@ void ConnectItemBridge(Client& client)
     core.pluginRelease = [c] {
         if (c->items.release) c->items.release();
     };
+    // The table's move over Pic1 ends the own item video while the plug-in's object exists.
+    client.table.seams.pluginObjectExists = [c] { return c->items.plugin != nullptr; };
+    client.table.seams.pluginShowVarloVideo = [c](std::int16_t seat, bool show) {
+        bool shown = false;
+        Contained(*c, "ShowVarloVideo", [&](ItemPlugin& p) { return p.ShowVarloVideo(seat, show, 0, shown); });
+        return shown;
+    };
     // Esc on the table and the function buttons close the plug-in's bank panel; a failure there
     // is logged and the plug-in runs on, the same for the buttons as for the key.
     client.table.seams.pluginSetBankState = [c](std::int16_t state) {
@@ -651,11 +639,6 @@ void ConnectItemBridge(Client& client)
     f.Bank.onClick = [c] { BankClick(*c); };
     f.ImgProp.onClick = [c](std::int16_t index) { BoxClick(*c, index); };
     f.Proponeself.onMouseMove = [c](const MouseEvent& e) { ProponeselfMouseMove(*c, e); };
-    // The table's own pointer moves end the item video; whatever else handles them still runs.
-    f.Pic1.onMouseMove = [c, before = std::move(f.Pic1.onMouseMove)](const MouseEvent& e) {
-        EndItemVideo(*c);
-        if (before) before(e);
-    };
 }
 
 }  // namespace pexadu

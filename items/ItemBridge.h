@@ -60,7 +60,6 @@ void TimerPropTick(Client& client);
 
 void BankClick(Client& client);
 void ProponeselfMouseMove(Client& client, const MouseEvent& event);
-void EndItemVideo(Client& client);
 
 // The number a request's text starts with, rounded half to even; nothing when it does not fit
 // 16 bits (a text that starts with no number reads as 0).

@@ -36,6 +36,16 @@ struct ItemSeams {
     Seam<void()> keyPreviewOn;
     Seam<void(std::int16_t seat)> seatClick;  // Tou.Click(seat): the whisper target
     Seam<void(std::int16_t seat)> seatHover;  // Tou.MouseMove(seat, 0, 0, 0, 0): the information card
+
+    // Every seam of the record by name, for the check of the composed client.
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("pic1KeyDown", pic1KeyDown);
+        visit("keyPreviewOn", keyPreviewOn);
+        visit("seatClick", seatClick);
+        visit("seatHover", seatHover);
+    }
 };
 
 struct ItemState {
@@ -117,7 +127,6 @@ struct ItemState {
     std::function<void()> FixBuffPos;
     std::function<void()> pluginJobs;  // the relay, held-result and treasure-box jobs
     std::function<void(std::int16_t)> SetKeyDown;  // F1 to F6, by the key handlers
-    std::function<void()> endVideo;                // the pointer moved over the table picture
     std::function<void()> release;                 // the plug-in object let go at shutdown
 };
 

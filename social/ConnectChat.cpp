@@ -25,16 +25,8 @@ void ConnectChat(Client& client)
     table.hideHuifu = [c] { HideHuifu(*c); };
 
     TableLink& core = client.core.table;
-    core.hideBubblesAndDetails = [c] {
-        HideSpeechBubbles(*c);
-        c->table.seams.hideMingXi();
-    };
+    core.hideBubblesAndDetails.extend([c] { HideSpeechBubbles(*c); });
     core.reshowBubbles = [c] { ReshowSpeechBubbles(*c); };
-    core.closeAllWindows = [c, others = core.closeAllWindows.fn] {
-        if (others) others();
-        CloseSpeechBubbles(*c);
-        HideHuifu(*c);
-    };
 
     MainFormModel& f = Form(client);
     f.Tou.onClick = [c](std::int16_t r) { TouClick(*c, r); };

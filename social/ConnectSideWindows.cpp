@@ -28,10 +28,7 @@ void ConnectSideWindows(Client& client)
 
     // The history's list is the last thing the return to idle clears of the seats' side.
     TableLink& core = client.core.table;
-    core.clearSeatsForIdle = [c, seatsFirst = core.clearSeatsForIdle.fn] {
-        if (seatsFirst) seatsFirst();
-        ClearTalkList(*c);
-    };
+    core.clearSeatsForIdle.extend([c] { ClearTalkList(*c); });
 }
 
 }  // namespace pexadu

@@ -3,8 +3,11 @@
 #include "client/Client.h"
 #include "social/ChuPai.h"
 #include "social/HeroBoard.h"
+#include "social/Huifu.h"
+#include "social/InfoBoards.h"
 #include "social/ScoreBoard.h"
 #include "social/SoundPlayer.h"
+#include "social/SpeechBubble.h"
 #include "social/Talk.h"
 #include "social/VosSet.h"
 
@@ -18,8 +21,11 @@ void CloseAllWindows(Client& client)
     client.core.table.unloadReconnectDriver();
     if (client.social.Hero) HideHero(client);
     UnloadVosSet(client);
+    HideHuifu(client);
+    CloseInformation(client);
     if (client.social.Score) HideScore(client);
     if (TalkVisible(client)) HideTalk(client);
+    CloseSpeechBubbles(client);
 }
 
 void ConnectSound(Client& client)
@@ -37,6 +43,8 @@ void ConnectSound(Client& client)
     table.vosSetHeight = [] { return kVosSetHeight; };
     table.showVosSetAt = [c](float left, float top) { ShowVosSetAt(*c, left, top); };
     table.hideVosSet = [c] { HideVosSet(*c); };
+    // Away mode's closing unloads the window: its next use loads it with the present switches.
+    table.closeVosSet = [c] { UnloadVosSet(*c); };
 
     client.game.seams.playWarningSound = [c] {
         PlaySoundFile(*c, c->social.sound.SoundFiles[kWarningFile], 0);

@@ -10,7 +10,7 @@ struct Client;
 void ConnectSound(Client& client);
 
 // The shutdown closes the side windows in this order: ChuPai, frmExit, frmOtherExit,
-// frmReconnect, Hero, VosSet, Score and Talk.
+// frmReconnect, Hero, VosSet, huifu, Information, Score and Talk, then every speech bubble.
 void CloseAllWindows(Client& client);
 
 }  // namespace pexadu

@@ -175,15 +175,11 @@ void ConnectInfoBoards(Client& client)
 
     // Minimising hides the board; the return to idle hides the board and the card.
     TableLink& core = client.core.table;
-    core.hideBubblesAndDetails = [c, before = core.hideBubblesAndDetails.fn] {
-        if (before) before();
-        if (c->social.frmMingXi) HideMingXi(*c);
-    };
-    core.clearSeatsForIdle = [c, before = core.clearSeatsForIdle.fn] {
-        if (before) before();
+    core.hideBubblesAndDetails.extend([c] { HideMingXi(*c); });
+    core.clearSeatsForIdle.extend([c] {
         if (c->social.frmMingXi) HideMingXi(*c);
         if (c->social.Information) HideInformation(*c);
-    };
+    });
 }
 
 }  // namespace pexadu

@@ -37,6 +37,13 @@ class InfoPanels;
 struct SocialSeams {
     // Fills the Score board with a hand read back from the record file; 0 loads nothing.
     Seam<void(std::int16_t hand)> loadHandRecord;
+
+    // Every seam of the record by name, for the check of the composed client.
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("loadHandRecord", loadHandRecord);
+    }
 };
 
 struct SocialState {

@@ -8,15 +8,12 @@
 #include "client/Client.h"
 #include "core/Lobby.h"
 #include "table/Form.h"
-#include "table/FunctionButtons.h"
 #include "table/Hover.h"
-#include "table/Keys.h"
 #include "table/Layout.h"
 #include "table/MainFormWindow.h"
 #include "table/Pictures.h"
 #include "table/Resets.h"
 #include "table/WindowFrame.h"
-#include "table/Browsers.h"
 #include "table/SeatClearing.h"
 
 namespace pexadu {
@@ -136,7 +133,9 @@ void ConnectTable(Client& client)
         Form(*c).Time_Img.Visible = false;
         Form(*c).Number.Visible = false;
     };
-    t.clearSeatsForIdle = [c] { ClearSeatsForIdle(*c); };
+    t.clearSeatsForIdle.extend([c] { ClearSeatsForIdle(*c); });
+    // The return to idle forgets the lit quick-phrase icons.
+    t.clearSeatsForIdle.extend([c] { ClearWordHover(*c); });
     t.clearOtherSeatsForDrop = [c] { ClearOtherSeatsForDrop(*c); };
     t.clearChatAndWealthMarks = [c] { ClearChatAndWealthMarks(*c); };
     t.resetHandStateFull = [c] { ResetHandStateFull(*c); };
@@ -157,14 +156,6 @@ void ConnectTable(Client& client)
         const QUrl url = QUrl::fromUserInput(address);
         if (url.scheme() == u"http" || url.scheme() == u"https") QDesktopServices::openUrl(url);
     };
-    InstallFunctionButtons(client);
-    ConnectKeys(client);
-    // The return to idle forgets the lit quick-phrase icons.
-    t.clearSeatsForIdle = [c, seatsFirst = t.clearSeatsForIdle.fn] {
-        if (seatsFirst) seatsFirst();
-        ClearWordHover(*c);
-    };
-    ConnectBrowsers(client);
 }
 
 }  // namespace pexadu

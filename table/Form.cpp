@@ -1,20 +1,13 @@
 #include "table/Form.h"
 
 #include "client/Client.h"
-#include "table/Hover.h"
-#include "table/Input.h"
 #include "table/MainFormWindow.h"
 
 namespace pexadu {
 
 MainFormModel& Form(Client& client)
 {
-    if (!client.table.MainForm) {
-        client.table.MainForm = std::make_shared<MainFormModel>();
-        InstallTableInput(client);
-        InstallHover(client);
-        InstallWindowFrame(client);
-    }
+    if (!client.table.MainForm) client.table.MainForm = std::make_shared<MainFormModel>();
     return *client.table.MainForm;
 }
 

@@ -1,4 +1,5 @@
-// The table window's control model of a client, made with its design values on first use.
+// The table window's control model of a client, made with its design values on first use. Its
+// handlers are the composition's to install (InstallTableInput, InstallHover, InstallWindowFrame).
 #pragma once
 
 #include "table/MainFormModel.h"

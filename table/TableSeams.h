@@ -94,6 +94,69 @@ struct TableSeams {
     // The own item video, ended by a move over the table while the plug-in object exists.
     Seam<bool()> pluginObjectExists;
     Seam<bool(std::int16_t seat, bool show)> pluginShowVarloVideo;
+
+    // Every seam of the record by name, for the check of the composed client.
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("restoreLobby", restoreLobby);
+        visit("judgechupai", judgechupai);
+        visit("openGiveConfirmation", openGiveConfirmation);
+        visit("closeSpeechBubbles", closeSpeechBubbles);
+        visit("hideTalk", hideTalk);
+        visit("hideHuifu", hideHuifu);
+        visit("hideMingXi", hideMingXi);
+        visit("hideScore", hideScore);
+        visit("hideHero", hideHero);
+        visit("chuPaiVisible", chuPaiVisible);
+        visit("hideChuPai", hideChuPai);
+        visit("playSound", playSound);
+        visit("loggedIn", loggedIn);
+        visit("myTurn", myTurn);
+        visit("rightClickPlay", rightClickPlay);
+        visit("giveMode", giveMode);
+        visit("inHand", inHand);
+        visit("systemSoundOn", systemSoundOn);
+        visit("clearTimeoutCount", clearTimeoutCount);
+        visit("resetReconnectCounters", resetReconnectCounters);
+        visit("resetLayoutEnds", resetLayoutEnds);
+        visit("setNothingPlayable", setNothingPlayable);
+        visit("isWealthMutiple", isWealthMutiple);
+        visit("clearEndShow", clearEndShow);
+        visit("resetVoiceDrawCount", resetVoiceDrawCount);
+        visit("clearInHand", clearInHand);
+        visit("sendFrame", sendFrame);
+        visit("resetToIdle", resetToIdle);
+        visit("closeOtherExit", closeOtherExit);
+        visit("toggleExitDialog", toggleExitDialog);
+        visit("closeExitDialog", closeExitDialog);
+        visit("hideExitDialog", hideExitDialog);
+        visit("toggleScore", toggleScore);
+        visit("toggleHero", toggleHero);
+        visit("pluginSetBankState", pluginSetBankState);
+        visit("talkVisible", talkVisible);
+        visit("showTalkAt", showTalkAt);
+        visit("vosSetVisible", vosSetVisible);
+        visit("vosSetWidth", vosSetWidth);
+        visit("vosSetHeight", vosSetHeight);
+        visit("showVosSetAt", showVosSetAt);
+        visit("hideVosSet", hideVosSet);
+        visit("mainFormKeyDown", mainFormKeyDown);
+        visit("minimizeLobby", minimizeLobby);
+        visit("whisperSeat", whisperSeat);
+        visit("whisperPrefix", whisperPrefix);
+        visit("clearWhisperPrefix", clearWhisperPrefix);
+        visit("sendChatLine", sendChatLine);
+        visit("openWebPage", openWebPage);
+        visit("pluginSetKeyDown", pluginSetKeyDown);
+        visit("closeVosSet", closeVosSet);
+        visit("closeChuPai", closeChuPai);
+        visit("closeInformation", closeInformation);
+        visit("hideInformation", hideInformation);
+        visit("informationVisible", informationVisible);
+        visit("pluginObjectExists", pluginObjectExists);
+        visit("pluginShowVarloVideo", pluginShowVarloVideo);
+    }
 };
 
 }  // namespace pexadu

@@ -44,6 +44,10 @@
 #include "social/ScoreBoard.h"
 #include "table/ConnectTable.h"
 #include "table/MainFormWindow.h"
+#include "table/Browsers.h"
+#include "table/FunctionButtons.h"
+#include "table/Keys.h"
+#include "game/RoomNotices.h"
 
 namespace {
 
@@ -251,7 +255,11 @@ void RunSettlements(benchmark::State& state, bool window)
     pexadu::test::LayOutTable(client);
     pexadu::InstallMainLoop(client);
     pexadu::ConnectTable(client);
+    pexadu::InstallFunctionButtons(client);
+    pexadu::ConnectKeys(client);
+    pexadu::ConnectBrowsers(client);
     pexadu::ConnectGameFlow(client);
+    pexadu::ConnectRoomNotices(client);
     pexadu::ConnectSettlement(client);
     if (window) pexadu::ShowMainForm(client);
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();

@@ -151,18 +151,18 @@ ExitPanels::ExitPanels(Core& client, QWidget& tableWindow) : impl_(new Impl{clie
 {
     auto& dialogs = client.core.dialogs;
     QWidget* table = &tableWindow;
-    dialogs.tableWindowRect = [table] {
+    dialogs.seams.tableWindowRect = [table] {
         const QRect r = table->frameGeometry();
         return ScreenRect{r.left(), r.top(), r.width(), r.height()};
     };
     Impl* impl = impl_.get();
-    dialogs.changed = [impl] { impl->sync(); };
+    dialogs.seams.changed = [impl] { impl->sync(); };
 }
 
 ExitPanels::~ExitPanels()
 {
-    impl_->client.core.dialogs.changed = nullptr;
-    impl_->client.core.dialogs.tableWindowRect = nullptr;
+    impl_->client.core.dialogs.seams.changed.withdraw();
+    impl_->client.core.dialogs.seams.tableWindowRect.withdraw();
     delete impl_->exit.data();
     delete impl_->otherExit.data();
 }

@@ -26,6 +26,7 @@
 #include "../../tests/table/TableTestSupport.h"
 #include "client/Client.h"
 #include "core/ConnectLinkRecovery.h"
+#include "core/MainLoop.h"
 #include "core/Rings.h"
 #include "core/Startup.h"
 #include "game/ConnectGameFlow.h"
@@ -35,6 +36,10 @@
 #include "platform/ProgramEnd.h"
 #include "social/ConnectSideWindows.h"
 #include "table/ConnectTable.h"
+#include "table/Browsers.h"
+#include "table/FunctionButtons.h"
+#include "table/Keys.h"
+#include "game/RoomNotices.h"
 
 // The link wraps the two still-picture readers the table calls and QImage's file constructor, which
 // the windows use for their compiled-in pictures (fuzz/dispatcher/CMakeLists.txt): those pictures
@@ -179,10 +184,15 @@ struct Table {
         t.fake.services.programDir = folder;
         client.table.readResource = PlainPicture;
         t.fake.lobby.addWindow(kLobby);
-        // As the program does: the composition root's connections, then the start-up (which
-        // installs the main loop and lays the table out).
+        // As the program does: the composition root's connections and the main loop, then the
+        // start-up (which lays the table out).
+        pexadu::InstallMainLoop(client);
         pexadu::ConnectTable(client);
+        pexadu::InstallFunctionButtons(client);
+        pexadu::ConnectKeys(client);
+        pexadu::ConnectBrowsers(client);
         pexadu::ConnectGameFlow(client);
+        pexadu::ConnectRoomNotices(client);
         pexadu::ConnectSettlement(client);
         pexadu::ConnectSideWindows(client);
         pexadu::ConnectLinkRecovery(client);

@@ -40,11 +40,11 @@ struct ChatTable {
         }
         c.core.LoggedIn = true;
         Form(c).State = WindowState::Normal;
-        c.core.table.isNormal = [&c] { return Form(c).State == WindowState::Normal; };
-        c.core.table.focusChat = [this] { ++focusRequests; };
-        c.core.table.stopSound = [this] { sounds.push_back("stop"); };
-        c.table.seams.playSound = [this](const QString& path) { sounds.push_back("play " + path.toStdString()); };
-        c.core.table.itemFrame = [this](GameFrame&) { ++itemFrames; };
+        c.core.table.isNormal.replace([&c] { return Form(c).State == WindowState::Normal; });
+        c.core.table.focusChat.replace([this] { ++focusRequests; });
+        c.core.table.stopSound.replace([this] { sounds.push_back("stop"); });
+        c.table.seams.playSound.replace([this](const QString& path) { sounds.push_back("play " + path.toStdString()); });
+        c.core.table.itemFrame.replace([this](GameFrame&) { ++itemFrames; });
     }
 
     Client& client() { return t.client; }

@@ -11,10 +11,10 @@ struct MainLoop : ClientFixture {
     std::vector<std::uint8_t> dispatchedNo;
     MainLoop()
     {
-        client.core.table.gameBranch = [this](GameFrame& f) {
+        client.core.table.gameBranch.replace([this](GameFrame& f) {
             dispatchedAt.push_back(fakes.loop.nowMs());
             dispatchedNo.push_back(f[frame::MsgNo]);
-        };
+        });
     }
     std::int64_t tickTime(int n) const { return std::int64_t{n} * TICK_MS; }
 };
@@ -132,7 +132,7 @@ TEST_F(MainLoop, ASilentLinkDuringAHandReturnsToIdleAfterFiveThousandPasses)
     EXPECT_EQ(client.core.DeadLinkTicks, 4999);
     EXPECT_FALSE(called("resetTable"));
     std::vector<QString> shown;
-    client.core.table.addSysmsg = [&](int, const QString& t) { shown.push_back(t); };
+    client.core.table.addSysmsg.replace([&](int, const QString& t) { shown.push_back(t); });
     ticks(2);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown[0], QStringLiteral("已经与服务器断开连接，请重新入座！"));
@@ -196,7 +196,7 @@ TEST_F(MainLoop, ParkedItemCommandsAreHeldOnceEach)
 TEST_F(MainLoop, ChatButtonBlinksEightStepsAndEndsNormal)
 {
     std::vector<bool> pictures;
-    client.core.table.setChatButtonHover = [&](bool hover) { pictures.push_back(hover); };
+    client.core.table.setChatButtonHover.replace([&](bool hover) { pictures.push_back(hover); });
     client.core.TimerBong->setEnabled(true);
     client.core.ChatBlinkCount = 8;
     client.core.jobs.chatBlink.start();
@@ -209,8 +209,8 @@ TEST_F(MainLoop, CountdownsRunEveryTwentyTicksWhileLoggedIn)
 {
     int turnTicks = 0;
     int continueTicks = 0;
-    client.core.table.turnCountdownTick = [&] { ++turnTicks; };
-    client.core.table.continueCountdownTick = [&] { ++continueTicks; };
+    client.core.table.turnCountdownTick.replace([&] { ++turnTicks; });
+    client.core.table.continueCountdownTick.replace([&] { ++continueTicks; });
     client.core.TimerBong->setEnabled(true);
     client.core.jobs.turnTimer.start();
     client.core.jobs.continueTimer.start();
@@ -229,7 +229,7 @@ TEST_F(MainLoop, CountdownsRunEveryTwentyTicksWhileLoggedIn)
 TEST_F(MainLoop, TheTickSwitchesTheTimerBackOnEvenWhenAJobStopsIt)
 {
     connectAndLogIn();
-    client.core.table.gameBranch = [this](GameFrame&) { client.core.TimerBong->setEnabled(false); };
+    client.core.table.gameBranch.replace([this](GameFrame&) { client.core.TimerBong->setEnabled(false); });
     fakes.socket.deliver(Bytes(Frame(20)));
     ticks(2);
     EXPECT_TRUE(client.core.TimerBong->enabled());

@@ -61,7 +61,7 @@ TEST_F(StartUpTest, DirectLineConnectsAndHandsTheDesktopToTheLobby)
 TEST_F(StartUpTest, CaptionsFromTheLineNameTheWindow)
 {
     QString caption;
-    client.core.table.setCaption = [&](const QString& c) { caption = c; };
+    client.core.table.setCaption.replace([&](const QString& c) { caption = c; });
     StartUp(client, line("5000", "1"));
     EXPECT_EQ(caption, QStringLiteral("我的桌"));
     EXPECT_EQ(client.core.CountdownPreset, 1);
@@ -108,6 +108,7 @@ TEST_F(StartUpTest, BadFieldsRestoreTheLobbyAndEnd)
         FakeServices services;
         services.lobby.addWindow(kLobby);
         Client other{services.services};
+        InstallMainLoop(other);
         try {
             StartUp(other, bad);
             FAIL() << bad.toStdString();

@@ -20,6 +20,7 @@
 #include "table/Form.h"
 #include "table/Input.h"
 #include "table/Keys.h"
+#include "game/RoomNotices.h"
 
 namespace pexadu::testing {
 
@@ -112,16 +113,17 @@ struct GameFixture : ::testing::Test {
         test::LayOutTable(client);
         InstallMainLoop(client);
         ConnectGameFlow(client);
+        ConnectRoomNotices(client);
         ConnectKeys(client);
         client.core.launch.LobbyCaption = QString::fromStdString(kLobby);
         fakes.lobby.addWindow(kLobby);
         client.core.LoggedIn = true;
         auto& s = client.game.seams;
-        s.setDetailsLeft = [this](int seat, const QString& t) { detailsLeft.emplace_back(seat, t); };
-        s.setDetailsBalance = [this](int seat, const QString& t) { detailsBalance.emplace_back(seat, t); };
-        s.showIllegalPlay = [this](const QString&) { ++illegalNotices; };
-        client.table.seams.restoreLobby = [this] { ++restores; };
-        client.core.table.addSysmsg = [this](int, const QString& t) { sysmsg << t; };
+        s.setDetailsLeft.replace([this](int seat, const QString& t) { detailsLeft.emplace_back(seat, t); });
+        s.setDetailsBalance.replace([this](int seat, const QString& t) { detailsBalance.emplace_back(seat, t); });
+        s.showIllegalPlay.replace([this](const QString&) { ++illegalNotices; });
+        client.table.seams.restoreLobby.replace([this] { ++restores; });
+        client.core.table.addSysmsg.replace([this](int, const QString& t) { sysmsg << t; });
     }
 
     MainFormModel& form() { return Form(client); }

@@ -12,6 +12,8 @@
 #include "platform/Gbk.h"
 #include "table/Browsers.h"
 #include "table/ConnectTable.h"
+#include "table/FunctionButtons.h"
+#include "game/RoomNotices.h"
 
 namespace pexadu::testing {
 namespace {
@@ -282,6 +284,7 @@ TEST(RoomPlacement, TheFirstRoomInformationPlacesTheClockTheSeatChangePictureAnd
         test::TableClient t(k.scale);
         test::LayOutTable(t.client);
         ConnectGameFlow(t.client);
+        ConnectRoomNotices(t.client);
         t.client.game.RoomInfoExpected = true;  // as after a login reply
         GameFrame frame = RoomInfo(1, 0, 5);
         jiema(t.client, frame);
@@ -329,6 +332,7 @@ TEST(RoomWealthMarks, TheMultipleIsShownByScaleAndSize)
         test::TableClient t(k.scale);
         test::LayOutTable(t.client);
         ConnectGameFlow(t.client);
+        ConnectRoomNotices(t.client);
         t.client.game.isWealthMutiple = k.inUse;
         auto& f = Form(t.client);
         f.Imgwealth.Visible = true;
@@ -545,13 +549,13 @@ TEST(RoomGoldOut, TheOwnGoldOutStopsThePluginOrDefersItDuringTheEndShow)
 TEST_F(GoldOutFixture, TheOwnGoldOutWhileMinimisedShowsTheDialogOnlyAfterTheDrop)
 {
     form().State = WindowState::Minimised;
-    client.core.table.isMinimised = [] { return true; };
+    client.core.table.isMinimised.replace([] { return true; });
     std::vector<std::pair<bool, std::int64_t>> shown;  // socket open, time
     const std::int64_t start = fakes.loop.nowMs();
-    client.core.table.showOtherExitCentred = [&] {
+    client.core.table.showOtherExitCentred.replace([&] {
         shown.emplace_back(fakes.socket.state() == TcpSocket::Connected, fakes.loop.nowMs() - start);
         ShowOtherExitCentred(client);
-    };
+    });
     feed(GoldOut(1));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FALSE(shown[0].first);
@@ -634,6 +638,7 @@ TEST_F(RoomFixture, TheReturnToIdleEmptiesEverySeatsInformationButItsAccountAndT
     game().UserInfo[3].Title = QStringLiteral("老手");
     game().UserInfo[3].VoiceSlot = QStringLiteral("v1");
     ConnectTable(client);
+    InstallFunctionButtons(client);
     ResetToIdle(client);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(game().UserInfo[i].Nickname.isEmpty());

@@ -40,7 +40,7 @@ TEST_F(Timeouts, AGiveTurnRunningOutGivesTheLowestCard)
     feed(TurnFrame(TurnAsk, 1, 2, {}, 3));
     ASSERT_TRUE(game().GiveMode);
     int confirmationsClosed = 0;
-    game().seams.closeGiveConfirmation = [&] { ++confirmationsClosed; };
+    game().seams.closeGiveConfirmation.replace([&] { ++confirmationsClosed; });
     raise(slotOf(H, 9));  // the player's own choice is lowered first
     seconds(4);
     auto out = sent();

@@ -8,7 +8,9 @@
 
 #include "core/Leave.h"
 #include "core/Startup.h"
+#include "social/ChatDisplay.h"
 #include "table/Control.h"
+#include "table/Browsers.h"
 #include "table/FunctionButtons.h"
 #include "social/ScoreBoard.h"
 
@@ -155,6 +157,8 @@ TEST_F(ItemLifecycle, ASecondStartAfterAStopMakesTheBoxImagesAgainOnTheSameObjec
 TEST_F(ItemLifecycle, ItemFramesUnlistedNumbersAndTaggedChatReachThePluginWhole)
 {
     start();
+    // The chat's routing, which hands a chat frame with the item tag on to the plug-in.
+    client.game.seams.chatFrame.replace([this](GameFrame& f) { RouteChatFrame(client, f); });
     GameFrame chat = Frame(19, {{frame::ItemTag + 2, 1}, {frame::ItemTag + 3, 16}});  // tag 272
     GameFrame other = Frame(200, {{100, 9}});
     for (GameFrame f : {Frame(44), Frame(45), other, chat}) feed(f);
@@ -535,7 +539,7 @@ TEST_F(Relay, TheTextAndTheGeometryCarryFromOneRequestToTheNextThatLeavesThemAlo
 TEST_F(Relay, ARequestThatStopsThePluginEndsTheFetchingAndTheLoopGoesOn)
 {
     start();
-    client.items.seams.pic1KeyDown = [this](std::int16_t, std::int16_t) { ExitGameDll(client, 0); };
+    client.items.seams.pic1KeyDown.replace([this](std::int16_t, std::int16_t) { ExitGameDll(client, 0); });
     script.queue = {Request(4, "27"), Request(0, "never"), Request(0, "never")};
     tick();
     EXPECT_EQ(calls("GetSendBuff"), 1);
@@ -549,7 +553,7 @@ TEST_F(Relay, ARequestThatStopsThePluginEndsTheFetchingAndTheLoopGoesOn)
 TEST_F(Relay, F1WithoutTheTablesKeyHandlerEntersAwayMode)
 {
     start();
-    client.items.seams.pic1KeyDown = nullptr;
+    client.items.seams.pic1KeyDown.replace(nullptr);
     script.queue = {Request(4, "112")};
     tick();
     EXPECT_TRUE(client.core.AwayMode);
@@ -593,8 +597,10 @@ TEST_F(ItemLabel, WithoutTicksItStaysAndAFontSizeOutOfReasonIsKeptInBounds)
 TEST_F(ItemLabel, ThreeSystemMessagesLeaveTheLastTwoInTheTickerAndLongOnesAreCut)
 {
     start();
-    client.core.table.addSysmsg = nullptr;  // the real ticker of the table
+    client.core.table.addSysmsg.replace(nullptr);  // the real ticker of the table
     ConnectTable(client);
+    InstallFunctionButtons(client);
+    ConnectBrowsers(client);
     ShowSystemMessage(client, "一");
     ShowSystemMessage(client, "二");
     const QString sixty(60, QChar(u'长'));

@@ -56,9 +56,9 @@ struct ItemFixture : GameFixture {
         ConnectSettlement(client);
         ConnectItemBridge(client);
         auto& s = client.items.seams;
-        s.pic1KeyDown = [this](std::int16_t k, std::int16_t) { keys.push_back(k); };
-        s.seatClick = [this](std::int16_t n) { clicks.push_back(n); };
-        s.seatHover = [this](std::int16_t n) { hovers.push_back(n); };
+        s.pic1KeyDown.replace([this](std::int16_t k, std::int16_t) { keys.push_back(k); });
+        s.seatClick.replace([this](std::int16_t n) { clicks.push_back(n); });
+        s.seatHover.replace([this](std::int16_t n) { hovers.push_back(n); });
     }
     ~ItemFixture() override
     {

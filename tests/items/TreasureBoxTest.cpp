@@ -325,7 +325,7 @@ TEST_F(TreasureBoxes, AStopInsideAFlightLeavesNoPictureInUseAndShowsTheResultOnc
         Phase t;
         t.startWithBoxes();
         t.prizes({1500, 0, 0, 0}, {"我", "", "", ""});
-        t.client.items.seams.pic1KeyDown = [&t](std::int16_t, std::int16_t) { ExitGameDll(t.client, 0); };
+        t.client.items.seams.pic1KeyDown.replace([&t](std::int16_t, std::int16_t) { ExitGameDll(t.client, 0); });
         t.client.core.TimerBong->setEnabled(true);
         t.form().ImgProp.onClick(1);
         t.fakes.loop.advance(c.stopAt);

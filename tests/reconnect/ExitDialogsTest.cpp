@@ -16,7 +16,7 @@ struct ExitDialogsTest : ClientFixture {
     ExitDialogsTest()
     {
         ConnectLinkRecovery(client);
-        client.core.dialogs.tableWindowRect = [] { return ScreenRect{100, 50, 1040, 796}; };
+        client.core.dialogs.seams.tableWindowRect.replace([] { return ScreenRect{100, 50, 1040, 796}; });
     }
     const ExitDialogModel& exitDialog() const { return client.core.dialogs.frmExit; }
     const OtherExitDialogModel& otherExit() const { return client.core.dialogs.frmOtherExit; }
@@ -88,14 +88,14 @@ TEST_F(ExitDialogsTest, ConfirmingWithTheSocketClosedSkipsTheLeaveFrameButReturn
 TEST_F(ExitDialogsTest, ThePlugInHearsOfTheExitAQuarterSecondBeforeTheLeaveFrame)
 {
     connectAndLogIn();
-    client.core.table.pluginLoaded = [] { return true; };
+    client.core.table.pluginLoaded.replace([] { return true; });
     std::int64_t toldAt = -1;
     std::int64_t leaveAt = -1;
-    client.core.table.pluginUpdataMyProp = [&](bool on) {
+    client.core.table.pluginUpdataMyProp.replace([&](bool on) {
         EXPECT_FALSE(on);
         EXPECT_TRUE(fakes.socket.sent.empty());
         toldAt = fakes.loop.nowMs();
-    };
+    });
     fakes.lobby.onDelivered = [&](const MemoryLobbyLink::Delivery&) {
         if (leaveAt < 0 && !fakes.socket.sent.empty()) leaveAt = fakes.loop.nowMs();
     };

@@ -23,8 +23,8 @@ struct Reconnect : ClientFixture {
     Reconnect()
     {
         ConnectLinkRecovery(client);
-        client.core.dialogs.tableWindowRect = [] { return ScreenRect{0, 0, 1040, 796}; };
-        client.core.table.gameBranch = [this](GameFrame& f) { handled.push_back(f); };
+        client.core.dialogs.seams.tableWindowRect.replace([] { return ScreenRect{0, 0, 1040, 796}; });
+        client.core.table.gameBranch.replace([this](GameFrame& f) { handled.push_back(f); });
         client.core.LoginFrame = BuildLoginFrame("tester", "TICKET");
         connectAndLogIn();
         client.core.ReconnectAllowed = true;

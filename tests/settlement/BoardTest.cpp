@@ -280,7 +280,7 @@ TEST_F(Board, TheSettlementSoundFollowsThePlayersOwnResult)
 TEST_F(Board, TheContinueCountdownQueuesTheReadyFrameThirteenSecondsOn)
 {
     InstallMainLoop(client);
-    client.core.table.continueCountdownTick = [this] { ContinueCountdownTick(client); };
+    client.core.table.continueCountdownTick.replace([this] { ContinueCountdownTick(client); });
     client.core.LoggedIn = true;
     Settle(PlainHand());
     client.core.TimerBong->setEnabled(true);

@@ -162,12 +162,12 @@ TEST_F(Departure, BetweenResultsItDoesNotStallTheLink)
     client.core.LoggedIn = true;
     client.core.InHand = true;
     std::vector<std::uint8_t> dispatched;
-    client.core.table.jiema = [&](GameFrame& f) { jiema(client, f); };
-    client.core.table.gameBranch = [&](GameFrame& f) {
+    client.core.table.jiema.replace([&](GameFrame& f) { jiema(client, f); });
+    client.core.table.gameBranch.replace([&](GameFrame& f) {
         dispatched.push_back(f[frame::MsgNo]);
         if (f[frame::MsgNo] == 9) OnHandResult(client, f);
         if (f[frame::MsgNo] == 21) OnPlayerLeft(client, f);
-    };
+    });
     auto hand = Hand();
     std::vector<std::uint8_t> bytes;
     for (const GameFrame& frame : {hand[0], Left("north"), hand[1], hand[2], hand[3]})

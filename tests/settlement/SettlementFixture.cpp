@@ -7,6 +7,9 @@
 #include "social/ScoreBoard.h"
 #include "table/ConnectTable.h"
 #include "table/Form.h"
+#include "table/Browsers.h"
+#include "table/FunctionButtons.h"
+#include "table/Keys.h"
 
 namespace pexadu::test {
 namespace {
@@ -56,8 +59,11 @@ SettlementTest::SettlementTest()
     t.fake.services.programDir = dir;
     LayOutTable(client);
     ConnectTable(client);
+    InstallFunctionButtons(client);
+    ConnectKeys(client);
+    ConnectBrowsers(client);
     ConnectSettlement(client);
-    client.table.seams.playSound = [this](const QString& path) { sounds.push_back(path); };
+    client.table.seams.playSound.replace([this](const QString& path) { sounds.push_back(path); });
     client.core.TimerKeepAlive = client.sys.loop.createTimer();
 
     static const char* const accounts[] = {"me", "west", "north", "east"};

@@ -129,7 +129,7 @@ TEST_F(Talk, TextsAreWrappedAtTheHistorysWidthAndTheListShowsItsEnd)
 TEST_F(Talk, TheReturnToIdleEmptiesTheListAfterTheTablesOwnClearing)
 {
     std::vector<int> order;
-    client.core.table.clearSeatsForIdle = [&] { order.push_back(TalkWindow(client).Text1.count()); };
+    client.core.table.clearSeatsForIdle.replace([&] { order.push_back(TalkWindow(client).Text1.count()); });
     ConnectSideWindows(client);
     AddTalkText(client, QStringLiteral("你好"));
     client.core.table.clearSeatsForIdle();

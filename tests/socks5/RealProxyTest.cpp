@@ -64,7 +64,7 @@ struct RealClient {
     {
         InstallMainLoop(client);
         ConnectLinkRecovery(client);
-        client.core.table.jiema = [this](GameFrame& f) { jiema(client, f); };
+        client.core.table.jiema.replace([this](GameFrame& f) { jiema(client, f); });
         auto& launch = client.core.launch;
         launch.ProxyType = PROXY_SOCKS5;
         launch.ProxyAddr = {"127.0.0.1", proxyPort};
@@ -73,9 +73,9 @@ struct RealClient {
         launch.ProxyAuth.Password = password;
         launch.LobbyCaption = QStringLiteral("大厅");
         lobby.addWindow("大厅");
-        client.core.table.addSysmsg = [this](int line, const QString& text) {
+        client.core.table.addSysmsg.replace([this](int line, const QString& text) {
             if (line == 0) sysmsg0 << text;
-        };
+        });
         client.core.LoginFrame = BuildLoginFrame("tester", "TICKET-9");
     }
 

@@ -257,7 +257,7 @@ TEST_F(Socks5, EveryRefusalShowsItsTextAndClosesTheSocket)
         Client fresh(f.services);
         InstallMainLoop(fresh);
         ConnectLinkRecovery(fresh);
-        fresh.core.table.jiema = [&fresh](GameFrame& frame) { jiema(fresh, frame); };
+        fresh.core.table.jiema.replace([&fresh](GameFrame& frame) { jiema(fresh, frame); });
         fresh.core.launch = client.core.launch;
         if (c.user) fresh.core.launch.ProxyAuth = {"u", "p", 1, 1};
         f.loop.schedule(10, [&f] { f.socket.acceptConnection(); });
@@ -294,7 +294,7 @@ TEST_F(Socks5, AProxyThatClosesMidHandshakeFailsWithTheTextOfItsStep)
         Client fresh(f.services);
         InstallMainLoop(fresh);
         ConnectLinkRecovery(fresh);
-        fresh.core.table.jiema = [&fresh](GameFrame& frame) { jiema(fresh, frame); };
+        fresh.core.table.jiema.replace([&fresh](GameFrame& frame) { jiema(fresh, frame); });
         fresh.core.launch = client.core.launch;
         fresh.core.launch.ProxyAuth = {"u", "p", 1, 1};
         f.loop.schedule(10, [&f] { f.socket.acceptConnection(); });

@@ -90,7 +90,7 @@ TEST(CardPictures, CodesWithoutPictureAreRefused)
         TableClient t;
         InitResourceTables(t.client);
         int restored = 0;
-        t.client.table.seams.restoreLobby = [&] { ++restored; };
+        t.client.table.seams.restoreLobby.replace([&] { ++restored; });
         MainFormModel& f = Form(t.client);
         f.State = WindowState::Normal;
         ShowCardImage(t.client, 0, 0, code);
@@ -147,7 +147,7 @@ TEST(CardPictures, OutOfRangeSeatOrPictureIndexShowsNothing)
     TableClient t;
     InitResourceTables(t.client);
     int restored = 0;
-    t.client.table.seams.restoreLobby = [&] { ++restored; };
+    t.client.table.seams.restoreLobby.replace([&] { ++restored; });
     for (auto [seat, index] : {std::pair<int, int>{4, 0}, {-1, 0}, {0, 35}, {1, -1}, {2, 32767}}) {
         ShowCardImage(t.client, static_cast<std::int16_t>(seat), static_cast<std::int16_t>(index), 62);
     }

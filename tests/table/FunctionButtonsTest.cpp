@@ -33,37 +33,37 @@ protected:
         c.core.LoggedIn = true;
         c.table.AnNiuDisabled[kReadyButton] = false;
         TableSeams& s = c.table.seams;
-        s.sendFrame = [this, &c](GameFrame& f) {
+        s.sendFrame.replace([this, &c](GameFrame& f) {
             sent.push_back(f);
             chats.push_back(c.core.PendingChat);
             c.core.PendingChat.clear();
             return true;
-        };
-        s.resetToIdle = [this, &c] {
+        });
+        s.resetToIdle.replace([this, &c] {
             log.push_back("idle");
             timerOnAtIdle = c.core.TimerBong && c.core.TimerBong->enabled();
-        };
-        s.closeOtherExit = [this] { log.push_back("closeOtherExit"); };
-        s.toggleExitDialog = [this] { log.push_back("exit"); };
-        s.toggleScore = [this](std::int16_t hand) { log.push_back("score " + std::to_string(hand)); };
-        s.toggleHero = [this] { log.push_back("hero"); };
-        s.pluginSetBankState = [this](std::int16_t n) { log.push_back("bank " + std::to_string(n)); };
-        s.hideMingXi = [this] { log.push_back("hideMingXi"); };
-        s.hideScore = [this] { log.push_back("hideScore"); };
-        s.hideHero = [this] { log.push_back("hideHero"); };
-        s.hideTalk = [this] { log.push_back("hideTalk"); };
-        s.hideVosSet = [this] { log.push_back("hideVosSet"); };
-        s.talkVisible = [this] { return talkShown; };
-        s.showTalkAt = [this](float left, float top) { placed.push_back({left, top}); };
-        s.vosSetVisible = [this] { return vosSetShown; };
-        s.vosSetWidth = [] { return 200.0f; };
-        s.vosSetHeight = [] { return 100.0f; };
-        s.showVosSetAt = [this](float left, float top) { placed.push_back({left, top}); };
-        s.whisperPrefix = [this] { return prefix; };
-        s.whisperSeat = [this] { return whisperSeat; };
-        s.clearWhisperPrefix = [this] { prefix.clear(); };
-        s.openWebPage = [this](const QString& address) { log.push_back(address.toStdString()); };
-        c.game.seams.showSeatChangeDisplay = [this] { log.push_back("seatChange"); };
+        });
+        s.closeOtherExit.replace([this] { log.push_back("closeOtherExit"); });
+        s.toggleExitDialog.replace([this] { log.push_back("exit"); });
+        s.toggleScore.replace([this](std::int16_t hand) { log.push_back("score " + std::to_string(hand)); });
+        s.toggleHero.replace([this] { log.push_back("hero"); });
+        s.pluginSetBankState.replace([this](std::int16_t n) { log.push_back("bank " + std::to_string(n)); });
+        s.hideMingXi.replace([this] { log.push_back("hideMingXi"); });
+        s.hideScore.replace([this] { log.push_back("hideScore"); });
+        s.hideHero.replace([this] { log.push_back("hideHero"); });
+        s.hideTalk.replace([this] { log.push_back("hideTalk"); });
+        s.hideVosSet.replace([this] { log.push_back("hideVosSet"); });
+        s.talkVisible.replace([this] { return talkShown; });
+        s.showTalkAt.replace([this](float left, float top) { placed.push_back({left, top}); });
+        s.vosSetVisible.replace([this] { return vosSetShown; });
+        s.vosSetWidth.replace([] { return 200.0f; });
+        s.vosSetHeight.replace([] { return 100.0f; });
+        s.showVosSetAt.replace([this](float left, float top) { placed.push_back({left, top}); });
+        s.whisperPrefix.replace([this] { return prefix; });
+        s.whisperSeat.replace([this] { return whisperSeat; });
+        s.clearWhisperPrefix.replace([this] { prefix.clear(); });
+        s.openWebPage.replace([this](const QString& address) { log.push_back(address.toStdString()); });
+        c.game.seams.showSeatChangeDisplay.replace([this] { log.push_back("seatChange"); });
     }
 
     // A press and release in the middle of the button, through the surface's routing.
@@ -201,7 +201,7 @@ TEST_F(FunctionButtons, SeatChangeDisplayNeedsPendingAndArmed)
 TEST_F(FunctionButtons, SendButtonHandsTheLineToTheChat)
 {
     int sends = 0;
-    t.client.table.seams.sendChatLine = [&sends] { ++sends; };
+    t.client.table.seams.sendChatLine.replace([&sends] { ++sends; });
     click(kSendButton);
     EXPECT_EQ(sends, 1);
     click(kSendButton);
@@ -286,11 +286,11 @@ TEST_F(FunctionButtons, SettingsShowAtTheLowerRightThenHide)
 TEST_F(FunctionButtons, HideRunsTheWindowsF1ThenMinimisesAndHidesTheBoards)
 {
     std::vector<std::int16_t> keys;
-    t.client.table.seams.mainFormKeyDown = [&](std::int16_t& key, std::int16_t shift) {
+    t.client.table.seams.mainFormKeyDown.replace([&](std::int16_t& key, std::int16_t shift) {
         keys.push_back(key);
         EXPECT_EQ(shift, 0);
         log.push_back("key");
-    };
+    });
     Form(t.client).State = WindowState::Normal;
     click(kHideButton);
     EXPECT_EQ(keys, std::vector<std::int16_t>{112});
@@ -302,7 +302,7 @@ TEST_F(FunctionButtons, HideWithoutAKeyHandlerStillEntersAwayModeWithoutQuickPla
 {
     Client& c = t.client;
     int lobby = 0;
-    c.table.seams.minimizeLobby = [&] { ++lobby; };
+    c.table.seams.minimizeLobby.replace([&] { ++lobby; });
     Form(c).State = WindowState::Normal;
     AnNiuClick(c, kHideButton);
     EXPECT_TRUE(c.core.AwayMode);

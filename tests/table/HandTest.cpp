@@ -76,7 +76,7 @@ TEST(SortAndShowHand, CardIdsOfAHundredAndTwentyEightAndMoreShowTheirCards)
     Deal(t.client, 0, {{S, 1}, {H, 13}}, 200);
     t.picked->numbers.clear();
     int restored = 0;
-    t.client.table.seams.restoreLobby = [&] { ++restored; };
+    t.client.table.seams.restoreLobby.replace([&] { ++restored; });
     SortAndShowHand(t.client, 0, 2);
     EXPECT_EQ(restored, 0);
     EXPECT_EQ(t.picked->numbers, (std::vector<int>{62, 45}));

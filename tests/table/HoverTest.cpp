@@ -26,11 +26,11 @@ protected:
             Form(t.client).Operation[i].Visible = true;
             Form(t.client).Operation[i].Enabled = true;
         }
-        t.client.table.seams.informationVisible = [this] { return cardShown; };
-        t.client.table.seams.hideInformation = [this] {
+        t.client.table.seams.informationVisible.replace([this] { return cardShown; });
+        t.client.table.seams.hideInformation.replace([this] {
             cardShown = false;
             ++cardHidden;
-        };
+        });
         t.picked->numbers.clear();
     }
 
@@ -205,7 +205,7 @@ TEST_F(Hover, TheBarsAndTheTableHideTheInformationCardButOnlyTheBottomBarRestore
 TEST_F(Hover, TheWealthTooltipShowsTheMultipleOnlyWhileItIsOn)
 {
     int multiple = 0;
-    t.client.table.seams.isWealthMutiple = [&] { return multiple; };
+    t.client.table.seams.isWealthMutiple.replace([&] { return multiple; });
     form().Imgwealth.ToolTip = QStringLiteral("old");
     form().lbwealth.Caption = QStringLiteral("3");
     WealthMouseMove(t.client);
@@ -221,11 +221,11 @@ TEST_F(Hover, TheFirstMoveOverTheTableEndsTheOwnItemVideoOnce)
     std::vector<std::pair<int, bool>> calls;
     bool exists = true;
     TableSeams& s = t.client.table.seams;
-    s.pluginObjectExists = [&] { return exists; };
-    s.pluginShowVarloVideo = [&](std::int16_t seat, bool show) {
+    s.pluginObjectExists.replace([&] { return exists; });
+    s.pluginShowVarloVideo.replace([&](std::int16_t seat, bool show) {
         calls.emplace_back(seat, show);
         return true;
-    };
+    });
     t.client.items.PropVideoShown = true;
     t.client.items.PropVideoSeat = 1;
     overTable();

@@ -45,25 +45,25 @@ protected:
     {
         flags = f;
         TableSeams& s = t.client.table.seams;
-        s.rightClickPlay = [this] { return flags.rightClickPlay; };
-        s.myTurn = [this] { return flags.myTurn; };
-        s.loggedIn = [this] { return flags.loggedIn; };
-        s.giveMode = [this] { return flags.giveMode; };
-        s.systemSoundOn = [this] { return soundOn; };
-        s.judgechupai = [this](std::int16_t n) {
+        s.rightClickPlay.replace([this] { return flags.rightClickPlay; });
+        s.myTurn.replace([this] { return flags.myTurn; });
+        s.loggedIn.replace([this] { return flags.loggedIn; });
+        s.giveMode.replace([this] { return flags.giveMode; });
+        s.systemSoundOn.replace([this] { return soundOn; });
+        s.judgechupai.replace([this](std::int16_t n) {
             EXPECT_EQ(n, 0);
             ++calls.judge;
-        };
-        s.openGiveConfirmation = [this] { ++calls.give; };
-        s.clearTimeoutCount = [this] { ++calls.timeoutCleared; };
-        s.hideHuifu = [this] { ++calls.huifu; };
-        s.hideTalk = [this] { ++calls.talk; };
-        s.hideMingXi = [this] { ++calls.mingXi; };
-        s.hideScore = [this] { ++calls.score; };
-        s.hideHero = [this] { ++calls.hero; };
-        s.chuPaiVisible = [this] { return chuPaiShown; };
-        s.hideChuPai = [this] { ++calls.chuPaiHidden; };
-        s.playSound = [this](const QString& path) { calls.sounds.push_back(path); };
+        });
+        s.openGiveConfirmation.replace([this] { ++calls.give; });
+        s.clearTimeoutCount.replace([this] { ++calls.timeoutCleared; });
+        s.hideHuifu.replace([this] { ++calls.huifu; });
+        s.hideTalk.replace([this] { ++calls.talk; });
+        s.hideMingXi.replace([this] { ++calls.mingXi; });
+        s.hideScore.replace([this] { ++calls.score; });
+        s.hideHero.replace([this] { ++calls.hero; });
+        s.chuPaiVisible.replace([this] { return chuPaiShown; });
+        s.hideChuPai.replace([this] { ++calls.chuPaiHidden; });
+        s.playSound.replace([this](const QString& path) { calls.sounds.push_back(path); });
     }
     Control& card(int i) { return Form(t.client).cardImage0[i]; }
     // A press and release near the left edge of a control (the later cards overlap the rest of

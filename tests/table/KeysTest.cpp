@@ -30,30 +30,30 @@ protected:
         Form(t.client).State = WindowState::Normal;
         TableSeams& s = t.client.table.seams;
         auto logger = [this](const char* what) { return [this, what] { log.emplace_back(what); }; };
-        s.closeInformation = logger("close Information");
-        s.hideInformation = logger("hide Information");
-        s.hideTalk = logger("hide Talk");
-        s.hideHuifu = logger("hide huifu");
-        s.closeVosSet = logger("close VosSet");
-        s.hideVosSet = logger("hide VosSet");
-        s.closeExitDialog = logger("close frmExit");
-        s.hideExitDialog = logger("hide frmExit");
-        s.hideHero = logger("hide Hero");
-        s.hideScore = logger("hide Score");
-        s.closeChuPai = logger("close ChuPai");
-        s.hideChuPai = logger("hide ChuPai");
-        s.hideMingXi = logger("hide frmMingXi");
-        s.minimizeLobby = [this] {
+        s.closeInformation.replace(logger("close Information"));
+        s.hideInformation.replace(logger("hide Information"));
+        s.hideTalk.replace(logger("hide Talk"));
+        s.hideHuifu.replace(logger("hide huifu"));
+        s.closeVosSet.replace(logger("close VosSet"));
+        s.hideVosSet.replace(logger("hide VosSet"));
+        s.closeExitDialog.replace(logger("close frmExit"));
+        s.hideExitDialog.replace(logger("hide frmExit"));
+        s.hideHero.replace(logger("hide Hero"));
+        s.hideScore.replace(logger("hide Score"));
+        s.closeChuPai.replace(logger("close ChuPai"));
+        s.hideChuPai.replace(logger("hide ChuPai"));
+        s.hideMingXi.replace(logger("hide frmMingXi"));
+        s.minimizeLobby.replace([this] {
             log.emplace_back("minimise lobby");
             ++lobbyMinimised;
-        };
-        s.toggleExitDialog = [this] { log.emplace_back("toggle frmExit"); };
-        s.pluginSetBankState = [this](std::int16_t n) { log.push_back("bank " + std::to_string(n)); };
-        s.pluginSetKeyDown = [this](std::int16_t& key) {
+        });
+        s.toggleExitDialog.replace([this] { log.emplace_back("toggle frmExit"); });
+        s.pluginSetBankState.replace([this](std::int16_t n) { log.push_back("bank " + std::to_string(n)); });
+        s.pluginSetKeyDown.replace([this](std::int16_t& key) {
             plugin.push_back(key);
             key = static_cast<std::int16_t>(key + rewriteBy);
-        };
-        s.showTalkAt = [this](float left, float top) { talkAt.push_back({left, top}); };
+        });
+        s.showTalkAt.replace([this](float left, float top) { talkAt.push_back({left, top}); });
     }
 
     void press(KeyTarget target, std::int16_t key) { RouteKeyDown(t.client, target, key, 0); }
@@ -199,14 +199,14 @@ TEST_F(Keys, TheFourFormsOfAwayModeCloseHideAndSetTheirOwnWindowsAndFlags)
         Form(cl).State = WindowState::Normal;
         // The window form sets its flags before its windows; the others after.
         bool awayBeforeWindows = false;
-        cl.table.seams.hideInformation = [&] {
+        cl.table.seams.hideInformation.replace([&] {
             log.emplace_back("hide Information");
             awayBeforeWindows = cl.core.AwayMode;
-        };
-        cl.table.seams.closeInformation = [&] {
+        });
+        cl.table.seams.closeInformation.replace([&] {
             log.emplace_back("close Information");
             awayBeforeWindows = cl.core.AwayMode;
-        };
+        });
         EnterAwayMode(cl, c.form);
         std::vector<std::string> expected = c.windows;
         if (c.lobby) expected.emplace_back("minimise lobby");
@@ -227,7 +227,7 @@ TEST_F(Keys, TheFourFormsOfAwayModeCloseHideAndSetTheirOwnWindowsAndFlags)
 TEST_F(Keys, ATableFormStepThatFailsIsSkippedButTheWindowFormStops)
 {
     Client& c = t.client;
-    c.table.seams.hideTalk = [] { throw std::runtime_error("window gone"); };
+    c.table.seams.hideTalk.replace([] { throw std::runtime_error("window gone"); });
     EnterAwayMode(c, AwayForm::Table);
     EXPECT_EQ(Form(c).State, WindowState::Minimised);
     EXPECT_EQ(lobbyMinimised, 1);

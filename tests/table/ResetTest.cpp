@@ -34,16 +34,16 @@ protected:
         test::LayOutTable(t.client);
         ShowEverything(Form(t.client));
         TableSeams& s = t.client.table.seams;
-        s.closeSpeechBubbles = [this] { record("bubbles"); };
-        s.hideTalk = [this] { record("talk"); };
-        s.resetReconnectCounters = [this] { record("reconnect"); };
-        s.resetLayoutEnds = [this] { record("ends"); };
-        s.setNothingPlayable = [this] { record("nothing playable"); };
-        s.isWealthMutiple = [this] {
+        s.closeSpeechBubbles.replace([this] { record("bubbles"); });
+        s.hideTalk.replace([this] { record("talk"); });
+        s.resetReconnectCounters.replace([this] { record("reconnect"); });
+        s.resetLayoutEnds.replace([this] { record("ends"); });
+        s.setNothingPlayable.replace([this] { record("nothing playable"); });
+        s.isWealthMutiple.replace([this] {
             record("wealth");
             return std::int32_t{0};
-        };
-        s.clearEndShow = [this] { record("end show"); };
+        });
+        s.clearEndShow.replace([this] { record("end show"); });
     }
     void record(const char* step)
     {
@@ -88,14 +88,14 @@ TEST_F(ResetOrder, StepsRunInTheirOrder)
 
 TEST_F(ResetOrder, WealthDisplayStaysWhileMultiplesAreInUse)
 {
-    t.client.table.seams.isWealthMutiple = [] { return std::int32_t{1}; };
+    t.client.table.seams.isWealthMutiple.replace([] { return std::int32_t{1}; });
     MainFormModel& f = Form(t.client);
     f.lbwealth.setCaption("3");
     ResetTable(t.client);
     EXPECT_TRUE(f.lbwealth.Visible);
     EXPECT_TRUE(f.Imgwealth.Visible);
     EXPECT_EQ(f.lbwealth.Caption, "3");
-    t.client.table.seams.isWealthMutiple = [] { return std::int32_t{0}; };
+    t.client.table.seams.isWealthMutiple.replace([] { return std::int32_t{0}; });
     ResetTable(t.client);
     EXPECT_FALSE(f.lbwealth.Visible);
     EXPECT_FALSE(f.Imgwealth.Visible);
@@ -167,8 +167,8 @@ TEST(Reset, HandStateEmptiesHandsAndKeepsSeats)
 {
     TableClient t;
     int voices = 0, inHand = 0;
-    t.client.table.seams.resetVoiceDrawCount = [&] { ++voices; };
-    t.client.table.seams.clearInHand = [&] { ++inHand; };
+    t.client.table.seams.resetVoiceDrawCount.replace([&] { ++voices; });
+    t.client.table.seams.clearInHand.replace([&] { ++inHand; });
     for (std::size_t s = 0; s < 4; ++s) {
         PlayerState& p = t.client.table.custom[s];
         p.name = QStringLiteral("seat%1").arg(s);

@@ -5,8 +5,11 @@
 #include <QPainter>
 #include <map>
 
+#include "table/Hover.h"
+#include "table/Input.h"
 #include "table/Layout.h"
 #include "table/Pictures.h"
+#include "table/WindowFrame.h"
 
 namespace pexadu::test {
 namespace {
@@ -154,6 +157,10 @@ TableClient::TableClient(float scale, int screenWidth, int screenHeight)
         if (type != QLatin1String("GIF") || p->missing.count(number)) return std::nullopt;
         return StandInGif(number);
     };
+    // The table's own handlers, as the composition installs them.
+    InstallTableInput(client);
+    InstallHover(client);
+    InstallWindowFrame(client);
 }
 
 void LayOutTable(Client& client)

@@ -1,6 +1,7 @@
 // What the table's tests share: a GUI application for fonts and picture decoding, a Client on
-// the fake services at either scale, and stand-in pictures for every resource number the table
-// uses (small GIFs of the right sizes) for builds without the artwork.
+// the fake services at either scale with the table's own input, hover and frame handlers, and
+// stand-in pictures for every resource number the table uses (small GIFs of the right sizes) for
+// builds without the artwork.
 #pragma once
 
 #include <QByteArray>

@@ -37,11 +37,11 @@ protected:
         InstallFunctionButtons(t.client);
         ConnectKeys(t.client);
         TableSeams& s = t.client.table.seams;
-        s.hideTalk = [this] { log.emplace_back("hide Talk"); };
-        s.hideHuifu = [this] { log.emplace_back("hide huifu"); };
-        s.toggleExitDialog = [this] { log.emplace_back("toggle frmExit"); };
-        s.minimizeLobby = [this] { log.emplace_back("minimise lobby"); };
-        s.hideMingXi = [this] { log.emplace_back("hide frmMingXi"); };
+        s.hideTalk.replace([this] { log.emplace_back("hide Talk"); });
+        s.hideHuifu.replace([this] { log.emplace_back("hide huifu"); });
+        s.toggleExitDialog.replace([this] { log.emplace_back("toggle frmExit"); });
+        s.minimizeLobby.replace([this] { log.emplace_back("minimise lobby"); });
+        s.hideMingXi.replace([this] { log.emplace_back("hide frmMingXi"); });
     }
     void size(float w, float h)
     {
