@@ -19,7 +19,6 @@ namespace {
 
 const QColor kListBack(255, 192, 128);
 const QColor kNameColour(255, 255, 128);
-constexpr int kAlpha = 200;
 
 // The game's colour values keep red in the low byte.
 QColor FromColourValue(std::int32_t value)
@@ -75,7 +74,6 @@ public:
     ScorePanel(Client& client, QWidget* parent) : QWidget(parent), client_(client)
     {
         background_ = gif::readStillGifFile(pictureResourcePath(QStringLiteral("score-board")));
-        setWindowOpacity(kAlpha / 255.0);
     }
 
 protected:
@@ -83,7 +81,7 @@ protected:
     {
         ScoreBoardModel& b = ScoreBoard(client_);
         QPainter p(this);
-        p.setOpacity(kAlpha / 255.0);
+        p.setOpacity(b.Alpha / 255.0);
         p.drawImage(QPoint(0, 0), background_);
         for (std::size_t s = 0; s < 4; ++s) {
             if (!b.Tou[s].Picture.isNull()) p.drawImage(Rect(score::kTou[s]), b.Tou[s].Picture);
@@ -119,7 +117,7 @@ protected:
     {
         HeroBoardModel& b = HeroBoard(client_);
         QPainter p(this);
-        p.setOpacity(kAlpha / 255.0);
+        p.setOpacity(b.Alpha / 255.0);
         p.drawImage(QPoint(0, 0), background_);
         PaintLabel(p, hero::kLabel1, QStringLiteral("局 数"), kNameColour, 10.5f);
         PaintList(p, hero::kNum, b.Num, 10.5f);

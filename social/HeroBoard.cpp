@@ -2,6 +2,7 @@
 
 #include "client/Client.h"
 #include "social/BoardPanels.h"
+#include "social/SideWindow.h"
 #include "social/ScoreBoard.h"
 #include "social/SocialState.h"
 #include "table/Form.h"
@@ -48,6 +49,7 @@ HeroBoardModel& HeroBoard(Client& client)
     if (!slot) {
         slot = std::make_shared<HeroBoardModel>();
         HeroBoardModel& b = *slot;
+        b.Alpha = TranslucentOnNt5Or6(client.sys.screen.systemVersion()) ? kSideAlpha : 255;
         Centre(client, b);
         for (BoardList& g : b.Grade)
             if (g.count() > 0) g.setTop(g.count() - 1);

@@ -38,6 +38,8 @@ struct HeroBoardModel {
     float Left = 0;
     float Top = 0;
     bool Visible = false;
+    // 200 where the system draws layered windows, else opaque.
+    int Alpha = 255;
     std::uint64_t FrontOrder = 0;
 
     std::array<QString, 4> ID;

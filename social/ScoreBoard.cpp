@@ -4,6 +4,7 @@
 
 #include "client/Client.h"
 #include "social/BoardPanels.h"
+#include "social/SideWindow.h"
 #include "social/SocialState.h"
 #include "table/Form.h"
 
@@ -38,6 +39,7 @@ ScoreBoardModel& ScoreBoard(Client& client)
     auto& slot = client.social.Score;
     if (!slot) {
         slot = std::make_shared<ScoreBoardModel>();
+        slot->Alpha = TranslucentOnNt5Or6(client.sys.screen.systemVersion()) ? kSideAlpha : 255;
         CentreScore(client);
     }
     return *slot;

@@ -37,6 +37,8 @@ struct ScoreBoardModel {
     float Left = 0;
     float Top = 0;
     bool Visible = false;
+    // 200 where the system draws layered windows, else opaque.
+    int Alpha = 255;
     // Raised above the other side windows by the last bring-to-front.
     std::uint64_t FrontOrder = 0;
 

@@ -9,8 +9,10 @@
 #include "../table/TableTestSupport.h"
 #include "social/ChuPai.h"
 #include "social/GiveConfirm.h"
+#include "social/HeroBoard.h"
 #include "social/Huifu.h"
 #include "social/InfoBoards.h"
+#include "social/ScoreBoard.h"
 #include "social/Talk.h"
 #include "social/VosSet.h"
 
@@ -33,6 +35,8 @@ TEST(SideWindows, EachWindowIsTranslucentOnlyOnTheSystemsThatDrawIt)
         {"the information card", [](Client& c) { return InformationWindow(c).Alpha; }, {255, 200, 200, 255, 255}},
         {"the sound settings", [](Client& c) { return VosSetWindow(c).Alpha; }, {255, 200, 200, 255, 255}},
         {"the phrase window", [](Client& c) { return HuifuWindow(c).Alpha; }, {255, 200, 200, 255, 255}},
+        {"the score board", [](Client& c) { return ScoreBoard(c).Alpha; }, {255, 200, 200, 255, 255}},
+        {"the hero board", [](Client& c) { return HeroBoard(c).Alpha; }, {255, 200, 200, 255, 255}},
         {"the details board", [](Client& c) { return MingXiWindow(c).Alpha; }, {255, 200, 255, 255, 255}},
         {"the give confirmation",
          [](Client& c) {
