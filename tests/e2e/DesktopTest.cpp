@@ -59,6 +59,10 @@ private:
     QString display_;
 };
 
+// The table's bare middle, clear of cards, columns and buttons.
+constexpr int kTableX = 8 + 512;
+constexpr int kTableY = 20 + 250;
+
 struct Table {
     Desktop desktop;
     QTemporaryDir runtime;
@@ -171,16 +175,32 @@ struct Table {
     }
 
     int countLobby(const QString& line) const { return static_cast<int>(lobby->seen().count(line)); }
+
+    // The hand dealt and taken by the client. The server's line says only that the deal went
+    // out: the client takes its frames on its own ticks, and a deal it takes after a key or a
+    // click would undo what they did (a deal closes the exit dialog). It tells the lobby as it
+    // takes the deal, so input sent after that message comes after the deal.
+    void waitForDeal(int hand)
+    {
+        ASSERT_TRUE(server->waitForLine(QStringLiteral("deal %1 ").arg(hand), kLimit)) << dumps();
+        ASSERT_TRUE(lobby->waitForLine("0x467", kLimit)) << dumps();
+    }
+
+    // The keyboard focus on the table window, then a click on the table's bare middle, which
+    // gives the table its own focus. The window's activation hands the focus to the chat box;
+    // with the focus set and confirmed first, that activation comes before the click, never
+    // between the click and a key that follows it.
+    void focusTable()
+    {
+        ASSERT_EQ(desktop.run("xdotool", {"windowfocus", "--sync", window, "getwindowfocus"}), window) << dumps();
+        click(kTableX, kTableY);
+    }
 };
 
 QRgb PictureAt(const char* picture, int x, int y)
 {
     return QImage(Source(QStringLiteral("resources/pictures/%1.gif").arg(QLatin1String(picture)))).pixel(x, y);
 }
-
-// The table's bare middle, clear of cards, columns and buttons.
-constexpr int kTableX = 8 + 512;
-constexpr int kTableY = 20 + 250;
 
 TEST(Desktop, F1OnTheTableSendsTheClientAwayAndItsTurnsRunOutAtOnce)
 {
@@ -193,10 +213,8 @@ TEST(Desktop, F1OnTheTableSendsTheClientAwayAndItsTurnsRunOutAtOnce)
     // The painted frame: its caption bar in the skin's colours.
     t.waitForPixel("frame", 500, 10, PictureAt("skin", 12, 10));
     const int minimisedBefore = t.countLobby("0x112 0xf020");
-    // The second click takes the focus back should the window's activation have given it to
-    // the chat box after the first.
-    t.click(kTableX, kTableY);
-    t.click(kTableX, kTableY);
+    t.focusTable();
+    if (::testing::Test::HasFatalFailure()) return;
     t.key("F1");
     ASSERT_TRUE(t.lobby->waitForLine("0x112 0xf020", kLimit)) << t.dumps();
     EXPECT_EQ(t.countLobby("0x112 0xf020"), minimisedBefore + 1);
@@ -217,7 +235,8 @@ TEST(Desktop, TheCardTheBoardAndTheMinimisePictureUnderThePointer)
     Table t;
     t.start({"--turn-seconds", "5", "--grace-seconds", "10", "--start-seconds", "1"});
     if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(t.server->waitForLine("deal 1", kLimit)) << t.dumps();
+    t.waitForDeal(1);
+    if (::testing::Test::HasFatalFailure()) return;
     // Over the left bot's portrait: its card beside the seat, 0.11 of the window's height down.
     t.moveTo(kTableX, kTableY);
     t.moveTo(8 + 7 + 40, 20 + 15 + 45);
@@ -241,7 +260,9 @@ TEST(Desktop, EscThenTheExitDialogsOkLeavesTheTableAndRestoresTheLobby)
     Table t;
     t.start({"--turn-seconds", "5", "--grace-seconds", "10", "--start-seconds", "1"});
     if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(t.server->waitForLine("deal 1", kLimit)) << t.dumps();
+    // The deal taken before Esc: a deal taken after it would close the dialog again.
+    t.waitForDeal(1);
+    if (::testing::Test::HasFatalFailure()) return;
     // Dragged by the caption strip (the window follows the pointer itself where no window
     // manager moves it); the dialog then opens centred on the window's new place.
     t.moveTo(200, 10);
@@ -251,8 +272,8 @@ TEST(Desktop, EscThenTheExitDialogsOkLeavesTheTableAndRestoresTheLobby)
     t.desktop.run("xdotool", {"mouseup", "1"});
     const int oldLeft = t.left, oldTop = t.top;
     ASSERT_TRUE(t.waitForPlace(oldLeft + 60, oldTop + 40)) << t.left << "," << t.top;
-    t.click(kTableX, kTableY);
-    t.click(kTableX, kTableY);
+    t.focusTable();
+    if (::testing::Test::HasFatalFailure()) return;
     t.key("Escape");
     // The dialog centred on the window; its OK picture at (56, 112) inside it.
     const int dialogLeft = (1040 - 320) / 2, dialogTop = (796 - 180) / 2;
