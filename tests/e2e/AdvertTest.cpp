@@ -183,9 +183,11 @@ TEST(Advert, TheForcedExitsDialogOkClosesTheLinkAndRestoresTheLobby)
 
     run.server->write("forced-exit bye");
     ASSERT_TRUE(run.lobby->waitForErrorLine("dialog frmOtherExit: bye", kStartLimit)) << run.dumps();
-    // The dialog is the client's small window; its OK button stands at 48, 112, 70 x 30.
+    // The dialog is the client's small window; its OK button stands at 48, 112, 70 x 30. It is
+    // looked for until it is mapped, however long a busy machine takes to show it.
     std::optional<QPoint> ok;
-    for (int tries = 0; tries < 100 && !ok; ++tries) {
+    for (const auto until = std::chrono::steady_clock::now() + kStartLimit;
+         !ok && std::chrono::steady_clock::now() < until;) {
         const auto windows = XDoTool(run.sandbox.environment, {"search", "--onlyvisible", "--classname", "pexadu"});
         for (const QString& id : windows ? windows->split('\n', Qt::SkipEmptyParts) : QStringList{}) {
             const auto shell = XDoTool(run.sandbox.environment, {"getwindowgeometry", "--shell", id});
