@@ -44,19 +44,25 @@ public:
     const QString& display() const { return display_; }
     QString run(const QString& program, const QStringList& arguments) const { return RunOnDisplay(display_, program, arguments); }
 
+    // The screen as a picture, taken into the run's own folder, so that another run of the same
+    // test at the same time cannot hand over its picture; a copy is kept in the build.
     QImage screenshot(const QString& name) const
     {
-        const QString dir = BuildPath("e2e-screenshots");
-        QDir().mkpath(dir);
-        const QString file = dir + "/" + name + ".png";
+        const QString file = shots_.path() + "/" + name + ".png";
         QFile::remove(file);
         run("import", {"-window", "root", file});
-        return QImage(file);
+        const QImage shot(file);
+        const QString dir = BuildPath("e2e-screenshots");
+        QDir().mkpath(dir);
+        QFile::remove(dir + "/" + name + ".png");
+        QFile::copy(file, dir + "/" + name + ".png");
+        return shot;
     }
 
 private:
     std::unique_ptr<ProcessPeer> xvfb_;
     QString display_;
+    QTemporaryDir shots_;
 };
 
 // The table's bare middle, clear of cards, columns and buttons.
