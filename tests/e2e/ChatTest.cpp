@@ -265,10 +265,16 @@ TEST(Chat, TwoClientsChatThroughTheServer)
         ASSERT_TRUE(server->waitForLine(" client", kLimit)) << Dump(*server).toStdString();
     }
     for (Player& p : players) ASSERT_TRUE(p.lobby->waitForLine("0x112 0xf020", kLimit)) << Dump(*p.lobby).toStdString();
-    auto found = RunTool("xdotool", {"search", "--onlyvisible", "--class", "pexadu"}, players[0].environment);
-    ASSERT_TRUE(found);
-    const QStringList windows = found->split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(windows.size(), 2) << found->toStdString();
+    // Both windows, once the display shows both: a busy display may map the second one later.
+    QStringList windows;
+    for (const auto until = std::chrono::steady_clock::now() + kLimit;
+         windows.size() < 2 && std::chrono::steady_clock::now() < until;) {
+        if (!windows.isEmpty()) players[0].lobby->waitForLine("never printed", 200ms);
+        auto found = RunTool("xdotool", {"search", "--sync", "--onlyvisible", "--class", "pexadu"}, players[0].environment);
+        ASSERT_TRUE(found);
+        windows = found->split(u'\n', Qt::SkipEmptyParts);
+    }
+    ASSERT_EQ(windows.size(), 2) << windows.join(' ').toStdString();
 
     // Each window in turn comes to the front and its player types a line; the server's line
     // tells whose window it was, and the other player's ticker shows it.
