@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -17,6 +18,7 @@
 
 #include "client/Client.h"
 #include "table/Form.h"
+#include "table/LoopActivity.h"
 #include "table/MainFormModel.h"
 #include "table/Rounding.h"
 #include "table/TableSurface.h"
@@ -139,11 +141,14 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
     chat_->installEventFilter(this);
     // The box's text as it stands, whoever changed it, so that following the model does not ask
     // the widget for it on every turn of the loop.
-    connect(chat_, &QLineEdit::textChanged, this, [this](const QString& text) { chatText_ = text; });
+    connect(chat_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        chatText_ = text;
+        if (activity_) activity_->note();
+    });
     // Whatever changes the model runs inside the loop; just before the loop waits again the window
     // catches up with it, so a change is on screen by the next wait and an idle table costs nothing.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { follow(false); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { beforeWait(); });
     } else {
         fallback_ = new QTimer(this);
         connect(fallback_, &QTimer::timeout, this, [this] { follow(false); });
@@ -427,6 +432,37 @@ void MainFormWindow::follow(bool everything)
 
 void MainFormWindow::syncNow() { follow(true); }
 
+void MainFormWindow::watchLoop(const EventLoop& loop, const std::uint64_t& tableCalls)
+{
+    loop_ = &loop;
+    tableCalls_ = &tableCalls;
+    seenTableCalls_ = tableCalls;
+    activity_ = std::make_unique<LoopActivity>(loop, *chat_);
+}
+
+void MainFormWindow::beforeWait()
+{
+    // Outside the loop's own run (before it, or in a pumped wait or a dialog's loop inside a
+    // handler that goes on after it) code may change the model between two waits unseen: there
+    // every wait looks, and the first wait back at the top looks again.
+    const bool top = loop_ && loop_->runningUnpumped() && QThread::currentThread()->loopLevel() == 1;
+    if (top && !activity_->seen() && *tableCalls_ == seenTableCalls_) {
+        ++looksSkipped_;
+        return;
+    }
+    ++looksTaken_;
+    // Taken as seen before the look: what the look's own setters set off (a move, a show) counts
+    // for the next wait.
+    if (activity_) {
+        seenTableCalls_ = *tableCalls_;
+        if (top)
+            activity_->clear();
+        else
+            activity_->note();
+    }
+    follow(false);
+}
+
 void MainFormWindow::applyWindowState()
 {
     if (!model_.Shown) return;
@@ -439,7 +475,10 @@ void MainFormWindow::applyWindowState()
 MainFormWindow& CreateMainFormWindow(Client& client)
 {
     MainFormModel& form = Form(client);
-    if (!form.window) form.window = std::make_unique<MainFormWindow>(form);
+    if (!form.window) {
+        form.window = std::make_unique<MainFormWindow>(form);
+        form.window->watchLoop(client.sys.loop, client.core.table.calls);
+    }
     return *form.window;
 }
 
