@@ -1,4 +1,4 @@
-// The event loop on Qt: QTimer timers, pumped waits that block in Qt's dispatcher until the next
+// The event loop on Qt: the dispatcher's own timers, pumped waits that block in it until the next
 // event or their deadline, and sleeps that block the thread.
 #pragma once
 
