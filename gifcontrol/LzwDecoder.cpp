@@ -50,6 +50,17 @@ inline void copyString(std::uint8_t* o, const std::uint8_t* src, std::size_t len
     std::memcpy(o, src, len);
 }
 
+// Adds the entry of the previous string (prevLen bytes, ending at offset `at`) and the next byte,
+// widening the codes when the table reaches the next power of two.
+inline void addEntry(LzwScratch::Table& t, int& next, int& width, std::uint32_t& mask, std::uint32_t at,
+                     std::uint32_t prevLen)
+{
+    t.at[next] = at - prevLen;
+    t.length[next] = static_cast<std::uint16_t>(prevLen + 1);
+    ++next;
+    if (next == (1 << width) && width < kMaxWidth) mask = (1u << ++width) - 1;
+}
+
 // Decodes into `out` (count pixels, in stream order); pixels the stream does not reach become
 // index 0, so the output needs no clearing beforehand. A code's string is the previous code's
 // string, which ends where the new one's first byte goes, and that byte: so every string lies in
@@ -83,37 +94,31 @@ DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int cod
         const int code = static_cast<int>((word >> (bitPos & 7)) & mask);
         bitPos += static_cast<std::uint64_t>(width);
 
-        if (code >= clear) {
-            if (code == clear) {
-                width = codeSize + 1;
-                mask = (1u << width) - 1;
-                next = clear + 2;
-                prevLen = 0;
-                continue;
-            }
-            if (code == endCode) return fail(DecodeStatus::EndCodeTooSoon);
-            // Past the table's last entry and the one this code adds (a full table adds none), or
-            // no string before it to add to.
-            if (code > next || (code == next && next >= kMaxCodes) || prevLen == 0) return fail(DecodeStatus::BadCode);
-        }
-        if (prevLen != 0 && next < kMaxCodes) {
-            // The previous string, written just before o, and the first byte of this one (at o).
-            t.at[next] = static_cast<std::uint32_t>(o - out) - prevLen;
-            t.length[next] = static_cast<std::uint16_t>(prevLen + 1);
-            ++next;
-            if (next == (1 << width) && width < kMaxWidth) mask = (1u << ++width) - 1;
-        }
         if (code < clear) {
+            // A root: one byte, and the entry of the previous string and this byte.
+            if (prevLen != 0 && next < kMaxCodes) addEntry(t, next, width, mask, static_cast<std::uint32_t>(o - out), prevLen);
             *o++ = static_cast<std::uint8_t>(code);
             prevLen = 1;
-        } else {
-            // Only the string's head fits at the end of the output.
-            const std::size_t room = static_cast<std::size_t>(end - o);
-            prevLen = t.length[code];
-            const std::size_t len = std::min<std::size_t>(prevLen, room);
-            copyString(o, out + t.at[code], len, room);
-            o += len;
+            continue;
         }
+        if (code == clear) {
+            width = codeSize + 1;
+            mask = (1u << width) - 1;
+            next = clear + 2;
+            prevLen = 0;
+            continue;
+        }
+        if (code == endCode) return fail(DecodeStatus::EndCodeTooSoon);
+        // Past the table's last entry and the one this code adds (a full table adds none), or no
+        // string before it to add to.
+        if (code > next || (code == next && next >= kMaxCodes) || prevLen == 0) return fail(DecodeStatus::BadCode);
+        if (next < kMaxCodes) addEntry(t, next, width, mask, static_cast<std::uint32_t>(o - out), prevLen);
+        // Only the string's head fits at the end of the output.
+        const std::size_t room = static_cast<std::size_t>(end - o);
+        prevLen = t.length[code];
+        const std::size_t len = std::min<std::size_t>(prevLen, room);
+        copyString(o, out + t.at[code], len, room);
+        o += len;
     }
     return DecodeStatus::Ok;
 }
