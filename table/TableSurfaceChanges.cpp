@@ -45,7 +45,7 @@ SurfaceChanges::Look SurfaceChanges::lookOf(const Control& c)
     if (c.kind == ControlKind::Image) {
         look.stretch = c.Stretch;
         look.picture = c.Picture.cacheKey();
-        look.pictureData = const_cast<QImage&>(c.Picture.image()).data_ptr();
+        look.pictureData = c.Picture.decodedData();
     } else {
         look.caption = c.Caption;
         look.fontName = c.FontName;
