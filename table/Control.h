@@ -70,9 +70,11 @@ public:
     QSize size() const { return pending() ? size_ : image_.size(); }
     int width() const { return size().width(); }
     int height() const { return size().height(); }
-    // The same for every copy of the same pixels, and different for other pixels (an image's own
-    // cache key, or one a deferred picture takes when it is made); never decodes.
-    qint64 cacheKey() const { return key_ != 0 ? key_ : image_.cacheKey(); }
+    qint64 cacheKey() const { return image().cacheKey(); }
+    // Tells pictures apart without decoding them: the same for every copy of the same pixels and
+    // different for other pixels (an image's own cache key, or one that a deferred picture takes
+    // when it is made and keeps once it is decoded).
+    qint64 key() const { return key_ != 0 ? key_ : image_.cacheKey(); }
     // The decoded pixels' shared data, or nullptr while they wait to be decoded.
     const void* decodedData() const { return pending_ ? nullptr : const_cast<QImage&>(image_).data_ptr(); }
     const uchar* constBits() const { return image().constBits(); }

@@ -485,14 +485,14 @@ TEST(DeferredPicture, FollowingTheTableDecodesNothingAndPaintingDecodesWhatItPai
     // Decoded, the picture keeps its key: nothing to repaint, and its copy taken before the
     // decode is still the same picture.
     EXPECT_TRUE(changes.collect(surface).isEmpty());
-    EXPECT_EQ(red.cacheKey(), card.Picture.cacheKey());
+    EXPECT_EQ(red.key(), card.Picture.key());
     EXPECT_TRUE(red.pending());
     EXPECT_EQ(red.image().pixel(5, 3), 0xFFFF0000u);
     EXPECT_EQ(redDecodes, 1);
     // Pixels painted in place are a change.
     card.Picture.edit().setPixel(0, 0, 0xFFFFFFFFu);
     EXPECT_EQ(changes.collect(surface), QRegion(2, 3, 6, 4));
-    EXPECT_NE(red.cacheKey(), card.Picture.cacheKey());
+    EXPECT_NE(red.key(), card.Picture.key());
 }
 
 // A compiled-in picture loaded twice into controls is one picture before it is decoded: the
@@ -508,15 +508,15 @@ TEST(DeferredPicture, ACompiledInPictureLoadedTwiceIsOnePictureBeforeItIsDecoded
     ASSERT_TRUE(LoadGifIntoImage(t.client, other, 150));
     EXPECT_TRUE(first.Picture.pending());
     EXPECT_TRUE(second.Picture.pending());
-    EXPECT_EQ(first.Picture.cacheKey(), second.Picture.cacheKey());
-    EXPECT_NE(first.Picture.cacheKey(), other.Picture.cacheKey());
+    EXPECT_EQ(first.Picture.key(), second.Picture.key());
+    EXPECT_NE(first.Picture.key(), other.Picture.key());
     EXPECT_EQ(t.client.table.TempGifNumber, 3);
     EXPECT_TRUE(first.Picture.pending() && second.Picture.pending() && other.Picture.pending());
-    const qint64 key = first.Picture.cacheKey();
+    const qint64 key = first.Picture.key();
     const QImage& decoded = first.Picture.image();
     EXPECT_EQ(second.Picture.image().constBits(), decoded.constBits());
-    EXPECT_EQ(first.Picture.cacheKey(), key);
-    EXPECT_EQ(second.Picture.cacheKey(), key);
+    EXPECT_EQ(first.Picture.key(), key);
+    EXPECT_EQ(second.Picture.key(), key);
 }
 
 // The compiled-in card pictures wait until something looks at them; then they are what their
