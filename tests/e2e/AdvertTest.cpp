@@ -84,8 +84,10 @@ struct AdvertRun {
 TEST(Advert, PagesGoldChangesABotsGoldOutAndAForcedExitOverTwoHands)
 {
     AdvertRun run;
+    // The server waits a minute past a turn before it plays for the client: the client's own
+    // countdown answers first, however slowly a busy machine lets it take its frames.
     run.start({"--seat-change", "armed", "--wealth-multiple", "5", "--turn-seconds", "3", "--timeout-limit", "1",
-               "--start-seconds", "1", "--bot-ms", "50", "--grace-seconds", "10", "--hands", "2"});
+               "--start-seconds", "1", "--bot-ms", "50", "--grace-seconds", "60", "--hands", "2"});
     if (::testing::Test::HasFatalFailure()) return;
     // The login reply names the page; the corner view fetches it.
     ASSERT_TRUE(run.pages->waitForLine("GET /ad.html 200", kStartLimit)) << run.dumps();

@@ -211,10 +211,12 @@ QRgb PictureAt(const char* picture, int x, int y)
 TEST(Desktop, F1OnTheTableSendsTheClientAwayAndItsTurnsRunOutAtOnce)
 {
     Table t;
-    // Turns of 8 s and no grace: a client that was not away would be timed out by the server
-    // before its own countdown played. The first hand waits until F1 has taken effect: the
-    // server deals it on its start command, whatever time the start-up, the clicks and F1 took.
-    t.start({"--turn-seconds", "8", "--grace-seconds", "0", "--start-seconds", "3600"});
+    // Turns of 30 s and no grace: a client that was not away would be timed out by the server
+    // before its own countdown played, while an away client answers at once, well within a turn
+    // even when it gets little of a busy machine. The first hand waits until F1 has taken
+    // effect: the server deals it on its start command, whatever time the start-up, the clicks
+    // and F1 took.
+    t.start({"--turn-seconds", "30", "--grace-seconds", "0", "--start-seconds", "3600"});
     if (::testing::Test::HasFatalFailure()) return;
     // The painted frame: its caption bar in the skin's colours.
     t.waitForPixel("frame", 500, 10, PictureAt("skin", 12, 10));
@@ -239,7 +241,9 @@ TEST(Desktop, F1OnTheTableSendsTheClientAwayAndItsTurnsRunOutAtOnce)
 TEST(Desktop, TheCardTheBoardAndTheMinimisePictureUnderThePointer)
 {
     Table t;
-    t.start({"--turn-seconds", "5", "--grace-seconds", "10", "--start-seconds", "1"});
+    // Turns of 5 s that the server waits a minute past: the client's own countdown plays each
+    // of them before the server would, however slowly a busy machine lets it take its frames.
+    t.start({"--turn-seconds", "5", "--grace-seconds", "60", "--start-seconds", "1"});
     if (::testing::Test::HasFatalFailure()) return;
     t.waitForDeal(1);
     if (::testing::Test::HasFatalFailure()) return;

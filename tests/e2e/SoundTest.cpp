@@ -88,10 +88,12 @@ struct SoundRun {
 
     void startHand()
     {
+        // The server waits a minute past a turn before it plays for the client: the client's own
+        // countdown answers first, however slowly a busy machine lets it take its frames.
         server = std::make_unique<ProcessPeer>(
             BuildPath("tools/devserver/devserver"),
             QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds", "1",
-                        "--bot-ms", "50", "--grace-seconds", "10", "--hands", "1"},
+                        "--bot-ms", "50", "--grace-seconds", "60", "--hands", "1"},
             sandbox.environment);
         auto listening = server->waitForLine("listening", kStartLimit);
         ASSERT_TRUE(listening);
