@@ -12,16 +12,15 @@ namespace pexadu {
 
 struct TableLink {
     // Every call of a seam below counts in `calls`, except pluginJobs, which runs on every tick of
-    // the main loop and whose answer counts the calls in `calls` itself when the jobs run: so the
-    // window can tell a tick that reached no code above the core from one that did.
-    TableLink()
+    // the main loop and whose answer counts itself when the jobs run: so the window can tell a
+    // tick that reached no code above the core from one that did.
+    explicit TableLink(std::uint64_t& calls)
     {
-        forEachSeam([this](const char*, auto& seam) { seam.countCallsIn(&calls); });
+        forEachSeam([&calls](const char*, auto& seam) { seam.countCallsIn(&calls); });
         pluginJobs.countCallsIn(nullptr);
     }
     TableLink(const TableLink&) = delete;
     TableLink& operator=(const TableLink&) = delete;
-    std::uint64_t calls = 0;
 
     // The table window itself.
     Seam<void()> showMinimised;           // shown for the first time, in its minimised state
