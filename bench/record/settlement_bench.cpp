@@ -1,19 +1,21 @@
 // settlement_bench [--hands N] [--offscreen] [--client PATH]: the real client's settlement with a
-// record file of 100 hands beside it. The client plays N quick hands against the development server (away after
-// its first time-out, quick bots), on 127.0.0.1, under Xvfb unless --offscreen, while
-// bench/record/loop_probe asks its window for an answer about once a millisecond. For each hand,
-// from the server's final card to the next deal (or 3 s after the last hand's end), the longest
-// stretch in which the client serviced no event: the last card's move (11 unpumped steps of
-// 20 ms, which the client makes on purpose) is left out, that is the stretch that holds it
-// counts only for what it lasts beyond 220 ms; a hand whose window holds no stretch of more than
-// 2 ms (what the probe reports) counts as 2 ms. Beside it, in the same run after each hand's end,
-// the yardstick: the median of three plain read + write + fsync + rename of the record file as
-// the client left it (the least a save of the file can cost: the save keeps every other hand, so
-// it reads them), each after a pause of 1.5 s as the client's save comes long after its last
-// one; and the ratio of the two; medians over the hands. For reference, the same replacement
-// without the read three times back to back (the later ones find the file system's journal just
-// committed, which no save of the client finds). The client's runtime folder is on tmpfs when
-// /dev/shm is one, as a desktop session's $XDG_RUNTIME_DIR is.
+// record file of 100 hands beside it. The client (this build's, or PATH) plays N quick hands
+// against the development server (away after its first time-out, quick bots), on 127.0.0.1,
+// under Xvfb unless --offscreen, while bench/record/loop_probe asks its window for an answer
+// about once a millisecond. For each hand, from the server's final card to the next deal (or 3 s
+// after the last hand's end), the longest stretch in which the client serviced no event: the last
+// card's move (11 unpumped steps of 20 ms, which the client makes on purpose) is left out, that
+// is the stretch that holds it counts only for what it lasts beyond 220 ms; a hand whose window
+// holds no stretch of more than 2 ms (what the probe reports) counts as 2 ms.
+// Beside it, in the same run after each hand's end, the yardstick: the median of three plain
+// read + write + fsync + rename of the record file as the client left it (the least a save of the
+// file can cost: the save keeps every other hand, so it reads them), each after a pause of 1.5 s,
+// as the client's save comes long after its last one; and the ratio of the two; medians over the
+// hands. For reference, the same replacement without the read three times back to back ("b2b"):
+// the later ones find the disk just flushed by the one before and cost about half of a first
+// one, which no save of the client finds.
+// The client's runtime folder is on tmpfs when /dev/shm is one, as a desktop session's
+// $XDG_RUNTIME_DIR is.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -178,8 +180,8 @@ int main(int argc, char** argv)
     // record benchmark with the client's own writer.
     QTemporaryDir root(QDir::currentPath() + "/settlement-bench-XXXXXX");
     // The runtime folder (the lobby link's sockets, the temporary picture files) on tmpfs, as a
-    // desktop session has it, so the client's fsync does not carry their entries in the disk's
-    // journal.
+    // desktop session has it: the picture files then cost the client no writes to the disk that
+    // its save has to wait behind.
     struct statfs shm {};
     const bool onTmpfs = ::statfs("/dev/shm", &shm) == 0 && shm.f_type == 0x01021994;  // TMPFS_MAGIC
     QTemporaryDir runtimeRoot(onTmpfs ? QStringLiteral("/dev/shm/settlement-bench-XXXXXX") : root.path() + "/run-XXXXXX");
