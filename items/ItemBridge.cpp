@@ -611,7 +611,7 @@ void ConnectItemBridge(Client& client)
         // jobs even when the plug-in has been switched off meanwhile.
         if (!c->items.PluginReady || !c->items.pluginJobs) return;
         // The jobs reach the table: counted as a call of the core into it, as the other seams are.
-        ++c->core.table.calls;
+        ++c->core.TableCalls;
         c->items.pluginJobs();
     };
     core.pluginRelease = [c] {

@@ -477,7 +477,7 @@ MainFormWindow& CreateMainFormWindow(Client& client)
     MainFormModel& form = Form(client);
     if (!form.window) {
         form.window = std::make_unique<MainFormWindow>(form);
-        form.window->watchLoop(client.sys.loop, client.core.table.calls);
+        form.window->watchLoop(client.sys.loop, client.core.TableCalls);
     }
     return *form.window;
 }

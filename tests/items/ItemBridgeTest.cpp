@@ -254,19 +254,19 @@ TEST_F(ItemLifecycle, AFailingCallFromTheMainLoopStopsThePluginAndTheLoopGoesOn)
 // and without any other call counts nothing.
 TEST_F(ItemLifecycle, TheMainLoopsTickCountsACallIntoTheTableOnlyWhileThePluginsJobsRun)
 {
-    std::uint64_t before = client.core.table.calls;
+    std::uint64_t before = client.core.TableCalls;
     tick(3);
-    EXPECT_EQ(client.core.table.calls - before, 0u) << "no plug-in yet";
+    EXPECT_EQ(client.core.TableCalls - before, 0u) << "no plug-in yet";
     start();
-    before = client.core.table.calls;
+    before = client.core.TableCalls;
     tick(3);
-    EXPECT_EQ(client.core.table.calls - before, 3u) << "its jobs on each tick";
+    EXPECT_EQ(client.core.TableCalls - before, 3u) << "its jobs on each tick";
     script.failing = {"CheckSendBuff"};
     tick();
     ASSERT_FALSE(items().PluginReady);
-    before = client.core.table.calls;
+    before = client.core.TableCalls;
     tick(3);
-    EXPECT_EQ(client.core.table.calls - before, 0u) << "stopped";
+    EXPECT_EQ(client.core.TableCalls - before, 0u) << "stopped";
 }
 
 TEST_F(ItemLifecycle, TheDealResetsTheItemDisplayAndTellsTheNextHand)

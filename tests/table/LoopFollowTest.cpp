@@ -49,7 +49,7 @@ struct LoopTable {
 
     LoopTable()
     {
-        window.watchLoop(loop, t.client.core.table.calls);
+        window.watchLoop(loop, t.client.core.TableCalls);
         // Connected after the window's own look, so this runs right after it at every wait.
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &window, [this] {
             ++waits;
