@@ -145,14 +145,11 @@ struct CoreState : SessionFlags {
     // Set once the lobby's messages are handled (the end of start-up) until shutdown begins.
     bool LobbyMessagesRouted = false;
 
-    // What the core asks of the table window and the subsystems around it, and the count of
-    // those calls (TableLink::countCallsIn).
-    TableLink table;
+    // The calls of the core into the table so far (see TableLink), declared before the link
+    // that counts in it.
     std::uint64_t TableCalls = 0;
-
-    CoreState() { table.countCallsIn(&TableCalls); }
-    CoreState(const CoreState&) = delete;
-    CoreState& operator=(const CoreState&) = delete;
+    // What the core asks of the table window and the subsystems around it.
+    TableLink table{TableCalls};
 };
 
 }  // namespace pexadu

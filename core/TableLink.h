@@ -11,15 +11,14 @@
 namespace pexadu {
 
 struct TableLink {
-    // From now on every call of a seam below counts in `calls`, except pluginJobs, which runs on
-    // every tick of the main loop and whose answer counts in `calls` itself when the jobs run: so
-    // the window can tell a tick that reached no code above the core from one that did.
-    void countCallsIn(std::uint64_t* calls)
+    // Every call of a seam below counts in `calls`, except pluginJobs, which runs on every tick of
+    // the main loop and whose answer counts itself when the jobs run: so the window can tell a
+    // tick that reached no code above the core from one that did.
+    explicit TableLink(std::uint64_t& calls)
     {
-        forEachSeam([calls](const char*, auto& seam) { seam.countCallsIn(calls); });
+        forEachSeam([&calls](const char*, auto& seam) { seam.countCallsIn(&calls); });
         pluginJobs.countCallsIn(nullptr);
     }
-    TableLink() = default;
     TableLink(const TableLink&) = delete;
     TableLink& operator=(const TableLink&) = delete;
 

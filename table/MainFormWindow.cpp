@@ -191,17 +191,19 @@ bool MainFormWindow::syncWindow(bool everything)
     return changed;
 }
 
-bool MainFormWindow::setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything)
+bool MainFormWindow::setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown)
 {
+    // Nothing but this sets a child's font and colours, so even a whole synchronisation sets only
+    // what changed: a style sheet set again repolishes the widget, and the start-up's second
+    // synchronisation would repolish every child for nothing.
     const QRgb fore = c.ForeColor.rgba();
     const QRgb back = c.BackColor.rgba();
-    if (!everything && shown.known && shown.fontSize == c.FontSize && SameText(shown.fontName, c.FontName) &&
-        shown.fore == fore && shown.back == back)
+    if (shown.known && shown.fontSize == c.FontSize && SameText(shown.fontName, c.FontName) && shown.fore == fore &&
+        shown.back == back)
         return false;
     widget.setFont(WidgetFont(c));
     const QString sheet = Colours(c);
-    // Setting a style sheet repolishes the widget; an unchanged one is not set again.
-    if (everything || !shown.known || sheet != shown.styleSheet) widget.setStyleSheet(sheet);
+    if (!shown.known || sheet != shown.styleSheet) widget.setStyleSheet(sheet);
     shown.fontName = c.FontName;
     shown.fontSize = c.FontSize;
     shown.fore = fore;
@@ -219,7 +221,7 @@ bool MainFormWindow::syncList(std::size_t index, bool everything)
     const bool changed = everything || !shown.known || moved || shown.visible != c.Visible ||
                          !SameItems(shown.items, c.Items);
     if (everything || !shown.known || moved) list->setGeometry(shown.place.rect);
-    const bool restyled = setFontAndColours(*list, c, shown, everything);
+    const bool restyled = setFontAndColours(*list, c, shown);
     if (everything || !shown.known || !SameItems(shown.items, c.Items)) {
         QStringList lines;
         for (const QString& item : c.Items) lines << item;
@@ -247,7 +249,7 @@ bool MainFormWindow::syncChat(bool everything)
     bool changed = everything || !shown.known || moved || maxLength != shown.maxLength ||
                    shown.enabled != chat.Enabled || shown.visible != chat.Visible;
     if (everything || !shown.known || moved) chat_->setGeometry(shown.place.rect);
-    if (setFontAndColours(*chat_, chat, shown, everything)) {
+    if (setFontAndColours(*chat_, chat, shown)) {
         changed = true;
         // The style sheet fills the box with its background: an opaque one needs nothing of the
         // table painted under it, so the caret's blinking repaints the box alone.

@@ -103,7 +103,7 @@ private:
     bool syncList(std::size_t index, bool everything);
     bool syncChat(bool everything);
     bool syncFrame(bool everything);
-    static bool setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything);
+    static bool setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown);
     void frameEvent(int event, int part, std::int16_t button);
     void keyDown(int target, QKeyEvent* event);
 
