@@ -8,6 +8,7 @@
 
 #include "table/Control.h"
 #include "table/TableSurfaceChanges.h"
+#include "table/TableSurfacePictures.h"
 
 namespace pexadu {
 namespace {
@@ -21,16 +22,25 @@ QFont ControlFont(const Control& c)
     return font;
 }
 
-void PaintImage(QPainter& painter, const Control& c, const QRect& dirty, int bandRows)
+void PaintImage(QPainter& painter, ReadyPictures& ready, const Control& c, const QRect& dirty, int bandRows)
 {
     if (c.Picture.isNull()) return;
     // A control smaller than its picture shows only the part of it that fits.
     const QRect rect = ControlPixelRect(c);
-    PaintInBands(painter, rect.intersected(dirty), bandRows, [&] {
+    const QRect area = rect.intersected(dirty);
+    if (area.isEmpty()) return;
+    const QImage& picture = c.Picture.image();
+    if (const QImage* blit = ready.get(picture, c.Stretch ? rect.size() : picture.size())) {
+        // Blended whole rows at a time: no helper threads to keep asleep, so no bands.
+        painter.setClipRect(area);
+        painter.drawImage(rect.topLeft(), *blit);
+        return;
+    }
+    PaintInBands(painter, area, bandRows, [&] {
         if (c.Stretch)
-            painter.drawImage(rect, c.Picture);
+            painter.drawImage(rect, picture);
         else
-            painter.drawImage(rect.topLeft(), c.Picture);
+            painter.drawImage(rect.topLeft(), picture);
     });
 }
 
@@ -86,10 +96,18 @@ TableSurface::TableSurface(Surface& model, QWidget* parent) : QWidget(parent), m
 
 void TableSurface::paintEvent(QPaintEvent* event)
 {
-    // Only the changed rectangles come here (the window asks for them); the painter is clipped to
-    // them, and controls outside them are not drawn at all.
+    // Only the changed rectangles come here (the window asks for them), and controls outside
+    // them are not drawn at all.
     QPainter painter(this);
-    paintArea(painter, event->rect());
+    paintRegion(painter, event->region());
+}
+
+void TableSurface::paintRegion(QPainter& painter, const QRegion& dirty, int bandRows) const
+{
+    // One rectangle of the region at a time: clipped to a plain rectangle, the painter copies
+    // and blends whole rows, where a clip of several rectangles (a moving card's old and new
+    // place) makes it cut every row into spans and fill those one by one.
+    for (const QRect& rect : dirty) paintArea(painter, rect, bandRows);
 }
 
 void TableSurface::paintArea(QPainter& painter, const QRect& dirty, int bandRows) const
@@ -97,13 +115,15 @@ void TableSurface::paintArea(QPainter& painter, const QRect& dirty, int bandRows
     // The table's colour shows only where its picture does not cover the area or lets it through.
     const QImage& table = model_.Picture.image();
     const bool covered = !table.isNull() && !table.hasAlphaChannel() && table.rect().contains(dirty);
+    const QImage* ready = ready_.get(table, table.size());
+    const QImage* drawn = ready ? ready : table.isNull() ? nullptr : &table;
     PaintInBands(painter, dirty, bandRows, [&] {
         if (!covered) painter.fillRect(dirty, QColor(0, 96, 48));
-        if (!table.isNull()) painter.drawImage(dirty.topLeft(), table, dirty);
+        if (drawn) painter.drawImage(dirty.topLeft(), *drawn, dirty);
     });
     for (const Control* c : model_.stacking()) {
         if (!PaintsOnSurface(*c) || !ControlPixelRect(*c).intersects(dirty)) continue;
-        if (c->kind == ControlKind::Image) PaintImage(painter, *c, dirty, bandRows);
+        if (c->kind == ControlKind::Image) PaintImage(painter, ready_, *c, dirty, bandRows);
         if (c->kind == ControlKind::Label) PaintLabel(painter, *c, dirty, bandRows);
     }
     painter.setClipping(false);

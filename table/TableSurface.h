@@ -5,8 +5,11 @@
 
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <algorithm>
+
+#include "table/TableSurfacePictures.h"
 
 namespace pexadu {
 
@@ -39,6 +42,8 @@ public:
 
     // Paints what of the model lies in `dirty`, in bands of `bandRows` rows.
     void paintArea(QPainter& painter, const QRect& dirty, int bandRows = kPaintBandRows) const;
+    // The same for each rectangle of `dirty` in turn.
+    void paintRegion(QPainter& painter, const QRegion& dirty, int bandRows = kPaintBandRows) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +54,7 @@ protected:
 
 private:
     Surface& model_;
+    mutable ReadyPictures ready_;
 };
 
 // The desktop's numbers for the pointer buttons (1 left, 2 right, 4 middle) and the shift keys
