@@ -28,6 +28,9 @@ const QImage* ReadyPictures::get(const QImage& picture, QSize size)
 
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     if (bytes > kMaxReadyBytes / 4) return nullptr;  // drawn as it is rather than kept
+    if (askedOnce_.size() >= kMaxReady) askedOnce_.clear();
+    if (askedOnce_.insert(key).second) return nullptr;
+    askedOnce_.erase(key);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return nullptr;
     image.fill(Qt::transparent);

@@ -259,8 +259,9 @@ QRegion MoveTo(Control& card, float left, float top)
     return region + ControlPixelRect(card);
 }
 
-// A dealt table painted as the window repaints it (the changed rectangles of a region, from
-// pictures made ready once) has the pixels a plain painter gives, at both scales: the whole table,
+// A dealt table painted as the window repaints it (the changed rectangles of a region, each picture
+// as it is the first time and from a copy made ready after) has the pixels a plain painter gives,
+// at both scales: the whole table twice,
 // the eleven steps of a card sliding over the table and of one sliding out of the overlapping own
 // hand (each step repainting the old and the new place, the cards under it cut at every edge),
 // and the labels of the seats and the clock.
@@ -288,6 +289,7 @@ TEST(Screenshot, RepaintsGiveThePixelsOfAPlainPainter)
             base = painted;
         };
         expectSame(QRect(0, 0, s.width, s.height), QStringLiteral("the whole table"));
+        expectSame(QRect(0, 0, s.width, s.height), QStringLiteral("the whole table again"));
 
         // Seat 2's card on its way to the hearts column, and the own hand's sixth card to the
         // spades column, at the places the move gives them, fractions included.
@@ -325,23 +327,28 @@ TEST(Screenshot, RepaintsGiveThePixelsOfAPlainPainter)
     }
 }
 
-TEST(ReadyPictures, KeepsOneCopyPerPictureAndSizeAndNoneOfWhatIsDrawnAsItIs)
+TEST(ReadyPictures, CopiesWhatIsDrawnASecondTimeOncePerPictureAndSizeAndNeverWhatIsDrawnAsItIs)
 {
     ReadyPictures ready;
     QImage opaque(30, 20, QImage::Format_RGB32);
     opaque.fill(0xff336699);
     QImage premultiplied(30, 20, QImage::Format_ARGB32_Premultiplied);
     premultiplied.fill(0x80400000);
-    EXPECT_EQ(ready.get(opaque, QSize(30, 20)), &opaque);
-    EXPECT_EQ(ready.get(premultiplied, QSize(30, 20)), &premultiplied);
+    for (int time = 1; time <= 2; ++time) {
+        EXPECT_EQ(ready.get(opaque, QSize(30, 20)), &opaque) << time;
+        EXPECT_EQ(ready.get(premultiplied, QSize(30, 20)), &premultiplied) << time;
+        EXPECT_EQ(ready.get(QImage(), QSize(30, 20)), nullptr) << time;
+        EXPECT_EQ(ready.get(opaque, QSize(0, 20)), nullptr) << time;
+    }
     EXPECT_EQ(ready.kept(), 0u);
-    EXPECT_EQ(ready.get(QImage(), QSize(30, 20)), nullptr);
-    EXPECT_EQ(ready.get(opaque, QSize(0, 20)), nullptr);
 
-    // A picture with a transparent colour, as a GIF decodes: a premultiplied copy, found again.
+    // A picture with a transparent colour, as a GIF decodes: drawn as it is the first time, then
+    // a premultiplied copy, found again.
     QImage gif(30, 20, QImage::Format_ARGB32);
     gif.fill(0x00ff0000);
     for (int x = 0; x < 30; ++x) gif.setPixel(x, 5, 0xff00ff00);
+    EXPECT_EQ(ready.get(gif, QSize(30, 20)), nullptr);
+    EXPECT_EQ(ready.kept(), 0u);
     const QImage* copy = ready.get(gif, QSize(30, 20));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->format(), QImage::Format_ARGB32_Premultiplied);
@@ -351,6 +358,7 @@ TEST(ReadyPictures, KeepsOneCopyPerPictureAndSizeAndNoneOfWhatIsDrawnAsItIs)
     EXPECT_EQ(ready.kept(), 1u);
 
     // Scaled to another size: a copy of its own, the pixels of a scaled draw.
+    EXPECT_EQ(ready.get(opaque, QSize(60, 10)), nullptr);
     const QImage* scaled = ready.get(opaque, QSize(60, 10));
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->size(), QSize(60, 10));
@@ -359,6 +367,7 @@ TEST(ReadyPictures, KeepsOneCopyPerPictureAndSizeAndNoneOfWhatIsDrawnAsItIs)
 
     // Changed pixels are another picture.
     gif.setPixel(0, 0, 0xff0000ff);
+    EXPECT_EQ(ready.get(gif, QSize(30, 20)), nullptr);
     const QImage* changed = ready.get(gif, QSize(30, 20));
     ASSERT_NE(changed, nullptr);
     EXPECT_EQ(changed->pixel(0, 0), 0xff0000ffu);
