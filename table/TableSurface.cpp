@@ -126,7 +126,8 @@ void TableSurface::paintRegion(QPainter& painter, const QRegion& dirty, int band
 void TableSurface::paintRect(QPainter& painter, const QRect& dirty, int bandRows) const
 {
     // Clipped to a plain rectangle, the painter fills, copies and blends whole rows and needs no
-    // helper threads; only a picture drawn as it is (one too large to make ready) goes in bands.
+    // helper threads; only a picture drawn as it is (the first time it is drawn at its size, or
+    // one too large to make ready) goes in bands.
     painter.setClipRect(dirty);
     // The table's colour shows only where its picture does not cover the area or lets it through.
     const QImage& table = model_.Picture.image();
