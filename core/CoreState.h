@@ -145,8 +145,11 @@ struct CoreState : SessionFlags {
     // Set once the lobby's messages are handled (the end of start-up) until shutdown begins.
     bool LobbyMessagesRouted = false;
 
+    // The calls of the core into the table so far (see TableLink), declared before the link
+    // that counts in it.
+    std::uint64_t TableCalls = 0;
     // What the core asks of the table window and the subsystems around it.
-    TableLink table;
+    TableLink table{TableCalls};
 };
 
 }  // namespace pexadu

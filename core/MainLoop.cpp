@@ -152,6 +152,8 @@ void InstallMainLoop(Core& client)
     auto& core = client.core;
     core.TimerBong = client.sys.loop.createTimer();
     core.TimerBong->setInterval(TICK_MS);
+    // The tick reaches the table only through the core's seams, which count their calls.
+    core.TimerBong->setQuiet(true);
     core.TimerBong->onTick = [&client] { TimerBongTick(client); };
     core.TimerKeepAlive = client.sys.loop.createTimer();
     core.TimerKeepAlive->setInterval(KEEP_ALIVE_MS);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
@@ -34,6 +35,7 @@ public:
 
     R operator()(Args... args) const
     {
+        if (calls_) ++*calls_;
         if constexpr (std::is_void_v<R>) {
             for (const Function& part : parts_) part(args...);
         } else {
@@ -86,6 +88,9 @@ public:
         standIn_ = false;
     }
 
+    // Each call adds one to `calls` from now on (nothing when null), answered or not.
+    void countCallsIn(std::uint64_t* calls) { calls_ = calls; }
+
     explicit operator bool() const { return !parts_.empty(); }
     std::size_t parts() const { return parts_.size(); }
 
@@ -93,6 +98,7 @@ private:
     std::vector<Function> parts_;
     bool extended_ = false;  // the parts are extensions, and more may follow
     bool standIn_ = false;   // the one part is a test's, which an answer replaces
+    std::uint64_t* calls_ = nullptr;
 };
 
 }  // namespace pexadu

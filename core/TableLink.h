@@ -11,6 +11,17 @@
 namespace pexadu {
 
 struct TableLink {
+    // Every call of a seam below counts in `calls`, except pluginJobs, which runs on every tick of
+    // the main loop and whose answer counts itself when the jobs run: so the window can tell a
+    // tick that reached no code above the core from one that did.
+    explicit TableLink(std::uint64_t& calls)
+    {
+        forEachSeam([&calls](const char*, auto& seam) { seam.countCallsIn(&calls); });
+        pluginJobs.countCallsIn(nullptr);
+    }
+    TableLink(const TableLink&) = delete;
+    TableLink& operator=(const TableLink&) = delete;
+
     // The table window itself.
     Seam<void()> showMinimised;           // shown for the first time, in its minimised state
     Seam<void()> minimise;

@@ -50,83 +50,75 @@ inline void copyString(std::uint8_t* o, const std::uint8_t* src, std::size_t len
     std::memcpy(o, src, len);
 }
 
+// Adds the entry of the previous string (prevLen bytes, ending at offset `at`) and the next byte,
+// widening the codes when the table reaches the next power of two.
+inline void addEntry(LzwScratch::Table& t, int& next, int& width, std::uint32_t& mask, std::uint32_t at,
+                     std::uint32_t prevLen)
+{
+    t.at[next] = at - prevLen;
+    t.length[next] = static_cast<std::uint16_t>(prevLen + 1);
+    ++next;
+    if (next == (1 << width) && width < kMaxWidth) mask = (1u << ++width) - 1;
+}
+
 // Decodes into `out` (count pixels, in stream order); pixels the stream does not reach become
 // index 0, so the output needs no clearing beforehand. A code's string is the previous code's
 // string, which ends where the new one's first byte goes, and that byte: so every string lies in
-// the output already and is copied from there.
+// the output already and is copied from there, and a new entry needs only the previous string's
+// length.
 DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int codeSize, std::uint8_t* out,
                           std::size_t count, LzwScratch::Table& t)
 {
     const int clear = 1 << codeSize;
     const int endCode = clear + 1;
-    for (int i = 0; i < clear; ++i) {
-        t.first[i] = static_cast<std::uint8_t>(i);
-        t.length[i] = 1;
-    }
+    for (int i = 0; i < clear; ++i) t.length[i] = 1;
     int width = codeSize + 1;
+    std::uint32_t mask = (1u << width) - 1;
     int next = clear + 2;
-    int prev = -1;
+    // The previous code's string length; 0 at the start and after a clear, where the next code
+    // must be a root and adds no entry.
+    std::uint32_t prevLen = 0;
     const std::uint64_t totalBits = std::uint64_t{srcBytes} * 8;
     std::uint64_t bitPos = 0;
     std::uint8_t* o = out;
     std::uint8_t* const end = out + count;
+    const auto fail = [&](DecodeStatus status) {
+        std::memset(o, 0, static_cast<std::size_t>(end - o));
+        return status;
+    };
 
     while (o < end) {
-        if (bitPos + static_cast<std::uint64_t>(width) > totalBits) {
-            std::memset(o, 0, static_cast<std::size_t>(end - o));
-            return DecodeStatus::DataEnded;
-        }
+        if (bitPos + static_cast<std::uint64_t>(width) > totalBits) return fail(DecodeStatus::DataEnded);
         std::uint64_t word;
         std::memcpy(&word, src + (bitPos >> 3), sizeof word);  // srcBytes + kPadding are readable
-        const int code = static_cast<int>((word >> (bitPos & 7)) & ((1u << width) - 1));
+        const int code = static_cast<int>((word >> (bitPos & 7)) & mask);
         bitPos += static_cast<std::uint64_t>(width);
 
+        if (code < clear) {
+            // A root: one byte, and the entry of the previous string and this byte.
+            if (prevLen != 0 && next < kMaxCodes) addEntry(t, next, width, mask, static_cast<std::uint32_t>(o - out), prevLen);
+            *o++ = static_cast<std::uint8_t>(code);
+            prevLen = 1;
+            continue;
+        }
         if (code == clear) {
             width = codeSize + 1;
+            mask = (1u << width) - 1;
             next = clear + 2;
-            prev = -1;
+            prevLen = 0;
             continue;
         }
-        if (code == endCode) {
-            std::memset(o, 0, static_cast<std::size_t>(end - o));
-            return DecodeStatus::EndCodeTooSoon;
-        }
-        if (prev < 0) {
-            // The first code after a clear must be a root.
-            if (code >= clear) {
-                std::memset(o, 0, static_cast<std::size_t>(end - o));
-                return DecodeStatus::BadCode;
-            }
-            *o++ = static_cast<std::uint8_t>(code);
-            prev = code;
-            continue;
-        }
-        if (code > next) {
-            std::memset(o, 0, static_cast<std::size_t>(end - o));
-            return DecodeStatus::BadCode;
-        }
-        if (next < kMaxCodes) {
-            // The previous string, written just before o, and the first byte of this one (at o).
-            t.at[next] = static_cast<std::uint32_t>(o - out) - t.length[prev];
-            t.first[next] = t.first[prev];
-            t.length[next] = static_cast<std::uint16_t>(t.length[prev] + 1);
-            ++next;
-            if (next == (1 << width) && width < kMaxWidth) ++width;
-        } else if (code == next) {
-            // A full table has no entry for the code after its last.
-            std::memset(o, 0, static_cast<std::size_t>(end - o));
-            return DecodeStatus::BadCode;
-        }
+        if (code == endCode) return fail(DecodeStatus::EndCodeTooSoon);
+        // Past the table's last entry and the one this code adds (a full table adds none), or no
+        // string before it to add to.
+        if (code > next || (code == next && next >= kMaxCodes) || prevLen == 0) return fail(DecodeStatus::BadCode);
+        if (next < kMaxCodes) addEntry(t, next, width, mask, static_cast<std::uint32_t>(o - out), prevLen);
+        // Only the string's head fits at the end of the output.
         const std::size_t room = static_cast<std::size_t>(end - o);
-        if (code < clear) {
-            *o++ = static_cast<std::uint8_t>(code);
-        } else {
-            // Only the string's head fits at the end of the output.
-            const std::size_t len = std::min<std::size_t>(t.length[code], room);
-            copyString(o, out + t.at[code], len, room);
-            o += len;
-        }
-        prev = code;
+        prevLen = t.length[code];
+        const std::size_t len = std::min<std::size_t>(prevLen, room);
+        copyString(o, out + t.at[code], len, room);
+        o += len;
     }
     return DecodeStatus::Ok;
 }

@@ -33,7 +33,6 @@ struct LzwScratch {
     struct Table {
         std::uint32_t at[4096];
         std::uint16_t length[4096];
-        std::uint8_t first[4096];
     } table;
 };
 

@@ -609,7 +609,10 @@ void ConnectItemBridge(Client& client)
     core.pluginJobs = [c] {
         // On the ready flag alone: a result held for the plug-in's end show is shown by these
         // jobs even when the plug-in has been switched off meanwhile.
-        if (c->items.PluginReady && c->items.pluginJobs) c->items.pluginJobs();
+        if (!c->items.PluginReady || !c->items.pluginJobs) return;
+        // The jobs reach the table: counted as a call of the core into it, as the other seams are.
+        ++c->core.TableCalls;
+        c->items.pluginJobs();
     };
     core.pluginRelease = [c] {
         if (c->items.release) c->items.release();

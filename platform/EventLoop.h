@@ -18,6 +18,10 @@ public:
     virtual int interval() const = 0;
     virtual void setEnabled(bool on) = 0;
     virtual bool enabled() const = 0;
+    // A quiet timer's ticks are not by themselves taken for a change of what the program shows:
+    // its handler says what it changed through calls counted elsewhere (the main loop's tick,
+    // whose calls into the table count themselves). Off for a new timer.
+    virtual void setQuiet(bool) {}
 
     // Runs on every tick. The handler may switch its own timer off or destroy other timers.
     std::function<void()> onTick;
@@ -47,6 +51,12 @@ public:
     // Runs the loop until quit() is called.
     virtual int run() = 0;
     virtual void quit(int exitCode) = 0;
+
+    // Whether run() is running and no pumped wait runs inside it: the program's own code then runs
+    // only from the loop's events and timers, never between two turns of the loop.
+    virtual bool runningUnpumped() const { return false; }
+    // Whether an event delivered to `receiver` (the toolkit's object) is the tick of a quiet timer.
+    virtual bool quietTimerEvent(const void* /*receiver*/) const { return false; }
 
     // Pumps until done() holds or deadlineMs has passed. Returns done().
     bool pumpUntil(const std::function<bool()>& done, std::int64_t deadlineMs)

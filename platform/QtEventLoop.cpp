@@ -1,11 +1,15 @@
 #include "platform/QtEventLoop.h"
 
 #include <QAbstractEventDispatcher>
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
+#include <QTimerEvent>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace pexadu {
 namespace {
@@ -13,16 +17,12 @@ namespace {
 // QTimer's own interval is an int of milliseconds; longer waits are taken in pieces.
 constexpr std::int64_t kLongestWakeMs = 1 << 30;
 
-class QtTimer : public Timer {
+// A timer on the loop's thread, ticking from the dispatcher's own timer events (a plain timer
+// object, no signal in between).
+class QtTimer : public Timer, public QObject {
 public:
-    QtTimer()
-    {
-        // Coarse timers may fire 5 % early or late; the main loop's 50 ms tick wants its period.
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (onTick) onTick();
-        });
-    }
+    explicit QtTimer(std::shared_ptr<std::vector<const void*>> quiet) : quiet_(std::move(quiet)) {}
+    ~QtTimer() override { std::erase(*quiet_, static_cast<const void*>(static_cast<const QObject*>(this))); }
     void setInterval(int milliseconds) override
     {
         interval_ = milliseconds;
@@ -39,19 +39,33 @@ public:
         }
     }
     bool enabled() const override { return enabled_; }
+    void setQuiet(bool quiet) override
+    {
+        const void* me = static_cast<const QObject*>(this);
+        std::erase(*quiet_, me);
+        if (quiet) quiet_->push_back(me);
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() == timer_.timerId() && onTick) onTick();
+    }
 
 private:
-    // QTimer with interval 0 fires on every turn of the loop; ours never fires.
+    // A timer with interval 0 would fire on every turn of the loop; ours never fires. Coarse
+    // timers may fire 5 % early or late; the main loop's 50 ms tick wants its period.
     void arm()
     {
         if (interval_ > 0) {
-            timer_.start(interval_);
+            timer_.start(interval_, Qt::PreciseTimer, this);
         } else {
             timer_.stop();
         }
     }
 
-    QTimer timer_;
+    std::shared_ptr<std::vector<const void*>> quiet_;
+    QBasicTimer timer_;
     int interval_ = 0;
     bool enabled_ = false;
 };
@@ -65,7 +79,12 @@ QtEventLoop::QtEventLoop()
 
 std::unique_ptr<Timer> QtEventLoop::createTimer()
 {
-    return std::make_unique<QtTimer>();
+    return std::make_unique<QtTimer>(quiet_);
+}
+
+bool QtEventLoop::quietTimerEvent(const void* receiver) const
+{
+    return std::find(quiet_->begin(), quiet_->end(), receiver) != quiet_->end();
 }
 
 std::int64_t QtEventLoop::nowMs() const
@@ -73,8 +92,19 @@ std::int64_t QtEventLoop::nowMs() const
     return clock_.elapsed();
 }
 
+namespace {
+
+struct Counted {
+    explicit Counted(int& count) : count_(count) { ++count_; }
+    ~Counted() { --count_; }
+    int& count_;
+};
+
+}  // namespace
+
 void QtEventLoop::pumpOnce(std::int64_t deadlineMs)
 {
+    const Counted pumping(pumps_);
     const std::int64_t remaining = deadlineMs - nowMs();
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher) {
@@ -108,6 +138,7 @@ void QtEventLoop::postTask(std::function<void()> task)
 
 int QtEventLoop::run()
 {
+    const Counted running(running_);
     return QCoreApplication::exec();
 }
 

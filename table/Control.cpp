@@ -16,6 +16,7 @@ ControlPicture& ControlPicture::operator=(QImage image)
     image_ = std::move(image);
     pending_.reset();
     size_ = {};
+    key_ = 0;
     return *this;
 }
 
@@ -25,6 +26,9 @@ ControlPicture ControlPicture::deferred(QSize size, std::function<QImage()> deco
     if (size.isEmpty() || !decode) return picture;
     picture.size_ = size;
     picture.pending_ = std::make_shared<Pending>(Pending{std::move(decode), QImage()});
+    // Qt numbers every image it makes and never gives a number twice: a one-pixel image's number
+    // is a key that no other picture has, before or after this one is decoded.
+    picture.key_ = QImage(1, 1, QImage::Format_RGB32).cacheKey();
     return picture;
 }
 
@@ -44,6 +48,9 @@ void ControlPicture::decodePending() const
 QImage& ControlPicture::edit()
 {
     image();
+    // Pixels painted in place are other pixels: the image's own key, which changes as it is
+    // written, from now on.
+    key_ = 0;
     return image_;
 }
 

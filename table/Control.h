@@ -45,6 +45,8 @@ class Surface;
 // whose pixels are decoded the first time anything looks at them (a paint, a comparison, a copy).
 // A picture that is never shown before the player needs it is then never decoded in front of the
 // connection and the main loop. Copies share the pixels, decoded once by whichever looks first.
+// Its key tells pictures apart without their pixels, so that following what changed on the table
+// decodes nothing: the pixels are decoded when they are first painted.
 class ControlPicture {
 public:
     ControlPicture() = default;
@@ -69,6 +71,12 @@ public:
     int width() const { return size().width(); }
     int height() const { return size().height(); }
     qint64 cacheKey() const { return image().cacheKey(); }
+    // Tells pictures apart without decoding them: the same for every copy of the same pixels and
+    // different for other pixels (an image's own cache key, or one that a deferred picture takes
+    // when it is made and keeps once it is decoded).
+    qint64 key() const { return key_ != 0 ? key_ : image_.cacheKey(); }
+    // The decoded pixels' shared data, or nullptr while they wait to be decoded.
+    const void* decodedData() const { return pending_ ? nullptr : const_cast<QImage&>(image_).data_ptr(); }
     const uchar* constBits() const { return image().constBits(); }
     QImage copy() const { return image().copy(); }
     QImage copy(const QRect& rect) const { return image().copy(rect); }
@@ -88,6 +96,7 @@ private:
     mutable QImage image_;
     mutable std::shared_ptr<Pending> pending_;
     QSize size_;
+    qint64 key_ = 0;  // a deferred picture's key, kept once it is decoded; 0: the image's own
 };
 
 class Control {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -17,6 +18,7 @@
 
 #include "client/Client.h"
 #include "table/Form.h"
+#include "table/LoopActivity.h"
 #include "table/MainFormModel.h"
 #include "table/Rounding.h"
 #include "table/TableSurface.h"
@@ -139,11 +141,14 @@ MainFormWindow::MainFormWindow(MainFormModel& model)
     chat_->installEventFilter(this);
     // The box's text as it stands, whoever changed it, so that following the model does not ask
     // the widget for it on every turn of the loop.
-    connect(chat_, &QLineEdit::textChanged, this, [this](const QString& text) { chatText_ = text; });
+    connect(chat_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        chatText_ = text;
+        if (activity_) activity_->note();
+    });
     // Whatever changes the model runs inside the loop; just before the loop waits again the window
     // catches up with it, so a change is on screen by the next wait and an idle table costs nothing.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(thread())) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { follow(false); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { beforeWait(); });
     } else {
         fallback_ = new QTimer(this);
         connect(fallback_, &QTimer::timeout, this, [this] { follow(false); });
@@ -186,17 +191,19 @@ bool MainFormWindow::syncWindow(bool everything)
     return changed;
 }
 
-bool MainFormWindow::setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything)
+bool MainFormWindow::setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown)
 {
+    // Nothing but this sets a child's font and colours, so even a whole synchronisation sets only
+    // what changed: a style sheet set again repolishes the widget, and the start-up's second
+    // synchronisation would repolish every child for nothing.
     const QRgb fore = c.ForeColor.rgba();
     const QRgb back = c.BackColor.rgba();
-    if (!everything && shown.known && shown.fontSize == c.FontSize && SameText(shown.fontName, c.FontName) &&
-        shown.fore == fore && shown.back == back)
+    if (shown.known && shown.fontSize == c.FontSize && SameText(shown.fontName, c.FontName) && shown.fore == fore &&
+        shown.back == back)
         return false;
     widget.setFont(WidgetFont(c));
     const QString sheet = Colours(c);
-    // Setting a style sheet repolishes the widget; an unchanged one is not set again.
-    if (everything || !shown.known || sheet != shown.styleSheet) widget.setStyleSheet(sheet);
+    if (!shown.known || sheet != shown.styleSheet) widget.setStyleSheet(sheet);
     shown.fontName = c.FontName;
     shown.fontSize = c.FontSize;
     shown.fore = fore;
@@ -214,7 +221,7 @@ bool MainFormWindow::syncList(std::size_t index, bool everything)
     const bool changed = everything || !shown.known || moved || shown.visible != c.Visible ||
                          !SameItems(shown.items, c.Items);
     if (everything || !shown.known || moved) list->setGeometry(shown.place.rect);
-    const bool restyled = setFontAndColours(*list, c, shown, everything);
+    const bool restyled = setFontAndColours(*list, c, shown);
     if (everything || !shown.known || !SameItems(shown.items, c.Items)) {
         QStringList lines;
         for (const QString& item : c.Items) lines << item;
@@ -242,7 +249,7 @@ bool MainFormWindow::syncChat(bool everything)
     bool changed = everything || !shown.known || moved || maxLength != shown.maxLength ||
                    shown.enabled != chat.Enabled || shown.visible != chat.Visible;
     if (everything || !shown.known || moved) chat_->setGeometry(shown.place.rect);
-    if (setFontAndColours(*chat_, chat, shown, everything)) {
+    if (setFontAndColours(*chat_, chat, shown)) {
         changed = true;
         // The style sheet fills the box with its background: an opaque one needs nothing of the
         // table painted under it, so the caret's blinking repaints the box alone.
@@ -427,6 +434,37 @@ void MainFormWindow::follow(bool everything)
 
 void MainFormWindow::syncNow() { follow(true); }
 
+void MainFormWindow::watchLoop(const EventLoop& loop, const std::uint64_t& tableCalls)
+{
+    loop_ = &loop;
+    tableCalls_ = &tableCalls;
+    seenTableCalls_ = tableCalls;
+    activity_ = std::make_unique<LoopActivity>(loop, *chat_);
+}
+
+void MainFormWindow::beforeWait()
+{
+    // Outside the loop's own run (before it, or in a pumped wait or a dialog's loop inside a
+    // handler that goes on after it) code may change the model between two waits unseen: there
+    // every wait looks, and the first wait back at the top looks again.
+    const bool top = loop_ && loop_->runningUnpumped() && QThread::currentThread()->loopLevel() == 1;
+    if (top && !activity_->seen() && *tableCalls_ == seenTableCalls_) {
+        ++looksSkipped_;
+        return;
+    }
+    ++looksTaken_;
+    // Taken as seen before the look: what the look's own setters set off (a move, a show) counts
+    // for the next wait.
+    if (activity_) {
+        seenTableCalls_ = *tableCalls_;
+        if (top)
+            activity_->clear();
+        else
+            activity_->note();
+    }
+    follow(false);
+}
+
 void MainFormWindow::applyWindowState()
 {
     if (!model_.Shown) return;
@@ -439,7 +477,10 @@ void MainFormWindow::applyWindowState()
 MainFormWindow& CreateMainFormWindow(Client& client)
 {
     MainFormModel& form = Form(client);
-    if (!form.window) form.window = std::make_unique<MainFormWindow>(form);
+    if (!form.window) {
+        form.window = std::make_unique<MainFormWindow>(form);
+        form.window->watchLoop(client.sys.loop, client.core.TableCalls);
+    }
     return *form.window;
 }
 

@@ -2,7 +2,8 @@
 // real list boxes and the chat box placed at the model's rounded positions. It follows the model
 // each time the event loop is about to wait: the window, its children and the controls are compared
 // with what was last shown, and only what changed is set or repainted. No timer of its own wakes
-// the process.
+// the process. Once it watches the program's loop, a wait before which nothing of the program ran
+// that can have changed the model (see LoopActivity) skips the comparison.
 #pragma once
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "table/TableSurface.h"
@@ -26,6 +28,8 @@ namespace pexadu {
 
 struct Client;
 struct MainFormModel;
+class EventLoop;
+class LoopActivity;
 class TableSurface;
 
 class MainFormWindow : public QWidget {
@@ -36,6 +40,12 @@ public:
 
     // Brings the window, its children and their contents in line with the model now.
     void syncNow();
+    // From now on the window looks at the model before a wait of `loop`'s run() only when an event
+    // that can have changed it came, or the core's calls into the table (`tableCalls`) went on.
+    void watchLoop(const EventLoop& loop, const std::uint64_t& tableCalls);
+    // The looks at the model before a wait, and those skipped because nothing could have changed it.
+    std::uint64_t looksTaken() const { return looksTaken_; }
+    std::uint64_t looksSkipped() const { return looksSkipped_; }
     void applyWindowState();
 
     TableSurface* surface() const { return surface_; }
@@ -86,12 +96,14 @@ private:
 
     // Brings what changed in line with the model; the whole surface when `everything`.
     void follow(bool everything);
+    // The look just before the loop waits.
+    void beforeWait();
     // Each returns whether it set anything.
     bool syncWindow(bool everything);
     bool syncList(std::size_t index, bool everything);
     bool syncChat(bool everything);
     bool syncFrame(bool everything);
-    static bool setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown, bool everything);
+    static bool setFontAndColours(QWidget& widget, const Control& c, ChildShown& shown);
     void frameEvent(int event, int part, std::int16_t button);
     void keyDown(int target, QKeyEvent* event);
 
@@ -101,6 +113,12 @@ private:
     QLineEdit* chat_;
     QTimer* fallback_ = nullptr;  // only without an event dispatcher to follow
     SurfaceChanges changes_;
+    const EventLoop* loop_ = nullptr;
+    const std::uint64_t* tableCalls_ = nullptr;
+    std::uint64_t seenTableCalls_ = 0;
+    std::unique_ptr<LoopActivity> activity_;
+    std::uint64_t looksTaken_ = 0;
+    std::uint64_t looksSkipped_ = 0;
     QString shownCaption_;
     QString chatText_;
     ShownRect shownWindow_;

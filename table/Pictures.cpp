@@ -64,26 +64,31 @@ std::optional<ResourceBytes> FindResource(Client& client, std::int16_t number, c
 
 }  // namespace
 
-// What picture files' bytes decoded to, keyed by the whole bytes.
+// What picture files' bytes decode to, keyed by the whole bytes.
 struct DecodedPictures {
-    QHash<QByteArray, QImage> pictures;
+    QHash<QByteArray, ControlPicture> pictures;
     qint64 keptBytes = 0;
 };
 
 namespace {
 
-// The picture of a file's bytes. What a file decodes to is kept, keyed by the whole bytes, so
-// that a picture loaded again (a hand's cards, the seats' portraits on every board) is not decoded
-// again: the controls share its pixels, and one that changes its copy gets its own. The table's
-// pictures are a few hundred small files; past that many the store starts afresh.
-QImage DecodedPicture(DecodedPictures& store, const QByteArray& bytes)
+// The picture of a file's bytes: decoded at once, or, for bytes whose size `deferredSize` gives,
+// when it is first looked at. What a file decodes to is kept, keyed by the whole bytes, so that a
+// picture loaded again (a hand's cards, the seats' portraits on every board) is not decoded again:
+// the controls share its pixels (and its key), and one that changes its copy gets its own. The
+// table's pictures are a few hundred small files; past that many the store starts afresh.
+ControlPicture DecodedPicture(DecodedPictures& store, const QByteArray& bytes, QSize deferredSize = {})
 {
     constexpr qsizetype kMaxKept = 512;
     constexpr qint64 kMaxKeptBytes = 32 << 20;
     if (const auto it = store.pictures.constFind(bytes); it != store.pictures.cend()) return *it;
-    QImage picture = gif::readStillGif(bytes);
+    ControlPicture picture;
+    if (!deferredSize.isEmpty())
+        picture = ControlPicture::deferred(deferredSize, [bytes] { return gif::readStillGif(bytes); });
+    else
+        picture = gif::readStillGif(bytes);
     if (picture.isNull()) return picture;
-    const qint64 size = bytes.size() + picture.sizeInBytes();
+    const qint64 size = bytes.size() + qint64{picture.width()} * picture.height() * 4;
     if (store.pictures.size() >= kMaxKept || store.keptBytes + size > kMaxKeptBytes) {
         store.pictures.clear();
         store.keptBytes = 0;
@@ -182,11 +187,7 @@ bool LoadGifIntoImage(Client& client, Control& image, std::int16_t number)
     // A compiled-in picture is decoded when it is first shown (the build's own artwork, whose
     // size its header tells); one read from elsewhere at once, so that a damaged one is refused.
     const QSize size = resource->copy ? QSize() : GifCanvasSize(bytes->constData(), bytes->size());
-    ControlPicture picture;
-    if (!size.isEmpty())
-        picture = ControlPicture::deferred(size, [store = Store(client), file = *bytes] { return DecodedPicture(*store, file); });
-    else
-        picture = DecodedPicture(*Store(client), *bytes);
+    ControlPicture picture = DecodedPicture(*Store(client), *bytes, size);
     if (picture.isNull()) {
         // A resource that does not decode is a fault of the build, not of the game: the control
         // keeps its picture and the table goes on.

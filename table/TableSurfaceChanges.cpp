@@ -44,8 +44,8 @@ SurfaceChanges::Look SurfaceChanges::lookOf(const Control& c)
     look.kind = c.kind;
     if (c.kind == ControlKind::Image) {
         look.stretch = c.Stretch;
-        look.picture = c.Picture.cacheKey();
-        look.pictureData = const_cast<QImage&>(c.Picture.image()).data_ptr();
+        look.picture = c.Picture.key();
+        look.pictureData = c.Picture.decodedData();
     } else {
         look.caption = c.Caption;
         look.fontName = c.FontName;
@@ -77,7 +77,7 @@ bool SurfaceChanges::unchanged(std::size_t i, const Control& c) const
     const Seen& seen = seen_[i];
     if (!c.Visible || c.kind != seen.kind) return false;
     if (c.Left != seen.left || c.Top != seen.top || c.Width != seen.width || c.Height != seen.height) return false;
-    if (seen.kind == ControlKind::Image) return c.Stretch == seen.stretch && c.Picture.cacheKey() == seen.picture;
+    if (seen.kind == ControlKind::Image) return c.Stretch == seen.stretch && c.Picture.key() == seen.picture;
     const SeenText& text = texts_[i];
     if (c.FontSize != text.fontSize || c.FontBold != text.bold || c.BackTransparent != text.backTransparent ||
         c.Alignment != text.alignment || c.ForeColor != text.fore || (!c.BackTransparent && c.BackColor != text.back))
@@ -179,7 +179,7 @@ QRegion SurfaceChanges::collect(const Surface& model)
 {
     QRegion region;
     const QRect bounds(0, 0, RoundToPixel(model.Width), RoundToPixel(model.Height));
-    const qint64 picture = model.Picture.cacheKey();
+    const qint64 picture = model.Picture.key();
     whole_ = !known_ || picture != picture_ || bounds != bounds_;
     if (whole_) {
         accept(model);
@@ -241,7 +241,7 @@ QRegion SurfaceChanges::collect(const Surface& model)
 void SurfaceChanges::accept(const Surface& model)
 {
     known_ = true;
-    picture_ = model.Picture.cacheKey();
+    picture_ = model.Picture.key();
     bounds_ = QRect(0, 0, RoundToPixel(model.Width), RoundToPixel(model.Height));
     surface_ = &model;
     stackingChanges_ = model.stackingChanges();

@@ -1,12 +1,11 @@
 // dump_compare GIFDUMP GIFLIB_DUMP FILE...: runs tools/gifdump and the giflib program that writes the
 // same PAM files as whole processes on each file, in pairs (gifdump, then giflib, then gifdump
 // again, ...), and prints per file the medians of the CPU time (user + system), the minor page
-// faults and the peak resident memory of each, and gifdump's CPU as the median of the pairs'
+// faults and the peak resident memory of each child (its own, from wait4), and gifdump's CPU as the median of the pairs'
 // ratios (with their range) and its memory as a ratio of giflib's. After the first pair the two
 // output folders are compared: "same" when both wrote the same files with the same bytes. Every
 // figure comes from the same run.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +20,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 struct Cost {
@@ -31,18 +28,29 @@ struct Cost {
     long maxRssKb = 0;
 };
 
-bool runOnce(const std::string& program, const std::string& file, const std::string& outDir, Cost& cost)
+// Starts program with args, stdout to /dev/null, and waits for it. The child's own figures come
+// from wait4. Its peak resident memory is the larger of its own and that of the memory image it
+// was started from (the kernel keeps the image's high-water mark across exec), so the image must
+// not be this program's: a vfork-style spawn would hand every child this program's own peak (the
+// output folders it read). The child of fork() resets its copied high-water mark to what it holds
+// then (a few pages) before the exec.
+bool runProgram(const std::vector<std::string>& args, Cost& cost)
 {
-    std::filesystem::remove_all(outDir);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()),
-                            const_cast<char*>(outDir.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        const int refs = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+        if (refs < 0 || ::write(refs, "5", 1) != 1) ::_exit(126);
+        ::close(refs);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null < 0 || ::dup2(null, 1) < 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
@@ -51,6 +59,12 @@ bool runOnce(const std::string& program, const std::string& file, const std::str
     cost.faults = usage.ru_minflt;
     cost.maxRssKb = usage.ru_maxrss;
     return true;
+}
+
+bool runOnce(const std::string& program, const std::string& file, const std::string& outDir, Cost& cost)
+{
+    std::filesystem::remove_all(outDir);
+    return runProgram({program, file, outDir}, cost);
 }
 
 // Each file of a folder by name, with its bytes.
@@ -83,6 +97,11 @@ int main(int argc, char** argv)
     const int rounds = std::getenv("DUMP_ROUNDS") ? std::max(1, std::atoi(std::getenv("DUMP_ROUNDS"))) : 21;
     const std::string ours = argv[1], theirs = argv[2];
     const std::string scratch = std::filesystem::temp_directory_path() / ("dump-compare-" + std::to_string(::getpid()));
+    // The least a child's peak can read here: a program that does nothing, started the same way.
+    Cost floor;
+    if (runProgram({"/bin/true"}, floor))
+        std::printf("peak memory per child (wait4), started by fork with its high-water mark reset; /bin/true reads %ld kB\n",
+                    floor.maxRssKb);
     std::printf("%-24s %10s %10s %15s %9s %9s %9s %9s %7s %6s %s\n", "file", "gifdump ms", "giflib ms",
                 "cpu x (pairs)", "faults", "faults", "rss kB", "rss kB", "rss x", "bytes", "files");
     bool allOk = true;

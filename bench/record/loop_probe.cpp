@@ -1,8 +1,9 @@
 // loop_probe CAPTION: how long a window's event loop goes without servicing an event. Sends the
 // window a message it does not handle (WM_USER + 0x3ff0, answered once its handler has returned)
 // about once a millisecond, over the lobby link of $XDG_RUNTIME_DIR, and prints each stretch of
-// more than 4 ms between two answers: "gap FROM TO" in milliseconds on the monotonic clock. Prints
-// "answered" at the first answer. Runs until it is killed.
+// more than 2 ms between two answers (an idle window answers every 1.1 ms or so): "gap FROM TO"
+// in milliseconds on the monotonic clock. Prints "answered" at the first answer. Runs until it
+// is killed.
 #include <time.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
         }
         const double now = NowMs();
         if (last == 0) std::printf("answered\n");
-        else if (now - last > 4) std::printf("gap %.3f %.3f\n", last, now);
+        else if (now - last > 2) std::printf("gap %.3f %.3f\n", last, now);
         last = now;
         ::usleep(1000);
     }

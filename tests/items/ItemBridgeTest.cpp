@@ -249,6 +249,26 @@ TEST_F(ItemLifecycle, AFailingCallFromTheMainLoopStopsThePluginAndTheLoopGoesOn)
     EXPECT_EQ(calls("CheckSendBuff"), 1);
 }
 
+// The table window looks at the model after a tick of the main loop only when the tick called
+// into the table: the plug-in's jobs count as such a call while they run, and a tick without them
+// and without any other call counts nothing.
+TEST_F(ItemLifecycle, TheMainLoopsTickCountsACallIntoTheTableOnlyWhileThePluginsJobsRun)
+{
+    std::uint64_t before = client.core.TableCalls;
+    tick(3);
+    EXPECT_EQ(client.core.TableCalls - before, 0u) << "no plug-in yet";
+    start();
+    before = client.core.TableCalls;
+    tick(3);
+    EXPECT_EQ(client.core.TableCalls - before, 3u) << "its jobs on each tick";
+    script.failing = {"CheckSendBuff"};
+    tick();
+    ASSERT_FALSE(items().PluginReady);
+    before = client.core.TableCalls;
+    tick(3);
+    EXPECT_EQ(client.core.TableCalls - before, 0u) << "stopped";
+}
+
 TEST_F(ItemLifecycle, TheDealResetsTheItemDisplayAndTellsTheNextHand)
 {
     start();

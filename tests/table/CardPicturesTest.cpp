@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 #include "table/CardCode.h"
 #include "table/Form.h"
 #include "table/Pictures.h"
+#include "table/TableSurface.h"
+#include "table/TableSurfaceChanges.h"
 #include "table/TempGifFolder.h"
 
 namespace pexadu {
@@ -421,6 +424,99 @@ TEST(DeferredPicture, IsDecodedOnceWhenFirstLookedAtAndItsCopiesShareThePixels)
     EXPECT_EQ(ownSize.Picture.cacheKey(), copy.cacheKey());
     EXPECT_EQ(decodes, 1);
     EXPECT_FALSE(copy.pending());
+}
+
+// A deferred picture of one colour that counts its decodes.
+ControlPicture CountedPicture(int& decodes, QRgb colour)
+{
+    return ControlPicture::deferred(QSize(6, 4), [&decodes, colour] {
+        ++decodes;
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    });
+}
+
+// Following what changed on the table tells deferred pictures apart by their keys and decodes
+// none of them; a picture is decoded when it is painted, and that is no change of the table.
+TEST(DeferredPicture, FollowingTheTableDecodesNothingAndPaintingDecodesWhatItPaints)
+{
+    int tableDecodes = 0, redDecodes = 0, blueDecodes = 0;
+    Surface surface;
+    surface.Width = 20;
+    surface.Height = 10;
+    surface.Picture = ControlPicture::deferred(QSize(20, 10), [&tableDecodes] {
+        ++tableDecodes;
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(0xFF006030u);
+        return image;
+    });
+    Control card;
+    card.setPicture(CountedPicture(redDecodes, 0xFFFF0000u));
+    card.Left = 2;
+    card.Top = 3;
+    surface.add(card);
+
+    SurfaceChanges changes;
+    changes.accept(surface);
+    EXPECT_TRUE(changes.collect(surface).isEmpty());
+    const ControlPicture red = card.Picture;
+    card.setPicture(CountedPicture(blueDecodes, 0xFF0000FFu));
+    EXPECT_EQ(changes.collect(surface), QRegion(2, 3, 6, 4));
+    card.setPicture(red);
+    EXPECT_EQ(changes.collect(surface), QRegion(2, 3, 6, 4));
+    EXPECT_EQ(tableDecodes + redDecodes + blueDecodes, 0);
+
+    test::EnsureApplication();
+    QImage shown(20, 10, QImage::Format_RGB32);
+    shown.fill(0u);
+    TableSurface widget(surface, nullptr);
+    {
+        QPainter painter(&shown);
+        widget.paintArea(painter, QRect(0, 0, 20, 10));
+    }
+    EXPECT_EQ(tableDecodes, 1);
+    EXPECT_EQ(redDecodes, 1);
+    EXPECT_EQ(blueDecodes, 0);
+    EXPECT_EQ(shown.pixel(0, 0), 0xFF006030u);
+    EXPECT_EQ(shown.pixel(2, 3), 0xFFFF0000u);
+    EXPECT_EQ(shown.pixel(7, 6), 0xFFFF0000u);
+    EXPECT_EQ(shown.pixel(8, 6), 0xFF006030u);
+    // Decoded, the picture keeps its key: nothing to repaint, and its copy taken before the
+    // decode is still the same picture.
+    EXPECT_TRUE(changes.collect(surface).isEmpty());
+    EXPECT_EQ(red.key(), card.Picture.key());
+    EXPECT_TRUE(red.pending());
+    EXPECT_EQ(red.image().pixel(5, 3), 0xFFFF0000u);
+    EXPECT_EQ(redDecodes, 1);
+    // Pixels painted in place are a change.
+    card.Picture.edit().setPixel(0, 0, 0xFFFFFFFFu);
+    EXPECT_EQ(changes.collect(surface), QRegion(2, 3, 6, 4));
+    EXPECT_NE(red.key(), card.Picture.key());
+}
+
+// A compiled-in picture loaded twice into controls is one picture before it is decoded: the
+// same key (told without decoding), and one decode for both.
+TEST(DeferredPicture, ACompiledInPictureLoadedTwiceIsOnePictureBeforeItIsDecoded)
+{
+    if (!QFile::exists(":/gif/280.gif")) GTEST_SKIP() << "a build without the artwork";
+    TableClient t;
+    t.client.table.readResource = nullptr;
+    Control first, second, other;
+    ASSERT_TRUE(LoadGifIntoImage(t.client, first, 280));
+    ASSERT_TRUE(LoadGifIntoImage(t.client, second, 280));
+    ASSERT_TRUE(LoadGifIntoImage(t.client, other, 150));
+    EXPECT_TRUE(first.Picture.pending());
+    EXPECT_TRUE(second.Picture.pending());
+    EXPECT_EQ(first.Picture.key(), second.Picture.key());
+    EXPECT_NE(first.Picture.key(), other.Picture.key());
+    EXPECT_EQ(t.client.table.TempGifNumber, 3);
+    EXPECT_TRUE(first.Picture.pending() && second.Picture.pending() && other.Picture.pending());
+    const qint64 key = first.Picture.key();
+    const QImage& decoded = first.Picture.image();
+    EXPECT_EQ(second.Picture.image().constBits(), decoded.constBits());
+    EXPECT_EQ(first.Picture.key(), key);
+    EXPECT_EQ(second.Picture.key(), key);
 }
 
 // The compiled-in card pictures wait until something looks at them; then they are what their

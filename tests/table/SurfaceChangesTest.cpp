@@ -4,6 +4,7 @@
 // the loop without a timer of its own.
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
@@ -390,6 +391,43 @@ TEST(MainFormWindow, ChildrenFollowTheirPlacesToThePixel)
         EXPECT_EQ(window.size(), size + QSize(step.grown.x(), step.grown.y())) << step.what;
         EXPECT_EQ(runs, step.runs) << step.what;
     }
+}
+
+// Counts the repolishes (a style sheet set) and the font changes of a widget.
+struct StyleCount : QObject {
+    int styles = 0, fonts = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange) ++styles;
+        if (event->type() == QEvent::FontChange) ++fonts;
+        return false;
+    }
+};
+
+// A whole synchronisation (start-up makes two) sets the list boxes' and the chat box's fonts and
+// colours only where the model changed them: an unchanged style sheet is not set again.
+TEST(MainFormWindow, AWholeSynchronisationRestylesOnlyWhatChanged)
+{
+    test::TableClient t;
+    MainFormModel& f = Form(t.client);
+    MainFormWindow& window = CreateMainFormWindow(t.client);
+    StyleCount list, chat;
+    window.sysmsg(0)->installEventFilter(&list);
+    window.chat()->installEventFilter(&chat);
+    window.syncNow();
+    EXPECT_EQ(list.styles + list.fonts + chat.styles + chat.fonts, 0);
+    const QString sheet = window.sysmsg(0)->styleSheet();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("color: #000000"))) << sheet.toStdString();
+
+    f.Sysmsg[0].ForeColor = QColor(255, 255, 0);
+    f.Chat.FontSize = 15;
+    window.syncNow();
+    EXPECT_GE(list.styles, 1);
+    EXPECT_EQ(chat.styles, 0);
+    EXPECT_GE(chat.fonts, 1);
+    EXPECT_TRUE(window.sysmsg(0)->styleSheet().contains(QStringLiteral("color: #ffff00")));
+    EXPECT_EQ(window.chat()->font().pixelSize(), 20);
+    EXPECT_EQ(window.sysmsg(1)->styleSheet(), sheet);
 }
 
 }  // namespace
