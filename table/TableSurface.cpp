@@ -8,6 +8,7 @@
 
 #include "table/Control.h"
 #include "table/TableSurfaceChanges.h"
+#include "table/TableSurfacePictures.h"
 
 namespace pexadu {
 namespace {
@@ -21,26 +22,33 @@ QFont ControlFont(const Control& c)
     return font;
 }
 
-void PaintImage(QPainter& painter, const Control& c, const QRect& dirty, int bandRows)
+// The painter comes clipped to `dirty` and leaves so.
+void PaintImage(QPainter& painter, ReadyPictures& ready, const Control& c, const QRect& rect, const QRect& dirty,
+                int bandRows)
 {
-    if (c.Picture.isNull()) return;
     // A control smaller than its picture shows only the part of it that fits.
-    const QRect rect = ControlPixelRect(c);
-    PaintInBands(painter, rect.intersected(dirty), bandRows, [&] {
+    const QRect area = rect.intersected(dirty);
+    if (area.isEmpty()) return;
+    const QImage& picture = c.Picture.image();
+    if (const QImage* blit = ready.get(picture, c.Stretch ? rect.size() : picture.size())) {
+        // Blended whole rows at a time: no helper threads to keep asleep, so no bands.
+        painter.drawImage(area.topLeft(), *blit, area.translated(-rect.topLeft()));
+        return;
+    }
+    PaintInBands(painter, area, bandRows, [&] {
         if (c.Stretch)
-            painter.drawImage(rect, c.Picture);
+            painter.drawImage(rect, picture);
         else
-            painter.drawImage(rect.topLeft(), c.Picture);
+            painter.drawImage(rect.topLeft(), picture);
     });
+    painter.setClipRect(dirty);
 }
 
-void PaintLabel(QPainter& painter, const Control& c, const QRect& dirty, int bandRows)
+// The painter comes clipped to `dirty` and leaves so.
+void PaintLabel(QPainter& painter, const Control& c, const QRect& rect, const QRect& dirty)
 {
-    const QRect rect = ControlPixelRect(c);
-    if (!c.BackTransparent)
-        PaintInBands(painter, rect.intersected(dirty), bandRows, [&] { painter.fillRect(rect, c.BackColor); });
+    if (!c.BackTransparent) painter.fillRect(rect.intersected(dirty), c.BackColor);
     if (c.Caption.isEmpty()) return;
-    painter.setClipRect(dirty);
     painter.setFont(ControlFont(c));
     painter.setPen(c.ForeColor);
     int flags = Qt::TextWordWrap | Qt::AlignTop;
@@ -86,27 +94,56 @@ TableSurface::TableSurface(Surface& model, QWidget* parent) : QWidget(parent), m
 
 void TableSurface::paintEvent(QPaintEvent* event)
 {
-    // Only the changed rectangles come here (the window asks for them); the painter is clipped to
-    // them, and controls outside them are not drawn at all.
+    // Only the changed rectangles come here (the window asks for them), and controls outside
+    // them are not drawn at all.
     QPainter painter(this);
-    paintArea(painter, event->rect());
+    paintRegion(painter, event->region());
 }
 
 void TableSurface::paintArea(QPainter& painter, const QRect& dirty, int bandRows) const
 {
+    paintRegion(painter, QRegion(dirty), bandRows);
+}
+
+void TableSurface::paintRegion(QPainter& painter, const QRegion& dirty, int bandRows) const
+{
+    // The controls the region can show, found in one pass over the stacking order: the pass
+    // touches every control, most of them hidden and out of the cache by the next paint.
+    const QRect bounds = dirty.boundingRect();
+    shown_.clear();
+    for (const Control* c : model_.stacking()) {
+        if (!PaintsOnSurface(*c)) continue;
+        const QRect rect = ControlPixelRect(*c);
+        if (rect.intersects(bounds)) shown_.push_back({c, rect});
+    }
+    // Then one rectangle of the region at a time: clipped to a plain rectangle, the painter
+    // copies and blends whole rows, where a clip of several rectangles (a moving card's old and
+    // new place) makes it cut every row into spans and fill those one by one.
+    for (const QRect& rect : dirty) paintRect(painter, rect, bandRows);
+    painter.setClipping(false);
+}
+
+void TableSurface::paintRect(QPainter& painter, const QRect& dirty, int bandRows) const
+{
+    // Clipped to a plain rectangle, the painter fills, copies and blends whole rows and needs no
+    // helper threads; only a picture drawn as it is (the first time it is drawn at its size, or
+    // one too large to make ready) goes in bands.
+    painter.setClipRect(dirty);
     // The table's colour shows only where its picture does not cover the area or lets it through.
     const QImage& table = model_.Picture.image();
     const bool covered = !table.isNull() && !table.hasAlphaChannel() && table.rect().contains(dirty);
-    PaintInBands(painter, dirty, bandRows, [&] {
-        if (!covered) painter.fillRect(dirty, QColor(0, 96, 48));
-        if (!table.isNull()) painter.drawImage(dirty.topLeft(), table, dirty);
-    });
-    for (const Control* c : model_.stacking()) {
-        if (!PaintsOnSurface(*c) || !ControlPixelRect(*c).intersects(dirty)) continue;
-        if (c->kind == ControlKind::Image) PaintImage(painter, *c, dirty, bandRows);
-        if (c->kind == ControlKind::Label) PaintLabel(painter, *c, dirty, bandRows);
+    if (!covered) painter.fillRect(dirty, QColor(0, 96, 48));
+    if (const QImage* ready = ready_.get(table, table.size())) {
+        painter.drawImage(dirty.topLeft(), *ready, dirty);
+    } else if (!table.isNull()) {
+        PaintInBands(painter, dirty, bandRows, [&] { painter.drawImage(dirty.topLeft(), table, dirty); });
     }
-    painter.setClipping(false);
+    for (const Shown& shown : shown_) {
+        if (!shown.rect.intersects(dirty)) continue;
+        const Control& c = *shown.control;
+        if (c.kind == ControlKind::Image) PaintImage(painter, ready_, c, shown.rect, dirty, bandRows);
+        if (c.kind == ControlKind::Label) PaintLabel(painter, c, shown.rect, dirty);
+    }
 }
 
 void TableSurface::mousePressEvent(QMouseEvent* event)

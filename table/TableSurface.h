@@ -5,11 +5,16 @@
 
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
+
+#include "table/TableSurfacePictures.h"
 
 namespace pexadu {
 
+class Control;
 class Surface;
 
 // Qt's raster painter hands a fill of more than about a hundred spans (a span is one run of one
@@ -39,6 +44,8 @@ public:
 
     // Paints what of the model lies in `dirty`, in bands of `bandRows` rows.
     void paintArea(QPainter& painter, const QRect& dirty, int bandRows = kPaintBandRows) const;
+    // The same for each rectangle of `dirty` in turn.
+    void paintRegion(QPainter& painter, const QRegion& dirty, int bandRows = kPaintBandRows) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,7 +55,17 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // A control the region being painted can show, and its pixel rectangle.
+    struct Shown {
+        const Control* control;
+        QRect rect;
+    };
+    // Paints one rectangle of the region from shown_.
+    void paintRect(QPainter& painter, const QRect& dirty, int bandRows) const;
+
     Surface& model_;
+    mutable ReadyPictures ready_;
+    mutable std::vector<Shown> shown_;  // kept from paint to paint for its storage
 };
 
 // The desktop's numbers for the pointer buttons (1 left, 2 right, 4 middle) and the shift keys

@@ -1,9 +1,13 @@
 // Pictures of a dealt table at full and reduced scale, for a person to look at: written as PNG
-// files into the build folder's screenshots/, never compared.
+// files into the build folder's screenshots/, never compared. And the pixels the surface paints
+// of such a table, compared with a plain painter's.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 
 #include "TableTestSupport.h"
 #include "table/CardCode.h"
@@ -14,6 +18,8 @@
 #include "table/Pictures.h"
 #include "table/Resets.h"
 #include "table/TableSurface.h"
+#include "table/TableSurfaceChanges.h"
+#include "table/TableSurfacePictures.h"
 #include "table/WindowFrame.h"
 
 namespace pexadu {
@@ -184,6 +190,188 @@ TEST(Screenshot, PaintingInBandsGivesThePixelsOfOnePaint)
     // A table picture smaller than the surface (the small background on a wide screen).
     Form(c).Pic1.Picture = Form(c).Pic1.Picture.copy(0, 0, 800, 600);
     check("a smaller table picture");
+}
+
+
+// The table as a plain painter draws it over `base`, clipped to `area`: the table's colour and
+// picture, then every control in its stacking order, a stretched picture scaled straight to its
+// rectangle, a label's background and its caption.
+QImage PlainPaint(const MainFormModel& f, const QRegion& area, QImage base)
+{
+    QPainter p(&base);
+    p.setClipRegion(area);
+    p.fillRect(area.boundingRect(), QColor(0, 96, 48));
+    if (!f.Pic1.Picture.isNull()) p.drawImage(0, 0, f.Pic1.Picture.image());
+    for (const Control* c : f.Pic1.stacking()) {
+        if (!c->Visible) continue;
+        const QRect rect = ControlPixelRect(*c);
+        if (c->kind == ControlKind::Image && !c->Picture.isNull()) {
+            p.setClipRegion(area.intersected(rect));
+            if (c->Stretch)
+                p.drawImage(rect, c->Picture.image());
+            else
+                p.drawImage(rect.topLeft(), c->Picture.image());
+        } else if (c->kind == ControlKind::Label) {
+            p.setClipRegion(area.intersected(rect));
+            if (!c->BackTransparent) p.fillRect(rect, c->BackColor);
+            if (c->Caption.isEmpty()) continue;
+            p.setClipRegion(area);
+            QFont font(c->FontName);
+            font.setFamilies({c->FontName, QStringLiteral("WenQuanYi Micro Hei")});
+            font.setPixelSize(FontPixelSize(c->FontSize));
+            font.setBold(c->FontBold);
+            p.setFont(font);
+            p.setPen(c->ForeColor);
+            const int align = c->Alignment == TextAlign::Center ? Qt::AlignHCenter
+                              : c->Alignment == TextAlign::Right ? Qt::AlignRight
+                                                                 : Qt::AlignLeft;
+            p.drawText(rect, Qt::TextWordWrap | Qt::AlignTop | align, c->Caption);
+        }
+        p.setClipRegion(area);
+    }
+    return base;
+}
+
+// What the surface widget paints over `base` when asked to repaint `area`, through its paint event.
+QImage SurfacePaint(MainFormWindow& window, const QRegion& area, QImage base)
+{
+    // The region's corner goes to the same place of the image, so that the image is the surface.
+    window.surface()->render(&base, area.boundingRect().topLeft(), area, {});
+    return base;
+}
+
+// How many pixels of two images of the same size and format differ.
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// The region a move of `card` to (left, top) repaints: its old and its new place.
+QRegion MoveTo(Control& card, float left, float top)
+{
+    QRegion region(ControlPixelRect(card));
+    card.Left = left;
+    card.Top = top;
+    return region + ControlPixelRect(card);
+}
+
+// A dealt table painted as the window repaints it (the changed rectangles of a region, each picture
+// as it is the first time and from a copy made ready after) has the pixels a plain painter gives,
+// at both scales: the whole table twice,
+// the eleven steps of a card sliding over the table and of one sliding out of the overlapping own
+// hand (each step repainting the old and the new place, the cards under it cut at every edge),
+// and the labels of the seats and the clock.
+TEST(Screenshot, RepaintsGiveThePixelsOfAPlainPainter)
+{
+    if (!QFile::exists(":/gif/3.gif")) GTEST_SKIP() << "built without the artwork";
+    const Shot shots[] = {{"full", 1.0f, 1024, 768}, {"reduced", test::kReduced, 800, 600}};
+    for (const Shot& s : shots) {
+        test::TableClient t(s.scale, s.width, s.height);
+        t.client.table.readResource = nullptr;
+        Client& c = t.client;
+        InitResourceTables(c);
+        LayOutSeatsAndButtons(c);
+        PlaceMainForm(c, 0, 0, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0,
+                      static_cast<float>(s.width), static_cast<float>(s.height));
+        if (s.scale < 1.0f) UseReducedLayout(c);
+        MainFormWindow& window = ShowDealtTable(c);
+        MainFormModel& f = Form(c);
+        QImage base(s.width, s.height, QImage::Format_ARGB32_Premultiplied);
+        base.fill(Qt::magenta);
+        const auto expectSame = [&](const QRegion& area, const QString& what) {
+            const QImage painted = SurfacePaint(window, area, base);
+            const QImage plain = PlainPaint(f, area, base);
+            EXPECT_EQ(DifferingPixels(painted, plain), 0) << s.file << ": " << what.toStdString();
+            base = painted;
+        };
+        expectSame(QRect(0, 0, s.width, s.height), QStringLiteral("the whole table"));
+        expectSame(QRect(0, 0, s.width, s.height), QStringLiteral("the whole table again"));
+
+        // Seat 2's card on its way to the hearts column, and the own hand's sixth card to the
+        // spades column, at the places the move gives them, fractions included.
+        struct Slide {
+            Control* card;
+            Control* target;
+        };
+        const Slide slides[] = {{&f.cardImage2[0], &f.Dianpai1[7]}, {&f.cardImage0[5], &f.Dianpai0[8]}};
+        for (const Slide& slide : slides) {
+            const float x0 = std::round(slide.card->Left), y0 = std::round(slide.card->Top);
+            const float x1 = std::round(slide.target->Left), y1 = std::round(slide.target->Top);
+            for (int k = 0; k <= 10; ++k) {
+                const QRegion step = MoveTo(*slide.card, static_cast<float>((x1 - x0) * k / 10.0 + x0),
+                                            static_cast<float>((y1 - y0) * k / 10.0 + y0));
+                expectSame(step, QStringLiteral("%1, step %2").arg(slide.card->name).arg(k));
+            }
+        }
+        // A stretched card one pixel narrower and shorter than its picture's usual place.
+        Control& narrow = f.cardImage1[0];
+        ShowCardImage(c, 1, 0, CardPicCode(MakeCardCode(2, 9, 20)));
+        narrow.Visible = true;
+        f.Pic1.bringToFront(narrow);
+        const QRegion before(ControlPixelRect(narrow));
+        narrow.Width -= 1;
+        narrow.Height -= 1;
+        expectSame(before + ControlPixelRect(narrow), QStringLiteral("a narrower stretched card"));
+
+        QRegion labels;
+        for (int n = 0; n <= 3; ++n)
+            for (const Control* label : {&f.Nid[n], &f.Cash[n], &f.Level[n]}) labels += ControlPixelRect(*label);
+        labels += ControlPixelRect(f.Number);
+        labels += ControlPixelRect(f.Location);
+        f.Number.setCaption("7");
+        expectSame(labels, QStringLiteral("the labels"));
+    }
+}
+
+TEST(ReadyPictures, CopiesWhatIsDrawnASecondTimeOncePerPictureAndSizeAndNeverWhatIsDrawnAsItIs)
+{
+    ReadyPictures ready;
+    QImage opaque(30, 20, QImage::Format_RGB32);
+    opaque.fill(0xff336699);
+    QImage premultiplied(30, 20, QImage::Format_ARGB32_Premultiplied);
+    premultiplied.fill(0x80400000);
+    for (int time = 1; time <= 2; ++time) {
+        EXPECT_EQ(ready.get(opaque, QSize(30, 20)), &opaque) << time;
+        EXPECT_EQ(ready.get(premultiplied, QSize(30, 20)), &premultiplied) << time;
+        EXPECT_EQ(ready.get(QImage(), QSize(30, 20)), nullptr) << time;
+        EXPECT_EQ(ready.get(opaque, QSize(0, 20)), nullptr) << time;
+    }
+    EXPECT_EQ(ready.kept(), 0u);
+
+    // A picture with a transparent colour, as a GIF decodes: drawn as it is the first time, then
+    // a premultiplied copy, found again.
+    QImage gif(30, 20, QImage::Format_ARGB32);
+    gif.fill(0x00ff0000);
+    for (int x = 0; x < 30; ++x) gif.setPixel(x, 5, 0xff00ff00);
+    EXPECT_EQ(ready.get(gif, QSize(30, 20)), nullptr);
+    EXPECT_EQ(ready.kept(), 0u);
+    const QImage* copy = ready.get(gif, QSize(30, 20));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(copy->pixel(3, 5), 0xff00ff00u);
+    EXPECT_EQ(copy->pixel(3, 6), 0x00000000u);
+    EXPECT_EQ(ready.get(gif, QSize(30, 20)), copy);
+    EXPECT_EQ(ready.kept(), 1u);
+
+    // Scaled to another size: a copy of its own, the pixels of a scaled draw.
+    EXPECT_EQ(ready.get(opaque, QSize(60, 10)), nullptr);
+    const QImage* scaled = ready.get(opaque, QSize(60, 10));
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(scaled->size(), QSize(60, 10));
+    EXPECT_EQ(scaled->pixel(59, 9), 0xff336699u);
+    EXPECT_EQ(ready.kept(), 2u);
+
+    // Changed pixels are another picture.
+    gif.setPixel(0, 0, 0xff0000ff);
+    EXPECT_EQ(ready.get(gif, QSize(30, 20)), nullptr);
+    const QImage* changed = ready.get(gif, QSize(30, 20));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->pixel(0, 0), 0xff0000ffu);
+    EXPECT_EQ(ready.kept(), 3u);
 }
 
 }  // namespace
