@@ -130,6 +130,17 @@ MainFormWindow& ShowDealtTable(Client& c)
     return window;
 }
 
+// The seats and buttons laid out for the shot's window size and scale, then the dealt table.
+MainFormWindow& ShowDealtTableAt(Client& c, const Shot& s)
+{
+    InitResourceTables(c);
+    LayOutSeatsAndButtons(c);
+    PlaceMainForm(c, 0, 0, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0,
+                  static_cast<float>(s.width), static_cast<float>(s.height));
+    if (s.scale < 1.0f) UseReducedLayout(c);
+    return ShowDealtTable(c);
+}
+
 TEST(Screenshot, DealtTableAtBothScales)
 {
     const Shot shots[] = {{"table-full.png", 1.0f, 1024, 768}, {"table-reduced.png", test::kReduced, 800, 600}};
@@ -140,12 +151,7 @@ TEST(Screenshot, DealtTableAtBothScales)
         test::TableClient t(s.scale, s.width, s.height);
         if (artwork) t.client.table.readResource = nullptr;
         Client& c = t.client;
-        InitResourceTables(c);
-        LayOutSeatsAndButtons(c);
-        PlaceMainForm(c, 0, 0, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0,
-                      static_cast<float>(s.width), static_cast<float>(s.height));
-        if (s.scale < 1.0f) UseReducedLayout(c);
-        MainFormWindow& window = ShowDealtTable(c);
+        MainFormWindow& window = ShowDealtTableAt(c, s);
         const QImage shot = window.grab().toImage();
         EXPECT_EQ(shot.size(), QSize(s.width, s.height));
         EXPECT_TRUE(shot.save(dir + "/" + s.file)) << s.file;
@@ -273,12 +279,7 @@ TEST(Screenshot, RepaintsGiveThePixelsOfAPlainPainter)
         test::TableClient t(s.scale, s.width, s.height);
         t.client.table.readResource = nullptr;
         Client& c = t.client;
-        InitResourceTables(c);
-        LayOutSeatsAndButtons(c);
-        PlaceMainForm(c, 0, 0, static_cast<float>(s.width), static_cast<float>(s.height), 0, 0,
-                      static_cast<float>(s.width), static_cast<float>(s.height));
-        if (s.scale < 1.0f) UseReducedLayout(c);
-        MainFormWindow& window = ShowDealtTable(c);
+        MainFormWindow& window = ShowDealtTableAt(c, s);
         MainFormModel& f = Form(c);
         QImage base(s.width, s.height, QImage::Format_ARGB32_Premultiplied);
         base.fill(Qt::magenta);
