@@ -2,7 +2,8 @@
 //
 // The only state is the path. Reads give "" for anything missing; writes create what is missing.
 // The class reports no errors to its users, but the writes return whether the file now holds
-// the change, for the callers that care.
+// the change, for the callers that care; a refused file or a failed write is logged by the
+// profile functions beneath.
 #pragma once
 
 #include <QString>

@@ -74,7 +74,9 @@ void SaveHandRecord(Client& client, std::int16_t hand)
 void LoadHandRecord(Client& client, std::int16_t hand)
 {
     if (hand == 0) return;
-    const classIniFile ini = RecordFile(client);
+    // Read once for the whole board: every key answers as a read of its own would, and a file
+    // that is refused (too large, not a regular file) is logged once per load, not once per key.
+    const IniFileSnapshot ini(HandRecordPath(client));
     const QString section = Section(hand);
     ScoreBoardModel& score = ScoreBoard(client);
 

@@ -29,11 +29,12 @@ using HandRecordKeys = std::vector<std::pair<QString, QString>>;
 HandRecordKeys HandRecordSection(Client& client);
 
 // Writes the Score board into the section of the hand, in one replacement of the file: a crash
-// leaves the section as it was or whole. Failures are not reported: a file that cannot be
-// written leaves the record unwritten and the settlement goes on.
+// leaves the section as it was or whole. Failures are not reported to the player: a file that
+// cannot be written (refused for its size, a full disk) leaves the record unwritten, the profile
+// functions log one line with the reason, and the settlement goes on.
 void SaveHandRecord(Client& client, std::int16_t hand);
 
-// Fills the Score board with the hand's section; hand 0 changes nothing. A missing count ends
+// Fills the Score board with the hand's section, read from the file once; hand 0 changes nothing. A missing count ends
 // the reading, as the file's own hands only ever lack whole sections; a count that is no number,
 // negative or too large leaves its list with the one line kUnreadableRecordLine.
 void LoadHandRecord(Client& client, std::int16_t hand);

@@ -1,8 +1,9 @@
 // Reading a file the client opens by a name it did not make itself (the INI files, the record
 // file, the phrase file, the sound files): opened without blocking, so that a FIFO or a device
-// in its place cannot stop the client, and refused with one log line unless it is a regular
-// file; the caller then goes on as for a missing file. A link is followed: a link to a regular
-// file is read as that file, a link to anything else is refused by what it points to.
+// in its place cannot stop the client, and refused unless it is a regular file within the cap;
+// the caller then goes on as for a missing file and logs the refusal in its own words. A link is
+// followed: a link to a regular file is read as that file, a link to anything else is refused by
+// what it points to.
 #pragma once
 
 #include <QByteArray>
@@ -14,11 +15,12 @@ namespace pexadu {
 enum class PlainFileRead {
     Ok,
     Missing,   // no such file
-    NotPlain,  // a folder, a FIFO, a device or a socket: refused, logged
-    Failed,    // could not be read, or larger than the cap
+    NotPlain,  // a folder, a FIFO, a device or a socket
+    TooLarge,  // larger than the cap, by its size (a sparse file too) or by what it held when read
+    Failed,    // could not be opened, examined or read: the errno is in `error`
 };
 
-// Reads the whole file into out, at most maxBytes of it; `what` names the file in the log line.
-PlainFileRead ReadPlainFile(const QByteArray& path, std::size_t maxBytes, QByteArray& out, const char* what);
+// Reads the whole file into out, at most maxBytes of it. `error` is set for Failed only.
+PlainFileRead ReadPlainFile(const QByteArray& path, std::size_t maxBytes, QByteArray& out, int& error);
 
 }  // namespace pexadu

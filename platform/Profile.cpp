@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -28,18 +29,56 @@ namespace {
 
 // ---- reading the file -------------------------------------------------------------------
 
-enum class ReadResult { Ok, Missing, Failed };
+static_assert(kMaxProfileFileBytes == 4 * 1024 * 1024, "the log lines name the cap as 4 MiB");
 
-// A file that is not a regular file reads as missing (the open logs it) and is never written.
-ReadResult readWholeFile(const QByteArray& path, QByteArray& out, bool forWrite)
+std::string errorText(int error) { return std::strerror(error); }
+
+// A file that could not be read (not a regular file, over the cap, unreadable) reads as
+// missing and is never written: `refusal` says why, for the log line.
+struct WholeFile {
+    enum { Ok, Missing, Refused } result = Missing;
+    std::string refusal;
+};
+
+WholeFile readWholeFile(const QByteArray& path, QByteArray& out)
 {
-    switch (ReadPlainFile(path, kMaxProfileFileBytes, out, "profile")) {
-    case PlainFileRead::Ok: return ReadResult::Ok;
-    case PlainFileRead::Missing: return ReadResult::Missing;
-    case PlainFileRead::NotPlain: return forWrite ? ReadResult::Failed : ReadResult::Missing;
+    int error = 0;
+    switch (ReadPlainFile(path, kMaxProfileFileBytes, out, error)) {
+    case PlainFileRead::Ok: return {WholeFile::Ok, {}};
+    case PlainFileRead::Missing: return {WholeFile::Missing, {}};
+    case PlainFileRead::NotPlain: return {WholeFile::Refused, "not a regular file"};
+    case PlainFileRead::TooLarge: return {WholeFile::Refused, "larger than 4 MiB"};
     case PlainFileRead::Failed: break;
     }
-    return ReadResult::Failed;
+    return {WholeFile::Refused, "cannot be read (" + errorText(error) + ")"};
+}
+
+// One line per refused read or failed write, so that a record lost to a full disk or a damaged
+// file leaves a trace; the player is shown nothing, and the old file stays as it was.
+void logNotRead(const QByteArray& path, const std::string& refusal)
+{
+    std::fprintf(stderr, "profile: %s not read: %s; taken as missing\n", path.constData(), refusal.c_str());
+    std::fflush(stderr);
+}
+
+// A section name as the line shows it: control characters, which a refused name may hold, as "?".
+QByteArray printable(const QString& name)
+{
+    QByteArray out = name.toUtf8();
+    for (char& c : out)
+        if ((c >= 0 && c < 0x20) || c == 0x7F) c = '?';
+    return out;
+}
+
+const char* const kUnsafeName = "a section or key name holds CR, LF, NUL, [, ] or =, or a key starts with ;";
+const char* const kWouldGrow = "would grow past 4 MiB";
+
+bool logNotWritten(const QByteArray& path, const QString& section, const std::string& why)
+{
+    std::fprintf(stderr, "profile: [%s] not written to %s: %s; the file stays as it was\n", printable(section).constData(),
+                 path.constData(), why.c_str());
+    std::fflush(stderr);
+    return false;
 }
 
 // ---- lines and what they hold -----------------------------------------------------------
@@ -465,18 +504,20 @@ QString blankLineBreaks(QString value)
 
 // ---- the atomic replace -----------------------------------------------------------------
 
-bool writeAll(int fd, QByteArrayView data, const ProfileFileOps& ops)
+// Why the data could not be written whole; empty when it was.
+std::string writeAll(int fd, QByteArrayView data, const ProfileFileOps& ops)
 {
     const char* p = data.data();
     std::size_t left = static_cast<std::size_t>(data.size());
     while (left > 0) {  // every successful turn writes at least one byte
         const ssize_t n = ops.write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return "write failed (" + errorText(errno) + ")";
+        if (n == 0) return "write failed (nothing written)";
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    return true;
+    return {};
 }
 
 // "." + base + "." + 1 to 8 lowercase hex digits + ".tmp": the temp files replaceFile makes.
@@ -514,14 +555,14 @@ void removeStaleTempFiles(const QByteArray& folder, const QByteArray& base)
 
 // Writes the pieces, one after the other, beside path and renames the result over path, so a
 // reader (or a crash) sees the old file or the new one, never a part of either. Temp files that a
-// killed writer left go first.
-bool replaceFile(QByteArray path, std::initializer_list<QByteArrayView> pieces, const ProfileFileOps& ops)
+// killed writer left go first. Returns why the file was not replaced; empty when it was.
+std::string replaceFile(QByteArray path, std::initializer_list<QByteArrayView> pieces, const ProfileFileOps& ops)
 {
     // Replace what a link points to, not the link itself.
     struct stat lst {};
     if (::lstat(path.constData(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         char resolved[PATH_MAX];
-        if (::realpath(path.constData(), resolved) == nullptr) return false;
+        if (::realpath(path.constData(), resolved) == nullptr) return "the link cannot be followed (" + errorText(errno) + ")";
         path = resolved;
     }
     const qsizetype slash = path.lastIndexOf('/');
@@ -531,32 +572,32 @@ bool replaceFile(QByteArray path, std::initializer_list<QByteArrayView> pieces, 
     struct stat st {};
     const bool existed = ::stat(path.constData(), &st) == 0;
     // Only a regular file is ever replaced (the read refuses anything else before this).
-    if (existed && !S_ISREG(st.st_mode)) return false;
+    if (existed && !S_ISREG(st.st_mode)) return "not a regular file";
     removeStaleTempFiles(folder, base);
 
     std::random_device rd;
     QByteArray temp;
     int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    int openError = EEXIST;
+    for (int attempt = 0; attempt < 16 && fd < 0 && openError == EEXIST; ++attempt) {
         temp = folder + "/." + base + "." + QByteArray::number(rd(), 16) + ".tmp";
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0) openError = errno;
     }
-    if (fd < 0) return false;
+    if (fd < 0) return "the temp file cannot be made (" + errorText(openError) + ")";
 
-    bool ok = true;
     if (existed) ::fchmod(fd, st.st_mode & 07777);  // a failure here only loses the old mode
-    for (QByteArrayView piece : pieces) ok = ok && writeAll(fd, piece, ops);
-    ok = ok && ops.fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ops.rename(temp.constData(), path.constData()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
+    std::string failure;
+    for (QByteArrayView piece : pieces)
+        if (failure.empty()) failure = writeAll(fd, piece, ops);
+    if (failure.empty() && ops.fsync(fd) != 0) failure = "fsync failed (" + errorText(errno) + ")";
+    if (::close(fd) != 0 && failure.empty()) failure = "close failed (" + errorText(errno) + ")";
+    if (failure.empty() && ops.rename(temp.constData(), path.constData()) != 0)
+        failure = "rename failed (" + errorText(errno) + ")";
+    if (!failure.empty()) ::unlink(temp.constData());
     // The folder is not synced: the rename is atomic either way, and after a power cut the file
     // is the old one or the new one, whole, which is all a reader relies on. One fsync per write.
-    return true;
+    return failure;
 }
 
 }  // namespace
@@ -630,7 +671,11 @@ TrimmedLine TrimmedLineAt(const QByteArray& content, qsizetype pos)
 
 ProfileSnapshot::ProfileSnapshot(const QString& fileName)
 {
-    if (fileName.isEmpty() || readWholeFile(QFile::encodeName(fileName), content_, false) != ReadResult::Ok) {
+    if (fileName.isEmpty()) return;
+    const QByteArray path = QFile::encodeName(fileName);
+    const WholeFile read = readWholeFile(path, content_);
+    if (read.result != WholeFile::Ok) {
+        if (read.result == WholeFile::Refused) logNotRead(path, read.refusal);
         content_.clear();
         return;
     }
@@ -725,7 +770,10 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
     GbkCodec codec;
     std::optional<QByteArray> found;
     QByteArray content;
-    if (!fileName.isEmpty() && readWholeFile(QFile::encodeName(fileName), content, false) == ReadResult::Ok) {
+    const QByteArray path = QFile::encodeName(fileName);
+    const WholeFile read = fileName.isEmpty() ? WholeFile{} : readWholeFile(path, content);
+    if (read.result == WholeFile::Refused) logNotRead(path, read.refusal);
+    if (read.result == WholeFile::Ok) {
         const std::vector<Line> lines = splitLines(content);
         if (auto span = findSection(codec, lines, trimmedName(section))) {
             ParsedLine entry;
@@ -745,17 +793,18 @@ bool WritePrivateProfileString(const QString& sectionIn, const std::optional<QSt
                                const std::optional<QString>& valueIn, const QString& fileName,
                                const ProfileFileOps& ops)
 {
-    if (fileName.isEmpty()) return false;
+    const QByteArray path = QFile::encodeName(fileName);
     const QString section = trimmedName(sectionIn);
-    if (!isSafeName(section)) return false;
+    if (fileName.isEmpty()) return false;
+    if (!isSafeName(section)) return logNotWritten(path, section, kUnsafeName);
     const QString key = keyIn ? trimmedName(*keyIn) : QString();
     // A key starting with ";" would be written and then read back as a comment.
-    if (keyIn && (!isSafeName(key) || key.startsWith(u';'))) return false;
+    if (keyIn && (!isSafeName(key) || key.startsWith(u';'))) return logNotWritten(path, section, kUnsafeName);
 
-    const QByteArray path = QFile::encodeName(fileName);
     QByteArray content;
-    const ReadResult read = readWholeFile(path, content, true);
-    if (read == ReadResult::Failed) return false;  // never overwrite what could not be read
+    const WholeFile read = readWholeFile(path, content);
+    // Never overwrite what could not be read.
+    if (read.result == WholeFile::Refused) return logNotWritten(path, section, read.refusal);
 
     GbkCodec codec;
     std::vector<Line> lines = splitLines(content);
@@ -782,8 +831,9 @@ bool WritePrivateProfileString(const QString& sectionIn, const std::optional<QSt
 
     if (!changed) return true;
     const QByteArray out = joinLines(lines);
-    if (static_cast<std::size_t>(out.size()) > kMaxProfileFileBytes) return false;
-    return replaceFile(path, {out}, ops);
+    if (static_cast<std::size_t>(out.size()) > kMaxProfileFileBytes) return logNotWritten(path, section, kWouldGrow);
+    const std::string failure = replaceFile(path, {out}, ops);
+    return failure.empty() || logNotWritten(path, section, failure);
 }
 
 bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,
@@ -795,18 +845,20 @@ bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair
 bool WritePrivateProfileKeys(const QString& sectionIn, const std::vector<std::pair<QString, QString>>& keys,
                              const QString& fileName, const ProfileFileOps& ops)
 {
-    if (fileName.isEmpty()) return false;
+    const QByteArray path = QFile::encodeName(fileName);
     const QString section = trimmedName(sectionIn);
-    if (!isSafeName(section)) return false;
+    if (fileName.isEmpty()) return false;
+    if (!isSafeName(section)) return logNotWritten(path, section, kUnsafeName);
     for (const auto& [key, value] : keys) {
         const QString k = trimmedName(key);
-        if (!isSafeName(k) || k.startsWith(u';')) return false;
+        if (!isSafeName(k) || k.startsWith(u';')) return logNotWritten(path, section, kUnsafeName);
     }
     if (keys.empty()) return true;
 
-    const QByteArray path = QFile::encodeName(fileName);
     QByteArray content;
-    if (readWholeFile(path, content, true) == ReadResult::Failed) return false;  // never overwrite what could not be read
+    const WholeFile read = readWholeFile(path, content);
+    // Never overwrite what could not be read.
+    if (read.result == WholeFile::Refused) return logNotWritten(path, section, read.refusal);
 
     // Only the section's own lines are split and edited; the bytes before and after it stay as
     // they are.
@@ -822,8 +874,9 @@ bool WritePrivateProfileKeys(const QString& sectionIn, const std::vector<std::pa
     const QByteArrayView before(content.constData(), span.begin);
     const QByteArrayView after(content.constData() + span.end, content.size() - span.end);
     const qsizetype total = before.size() + edited.size() + after.size();
-    if (static_cast<std::size_t>(total) > kMaxProfileFileBytes) return false;
-    return replaceFile(path, {before, edited, after}, ops);
+    if (static_cast<std::size_t>(total) > kMaxProfileFileBytes) return logNotWritten(path, section, kWouldGrow);
+    const std::string failure = replaceFile(path, {before, edited, after}, ops);
+    return failure.empty() || logNotWritten(path, section, failure);
 }
 
 }  // namespace pexadu

@@ -24,6 +24,12 @@
 namespace pexadu {
 
 // Files larger than this are not read and not rewritten; no INI file of the game comes near.
+//
+// Every refusal and failure goes to stderr as one line with the file's name and the reason, and
+// to nothing else (the player is shown nothing): a read of a file that is there but is refused
+// (over this size, not a regular file, unreadable) as "profile: <path> not read: <reason>; taken
+// as missing", a write that is skipped or fails as "profile: [<section>] not written to <path>:
+// <reason>; the file stays as it was", the reason the errno's text where there is one.
 inline constexpr std::size_t kMaxProfileFileBytes = 4 * 1024 * 1024;
 
 // The value of key in section, or defaultValue (trailing blanks removed) when the file, the
@@ -35,7 +41,7 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 // An INI file read and parsed once, for a caller that asks it many keys (the phrase file): each
 // answer is what GetPrivateProfileString would give from the same bytes, without reading the
 // file again. A file that is missing, not a regular file or unreadable answers every key with
-// its default, as GetPrivateProfileString does.
+// its default, as GetPrivateProfileString does; a refused one is logged once, here.
 class ProfileSnapshot {
 public:
     explicit ProfileSnapshot(const QString& fileName);
@@ -82,8 +88,9 @@ struct ProfileFileOps {
 ProfileFileOps realProfileFileOps();
 
 // Sets key in section to value, creating what is missing. No key deletes the whole section, no
-// value deletes the key. Returns false, leaving the file as it was, when a name holds CR, LF,
-// NUL, "[", "]" or "=" (or a key starts with ";"), or the file cannot be read or replaced.
+// value deletes the key. Returns false, leaving the file as it was and logging why, when a name
+// holds CR, LF, NUL, "[", "]" or "=" (or a key starts with ";"), or the file cannot be read or
+// replaced.
 bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
                                const std::optional<QString>& value, const QString& fileName);
 bool WritePrivateProfileString(const QString& section, const std::optional<QString>& key,
@@ -96,8 +103,8 @@ bool WritePrivateProfileString(const QString& section, const std::optional<QStri
 // rename, so a crash leaves the file without any of the keys or with all of them. Only the
 // section's own lines are parsed and edited; its cost beside the disk's is a scan of the file
 // for section headers.
-// Returns false, writing nothing, when a name is refused (as above), the file cannot be read or
-// replaced, or it would grow past kMaxProfileFileBytes.
+// Returns false, writing nothing and logging why, when a name is refused (as above), the file
+// cannot be read or replaced, or it would grow past kMaxProfileFileBytes.
 bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,
                              const QString& fileName);
 bool WritePrivateProfileKeys(const QString& section, const std::vector<std::pair<QString, QString>>& keys,

@@ -78,8 +78,9 @@ WavResult ParseWav(const QByteArray& file)
 WavResult ReadWavFile(const std::filesystem::path& file)
 {
     QByteArray bytes;
+    int error = 0;
     switch (ReadPlainFile(QFile::encodeName(QString::fromStdString(file.string())),
-                          static_cast<std::size_t>(kWavFileMaxBytes), bytes, "sound")) {
+                          static_cast<std::size_t>(kWavFileMaxBytes), bytes, error)) {
     case PlainFileRead::Ok: return ParseWav(bytes);
     case PlainFileRead::Missing: {
         WavResult none = Refuse("no such file");
@@ -87,6 +88,7 @@ WavResult ReadWavFile(const std::filesystem::path& file)
         return none;
     }
     case PlainFileRead::NotPlain: return Refuse("not a regular file");
+    case PlainFileRead::TooLarge: return Refuse("file too large");
     case PlainFileRead::Failed: break;
     }
     return Refuse("cannot be read");

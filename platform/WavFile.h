@@ -27,8 +27,9 @@ struct WavResult {
 
 WavResult ParseWav(const QByteArray& file);
 
-// The file read and parsed: opened without blocking, refused (with one log line) unless it is
-// a regular file, as a missing file is; larger than kWavFileMaxBytes is refused too.
+// The file read and parsed: opened without blocking, refused (the reason in `refusal`, for the
+// caller's log line) unless it is a regular file, as a missing file is; larger than
+// kWavFileMaxBytes is refused too.
 WavResult ReadWavFile(const std::filesystem::path& file);
 
 }  // namespace pexadu

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 
+#include "../ini/FailingFiles.h"
 #include "../ini/SpecialFiles.h"
 #include "ChatFixture.h"
 #include "core/Protocol.h"
@@ -42,6 +43,37 @@ TEST(Huifu, APhraseFileThatIsNoRegularFileLoadsAtOnceAsAMissingOne)
         EXPECT_TRUE(test::ReturnsAtOnce([&] { phrase = PhraseAt(client, 1, 2); }, fifo));
         EXPECT_EQ(phrase, c.plain ? std::optional<QString>(QStringLiteral("快点")) : std::nullopt);
         EXPECT_EQ(HuifuWindow(client).List2.count(), c.plain ? 3 : 0);
+    }
+}
+
+TEST(Huifu, APhraseFileOver4MiBLoadsAsMissingWithOneLineForTheLoad)
+{
+    const std::string phrases = toGbk(QString::fromUtf8(kThreeAndThree)).toStdString();
+    const struct {
+        const char* name;
+        off_t size;
+        bool sparse;
+    } cases[] = {
+        {"one byte over 4 MiB", 4194305, false},
+        {"a sparse file of 2 GiB", off_t(2) * 1024 * 1024 * 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatTable table;
+        Client& client = table.client();
+        const std::filesystem::path file = client.sys.programDir / "chat.ini";
+        test::MakeFileOfSize(file, phrases, c.size, c.sparse);
+        std::optional<QString> phrase = QStringLiteral("none asked");
+        // Every key of both lists is looked up, and a received phrase asks again: one line.
+        const std::string log = test::StderrOf([&] {
+            phrase = PhraseAt(client, 1, 2);
+            PhraseAt(client, 2, 3);
+        });
+        EXPECT_EQ(log, "profile: " + file.string() + " not read: larger than 4 MiB; taken as missing\n");
+        EXPECT_EQ(phrase, std::nullopt);
+        EXPECT_EQ(HuifuWindow(client).List1.count(), 0);
+        EXPECT_EQ(HuifuWindow(client).List2.count(), 0);
+        EXPECT_TRUE(table.t.fake.dialogs.shown.empty());
     }
 }
 

@@ -1,7 +1,10 @@
 // The record file: a board saved and read back, text from the server that cannot add keys or
-// sections, and damaged files read back without overrunning anything.
+// sections, damaged files read back without overrunning anything, and files that cannot be
+// read or written: the settlement goes on, the player sees nothing, and stderr says why.
 #include <fstream>
+#include <optional>
 
+#include "../ini/FailingFiles.h"
 #include "../ini/SpecialFiles.h"
 #include "RecordSequence.h"
 #include "SettlementFixture.h"
@@ -10,11 +13,13 @@
 #include "core/IniFile.h"
 #include "game/HandRecord.h"
 #include "social/ScoreBoard.h"
+#include "table/Form.h"
 
 namespace pexadu {
 namespace {
 
 using Text = std::vector<QString>;
+using test::StderrOf;
 
 class Record : public test::SettlementTest {
 protected:
@@ -28,6 +33,21 @@ protected:
     void WriteRaw(const std::string& text) const
     {
         std::ofstream(dir / kHandRecordFile, std::ios::binary) << text;
+    }
+    std::string RecordPath() const { return (dir / kHandRecordFile).string(); }
+    std::string NotRead(const std::string& why) const
+    {
+        return "profile: " + RecordPath() + " not read: " + why + "; taken as missing\n";
+    }
+    std::string NotWritten(const char* section, const std::string& why) const
+    {
+        return "profile: [" + std::string(section) + "] not written to " + RecordPath() + ": " + why +
+               "; the file stays as it was\n";
+    }
+    std::string RecordBytes() const
+    {
+        std::ifstream in(dir / kHandRecordFile, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
     }
     // Lists that show what they held before a reload.
     void FillBefore()
@@ -170,8 +190,12 @@ TEST_F(Record, ARecordFileThatIsNoRegularFileIsNeitherWrittenNorReadAndTheSettle
         const std::filesystem::path fifo =
             test::MakeSpecial(path, c.kind, toGbk(QStringLiteral("[juNum:2]\r\nname( 0 )=旧名\r\n")).toStdString());
         FillBefore();
-        EXPECT_TRUE(test::ReturnsAtOnce([&] { SaveHandRecord(client, 1); }, fifo));
-        EXPECT_TRUE(test::ReturnsAtOnce([&] { LoadHandRecord(client, 2); }, fifo));
+        // One line for the save and one for the whole load, not one for each key it reads.
+        const std::string log = StderrOf([&] {
+            EXPECT_TRUE(test::ReturnsAtOnce([&] { SaveHandRecord(client, 1); }, fifo));
+            EXPECT_TRUE(test::ReturnsAtOnce([&] { LoadHandRecord(client, 2); }, fifo));
+        });
+        EXPECT_EQ(log, c.plain ? std::string() : NotWritten("juNum:1", "not a regular file") + NotRead("not a regular file"));
         EXPECT_EQ(Board().ID[0], c.plain ? QStringLiteral("旧名") : QString());
         if (c.plain) {
             EXPECT_FALSE(File().GetIniKey("juNum:1", "count( 0 )").isEmpty());
@@ -181,11 +205,81 @@ TEST_F(Record, ARecordFileThatIsNoRegularFileIsNeitherWrittenNorReadAndTheSettle
     }
 }
 
-TEST_F(Record, AnUnwritableFolderLeavesTheRecordUnwrittenQuietly)
+TEST_F(Record, AnAbsentFolderLeavesTheRecordUnwrittenAndSaysWhy)
 {
     t.fake.services.programDir = dir / "absent";
-    SaveHandRecord(client, 1);
+    EXPECT_EQ(StderrOf([&] { SaveHandRecord(client, 1); }),
+              "profile: [juNum:1] not written to " + (dir / "absent" / kHandRecordFile).string() +
+                  ": the temp file cannot be made (No such file or directory); the file stays as it was\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
+    EXPECT_TRUE(t.fake.dialogs.shown.empty());
+}
+
+TEST_F(Record, ARecordFileOver4MiBLoadsAsMissingWithOneLinePerLoad)
+{
+    test::MakeFileOfSize(dir / kHandRecordFile,
+                         toGbk(QStringLiteral("[juNum:1]\r\nname( 0 )=旧名\r\ncount( 0 )=1\r\ncount( 0 )( 0 )=旧\r\n")).toStdString(),
+                         4194305, false);
+    FillBefore();
+    Board().ID[0] = QStringLiteral("现名");
+    EXPECT_EQ(StderrOf([&] {
+                  LoadHandRecord(client, 1);
+                  LoadHandRecord(client, 1);
+              }),
+              NotRead("larger than 4 MiB") + NotRead("larger than 4 MiB"));
+    // As a hand without a section: the names cleared, the lists as they were.
+    EXPECT_EQ(Board().ID[0], QString());
+    EXPECT_EQ(Board().State[0].Items, Text{QStringLiteral("旧0")});
+}
+
+// The composed client: hand after hand settles, shows its board and starts the countdown while
+// its record cannot be saved, and each hand that is lost says so on stderr, and only there.
+TEST_F(Record, ASettlementThatCannotSaveSaysWhyAtEachHandAndGoesOn)
+{
+    const std::string oldHand = toGbk(QStringLiteral("[juNum:9]\r\nname( 0 )=旧名\r\n")).toStdString();
+    const struct {
+        const char* name;
+        off_t size;          // of the record file before the hands
+        rlim_t sizeLimit;    // 0: none; else no file of the process may grow past it
+        const char* first;   // the sections of the two hands
+        const char* second;
+        const char* why;
+    } cases[] = {
+        {"a record file over 4 MiB", 4194305, 0, "juNum:1", "juNum:2", "larger than 4 MiB"},
+        {"a disk that takes no more", 100000, 100100, "juNum:3", "juNum:4", "write failed (File too large)"},
+    };
+    std::vector<GameFrame> hand;
+    for (std::uint8_t place = 1; place <= 4; ++place) {
+        test::ResultFields seat;
+        seat.seatBit = static_cast<std::uint8_t>(1 << (place - 1));
+        seat.place = place;
+        seat.won = place == 1;
+        hand.push_back(test::ResultFrame(seat));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MakeFileOfSize(dir / kHandRecordFile, oldHand, c.size, false);
+        const std::string before = RecordBytes();
+        const std::string log = StderrOf([&] {
+            std::optional<test::FileSizeLimit> limit;
+            if (c.sizeLimit) limit.emplace(c.sizeLimit);
+            Settle(hand);
+            Settle(hand);
+        });
+        const std::string first = NotWritten(c.first, c.why), second = NotWritten(c.second, c.why);
+        const std::size_t at = log.find(first);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_NE(log.find(second, at == std::string::npos ? 0 : at + first.size()), std::string::npos) << log;
+        std::size_t lines = 0;
+        for (std::size_t p = log.find("profile: "); p != std::string::npos; p = log.find("profile: ", p + 1)) ++lines;
+        EXPECT_EQ(lines, 2u) << log;
+
+        EXPECT_EQ(RecordBytes(), before);
+        EXPECT_TRUE(client.social.Score->Visible);
+        EXPECT_EQ(Form(client).Sysmsg[0].Items, Text{QStringLiteral("请点击【继续】按钮继续游戏！")});
+        EXPECT_TRUE(client.core.jobs.continueTimer.flag);
+        EXPECT_TRUE(t.fake.dialogs.shown.empty());
+    }
 }
 
 }  // namespace
