@@ -195,7 +195,7 @@ TEST_P(ThrowingPlugin, IsStoppedOnceAndTheClientPlaysOn)
     ASSERT_TRUE(run.call("InitExit 0")) << run.dumps();
     // The table goes on: the client is dealt its cards and plays its own turn.
     ASSERT_TRUE(run.server->waitForLine("deal 1 ", kStartLimit)) << run.dumps();
-    ASSERT_TRUE(run.server->waitForLine("frame 3 seat " + run.seatBit + " ", kStartLimit)) << run.dumps();
+    ASSERT_TRUE(run.server->waitForLine("frame 3 seat " + run.seatBit + " ", kHandLimit)) << run.dumps();
     const QStringList log = run.lobby->seenErrors();
     EXPECT_EQ(log.filter("the plug-in is stopped").size(), 1) << run.dumps();
     EXPECT_EQ(log.filter("item plug-in").size(), 1) << run.dumps();
