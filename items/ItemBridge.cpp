@@ -485,7 +485,10 @@ void PluginJobs(Client& client)
         qWarning("%s; the plug-in is stopped", failure.what());
         ExitGameDll(client, 0);
     } catch (const std::exception& failure) {
-        qWarning("item plug-in jobs: %s", failure.what());
+        // A job that throws has failed as a failing call has, and ends the same way: logged
+        // once, the plug-in stopped, the table going on; run again, it would fail every tick.
+        qWarning("item plug-in jobs: %s; the plug-in is stopped", failure.what());
+        ExitGameDll(client, 0);
     }
 }
 

@@ -7,7 +7,8 @@
 // throws BadFrame (the dispatcher's error path) and the plug-in runs on; a failing SetKeyDown or
 // setbankstate of the key handlers and function buttons is logged and ignored; one made from the
 // main loop, a timer or another window event that fails stops the plug-in as ExitGameDll(0)
-// does, and the client goes on.
+// does, and the client goes on. A call that throws has failed (the loader sees to it), and a
+// main-loop job that throws ends as a failed call from the main loop does.
 #pragma once
 
 #include <QString>

@@ -76,7 +76,12 @@ public:
     }
     ~DlItemPlugin() override
     {
-        if (c_.destroy) c_.destroy(self_);
+        if (!c_.destroy) return;
+        // A destroy that throws has nobody left to tell: the object is gone from the client's side.
+        try {
+            c_.destroy(self_);
+        } catch (...) {
+        }
     }
 
     bool Initdll(const ItemPluginStart& s, bool& started) override
@@ -86,7 +91,7 @@ public:
         pexadu_item_start in{In(copy.account), In(copy.ticket), In(copy.kind), copy.window,
                              In(copy.game),    copy.tableSize,  copy.option};
         std::int32_t out = 0;
-        if (!Ok(c_.Initdll ? c_.Initdll(self_, &in, &out) : PEXADU_ITEM_FAILED)) return false;
+        if (!Done(c_.Initdll, &in, &out)) return false;
         started = out != 0;
         return true;
     }
@@ -99,7 +104,7 @@ public:
         out.boxPicture = box.out();
         out.prizePicture = prize.out();
         std::int32_t with = 0;
-        if (!Ok(c_.GetBaoInfo(self_, &out, &with))) return false;
+        if (!Done(c_.GetBaoInfo, &out, &with)) return false;
         ItemPluginBoxes got;
         for (std::size_t k = 0; k < 15; ++k) got.boxPositions[k] = {out.boxPositions[k][0], out.boxPositions[k][1]};
         got.boxCentre = {out.boxCentre[0], out.boxCentre[1]};
@@ -118,7 +123,7 @@ public:
     bool CheckSendBuff(std::int16_t& count) override
     {
         std::int16_t out = 0;
-        if (!Ok(c_.CheckSendBuff ? c_.CheckSendBuff(self_, &out) : PEXADU_ITEM_FAILED)) return false;
+        if (!Done(c_.CheckSendBuff, &out)) return false;
         count = out;
         return true;
     }
@@ -140,7 +145,7 @@ public:
         out.geometryCount = static_cast<std::uint32_t>(std::min(request.geometry.size(), std::size(out.geometry)));
         std::copy_n(request.geometry.begin(), out.geometryCount, out.geometry);
         std::copy(request.style.begin(), request.style.end(), out.style);
-        if (!Ok(c_.GetSendBuff(self_, &out))) return false;
+        if (!Done(c_.GetSendBuff, &out)) return false;
         if (out.geometryCount > std::size(out.geometry)) return false;
         ItemPluginRequest got;
         if (!Take(out.picture, picture, got.picture) || !Take(out.text, text, got.text)) return false;
@@ -155,7 +160,7 @@ public:
     bool Rec_MSG(const ItemPluginFrame& frame) override
     {
         const ItemPluginFrame copy = frame;
-        return Ok(c_.Rec_MSG ? c_.Rec_MSG(self_, copy.data()) : PEXADU_ITEM_FAILED);
+        return Done(c_.Rec_MSG, copy.data());
     }
 
     bool SetUserinfo(const ItemPluginUser& u, bool& accepted) override
@@ -164,13 +169,13 @@ public:
         pexadu_item_user in{In(copy.nickname), In(copy.account), copy.serverSeat, copy.relSeat,
                             copy.hasCredit ? 1 : 0, copy.sex, In(copy.title), In(copy.faceId)};
         std::int32_t out = 0;
-        if (!Ok(c_.SetUserinfo ? c_.SetUserinfo(self_, &in, &out) : PEXADU_ITEM_FAILED)) return false;
+        if (!Done(c_.SetUserinfo, &in, &out)) return false;
         accepted = out != 0;
         return true;
     }
 
-    bool ClearUser(std::int16_t seat) override { return Ok(c_.ClearUser ? c_.ClearUser(self_, seat) : PEXADU_ITEM_FAILED); }
-    bool InitShowEnd() override { return Ok(c_.InitShowEnd ? c_.InitShowEnd(self_) : PEXADU_ITEM_FAILED); }
+    bool ClearUser(std::int16_t seat) override { return Done(c_.ClearUser, seat); }
+    bool InitShowEnd() override { return Done(c_.InitShowEnd); }
 
     bool GetScoreInfo(ItemPluginScore& score, std::int16_t& ready) override
     {
@@ -182,7 +187,7 @@ public:
         for (auto& row : out.prizes)
             for (auto& b : row) b = buffers.emplace_back(kTextCapacity).out();
         std::int16_t r = 0;
-        if (!Ok(c_.GetScoreInfo(self_, &out, &r))) return false;
+        if (!Done(c_.GetScoreInfo, &out, &r)) return false;
         ItemPluginScore got;
         std::size_t k = 0;
         for (std::size_t s = 0; s < 4; ++s)
@@ -196,40 +201,37 @@ public:
         return true;
     }
 
-    bool InitShowNext(bool next) override
-    {
-        return Ok(c_.InitShowNext ? c_.InitShowNext(self_, next ? 1 : 0) : PEXADU_ITEM_FAILED);
-    }
-    bool rec_state(std::int16_t what, bool connected) override
-    {
-        return Ok(c_.rec_state ? c_.rec_state(self_, what, connected ? 1 : 0) : PEXADU_ITEM_FAILED);
-    }
-    bool SetKeyDown(std::int16_t key) override { return Ok(c_.SetKeyDown ? c_.SetKeyDown(self_, key) : PEXADU_ITEM_FAILED); }
-    bool setbankstate(std::int16_t state) override
-    {
-        return Ok(c_.setbankstate ? c_.setbankstate(self_, state) : PEXADU_ITEM_FAILED);
-    }
+    bool InitShowNext(bool next) override { return Done(c_.InitShowNext, next ? 1 : 0); }
+    bool rec_state(std::int16_t what, bool connected) override { return Done(c_.rec_state, what, connected ? 1 : 0); }
+    bool SetKeyDown(std::int16_t key) override { return Done(c_.SetKeyDown, key); }
+    bool setbankstate(std::int16_t state) override { return Done(c_.setbankstate, state); }
     bool ShowVarloVideo(std::int16_t seat, bool show, std::int16_t zero, bool& shown) override
     {
         std::int32_t out = 0;
-        if (!Ok(c_.ShowVarloVideo ? c_.ShowVarloVideo(self_, seat, show ? 1 : 0, zero, &out) : PEXADU_ITEM_FAILED))
-            return false;
+        if (!Done(c_.ShowVarloVideo, seat, show ? 1 : 0, zero, &out)) return false;
         shown = out != 0;
         return true;
     }
-    bool FixBuffPos() override { return Ok(c_.FixBuffPos ? c_.FixBuffPos(self_) : PEXADU_ITEM_FAILED); }
-    bool UpdataMyProp(bool flag) override
-    {
-        return Ok(c_.UpdataMyProp ? c_.UpdataMyProp(self_, flag ? 1 : 0) : PEXADU_ITEM_FAILED);
-    }
-    bool ShowGif(std::int16_t which, bool on) override
-    {
-        return Ok(c_.ShowGif ? c_.ShowGif(self_, which, on ? 1 : 0) : PEXADU_ITEM_FAILED);
-    }
-    bool InitExit(std::int16_t reason) override { return Ok(c_.InitExit ? c_.InitExit(self_, reason) : PEXADU_ITEM_FAILED); }
+    bool FixBuffPos() override { return Done(c_.FixBuffPos); }
+    bool UpdataMyProp(bool flag) override { return Done(c_.UpdataMyProp, flag ? 1 : 0); }
+    bool ShowGif(std::int16_t which, bool on) override { return Done(c_.ShowGif, which, on ? 1 : 0); }
+    bool InitExit(std::int16_t reason) override { return Done(c_.InitExit, reason); }
 
 private:
-    static bool Ok(pexadu_item_status status) { return status == PEXADU_ITEM_OK; }
+    // One call into the plug-in; true when it is done. A missing call fails. A C++ exception
+    // must not cross a C interface, and no part of the client could make sense of one: a call
+    // that throws anything has failed, as a failing status says, and the bridge contains it
+    // where it was made like every other failed call.
+    template <typename Call, typename... Args>
+    bool Done(Call* call, Args... args) noexcept
+    {
+        if (!call) return false;
+        try {
+            return call(self_, args...) == PEXADU_ITEM_OK;
+        } catch (...) {
+            return false;
+        }
+    }
 
     std::shared_ptr<const void> library_;  // keeps the calls' code loaded while the object lives
     pexadu_item_plugin c_;
@@ -247,7 +249,13 @@ public:
     std::unique_ptr<ItemPlugin> create() override
     {
         if (!calls_.create) return nullptr;
-        void* self = calls_.create();
+        // A create that throws has made nothing now, as one that answers NULL.
+        void* self = nullptr;
+        try {
+            self = calls_.create();
+        } catch (...) {
+            return nullptr;
+        }
         if (!self) return nullptr;
         return std::make_unique<DlItemPlugin>(handle_, calls_, self);
     }
@@ -367,7 +375,13 @@ ItemPluginLoad DlItemPluginLoader::LoadFrom(const std::filesystem::path& program
         dlclose(handle);
         return Refused("no entry point " PEXADU_ITEM_PLUGIN_ENTRY);
     }
-    const pexadu_item_plugin* calls = entry(PEXADU_ITEM_PLUGIN_ABI_VERSION);
+    const pexadu_item_plugin* calls = nullptr;
+    try {
+        calls = entry(PEXADU_ITEM_PLUGIN_ABI_VERSION);
+    } catch (...) {
+        dlclose(handle);
+        return Refused("the entry point " PEXADU_ITEM_PLUGIN_ENTRY " failed");
+    }
     if (!calls || calls->version != PEXADU_ITEM_PLUGIN_ABI_VERSION || calls->size < sizeof(pexadu_item_plugin)) {
         dlclose(handle);
         return Refused("the plug-in speaks another interface version");

@@ -4,7 +4,8 @@
  * The library exports one function, pexadu_item_plugin_entry, which hands back a table of
  * calls. The client refuses a table whose version differs from the one it was built with.
  * Every call returns a status; only PEXADU_ITEM_OK counts as done, anything else is a failed
- * call that the client contains. Every output goes into memory that the client owns, with its
+ * call that the client contains. No call may let a C++ exception out; the client takes a call
+ * that throws anyway, whatever it throws, as failed, and contains it the same way. Every output goes into memory that the client owns, with its
  * size beside it: the plug-in writes at most `capacity` bytes and sets `length`, and the client
  * keeps nothing that a plug-in wrote past its buffer. Texts are UTF-8 without a terminating 0.
  * Inputs are the client's copies: what a plug-in does to them goes nowhere.

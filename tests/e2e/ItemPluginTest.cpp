@@ -180,6 +180,32 @@ TEST(ItemPlugin, AFailingRecMsgDropsItsFrameAndTheNextItemMessageStillReachesThe
     EXPECT_TRUE(run.lobby->seenErrors().filter("testplugin: InitExit").isEmpty()) << run.dumps();
 }
 
+// A plug-in whose CheckSendBuff lets an int or a std::exception out of the C interface: the
+// main loop's first call fails as a failing status would, so the client logs it once, stops the
+// plug-in, asks it nothing more, and plays its hand.
+class ThrowingPlugin : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ThrowingPlugin, IsStoppedOnceAndTheClientPlaysOn)
+{
+    const std::string script = std::string("throw CheckSendBuff ") + GetParam() + "\n";
+    PluginRun run(script.c_str());
+    run.start(1);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(run.call("CheckSendBuff throws ")) << run.dumps();
+    ASSERT_TRUE(run.call("InitExit 0")) << run.dumps();
+    // The table goes on: the client is dealt its cards and plays its own turn.
+    ASSERT_TRUE(run.server->waitForLine("deal 1 ", kStartLimit)) << run.dumps();
+    ASSERT_TRUE(run.server->waitForLine("frame 3 seat " + run.seatBit + " ", kHandLimit)) << run.dumps();
+    const QStringList log = run.lobby->seenErrors();
+    EXPECT_EQ(log.filter("the plug-in is stopped").size(), 1) << run.dumps();
+    EXPECT_EQ(log.filter("item plug-in").size(), 1) << run.dumps();
+    EXPECT_EQ(log.filter("testplugin: CheckSendBuff throws").size(), 1) << run.dumps();
+    EXPECT_TRUE(run.server->seen().filter(QRegularExpression("^lost ")).isEmpty()) << run.dumps();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ThrowingPlugin, ::testing::Values("int", "exception"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 TEST(ItemPlugin, AGroupWritablePluginIsRefusedAndTheHandGoesOnWithoutIt)
 {
     PluginRun run;

@@ -249,6 +249,25 @@ TEST_F(ItemLifecycle, AFailingCallFromTheMainLoopStopsThePluginAndTheLoopGoesOn)
     EXPECT_EQ(calls("CheckSendBuff"), 1);
 }
 
+// A job of the main loop that throws, here the handler a relayed request reaches, fails as a
+// failing call does: logged once, the plug-in stopped, the loop going on.
+TEST_F(ItemLifecycle, AMainLoopJobThatThrowsStopsThePluginLoggedOnceAndTheLoopGoesOn)
+{
+    start();
+    client.items.seams.seatClick.replace([](std::int16_t) { throw std::runtime_error("no such portrait"); });
+    script.queue = {Request(3, "2"), Request(0, "never")};
+    ::testing::internal::CaptureStderr();
+    tick(5);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "item plug-in jobs: no such portrait; the plug-in is stopped\n");
+    EXPECT_EQ(items().Prop_GameDllState, 0);
+    EXPECT_FALSE(items().PluginReady);
+    EXPECT_EQ(calls("InitExit 0"), 1);
+    EXPECT_EQ(calls("GetSendBuff"), 1);
+    EXPECT_FALSE(ticker().contains("never"));
+    EXPECT_TRUE(client.core.TimerBong->enabled());
+}
+
 // The table window looks at the model after a tick of the main loop only when the tick called
 // into the table: the plug-in's jobs count as such a call while they run, and a tick without them
 // and without any other call counts nothing.

@@ -101,6 +101,55 @@ TEST(ItemLoader, GetSendBuffPassesTheLastTextAndGeometryInAndARequestThatKeepsTh
     EXPECT_EQ(r.geometry, (std::vector<std::int32_t>{7, 8, 9, 10}));
 }
 
+// A plug-in that lets a C++ exception out of a call breaks the C interface. Whatever it throws,
+// the call has failed, as a failing status says, and the client goes on: nothing it throws gets
+// past the loader, not even out of the object's destruction.
+TEST(ItemLoader, ACallThatThrowsAnythingHasFailedAndNothingGetsPast)
+{
+    const std::pair<const char*, std::function<bool(ItemPlugin&)>> calls[] = {
+        {"Initdll", [](ItemPlugin& p) { bool b = false; return p.Initdll(ItemPluginStart{}, b); }},
+        {"GetBaoInfo", [](ItemPlugin& p) { ItemPluginBoxes boxes; bool b = false; return p.GetBaoInfo(boxes, b); }},
+        {"CheckSendBuff", [](ItemPlugin& p) { std::int16_t n = 0; return p.CheckSendBuff(n); }},
+        {"GetSendBuff", [](ItemPlugin& p) { ItemPluginRequest r; return p.GetSendBuff(r); }},
+        {"Rec_MSG", [](ItemPlugin& p) { return p.Rec_MSG(ItemPluginFrame{}); }},
+        {"SetUserinfo", [](ItemPlugin& p) { bool b = false; return p.SetUserinfo(ItemPluginUser{}, b); }},
+        {"ClearUser", [](ItemPlugin& p) { return p.ClearUser(1); }},
+        {"InitShowEnd", [](ItemPlugin& p) { return p.InitShowEnd(); }},
+        {"GetScoreInfo", [](ItemPlugin& p) { ItemPluginScore s; std::int16_t r = 0; return p.GetScoreInfo(s, r); }},
+        {"InitShowNext", [](ItemPlugin& p) { return p.InitShowNext(true); }},
+        {"rec_state", [](ItemPlugin& p) { return p.rec_state(3, true); }},
+        {"SetKeyDown", [](ItemPlugin& p) { return p.SetKeyDown(112); }},
+        {"setbankstate", [](ItemPlugin& p) { return p.setbankstate(0); }},
+        {"ShowVarloVideo", [](ItemPlugin& p) { bool b = false; return p.ShowVarloVideo(0, true, 0, b); }},
+        {"FixBuffPos", [](ItemPlugin& p) { return p.FixBuffPos(); }},
+        {"UpdataMyProp", [](ItemPlugin& p) { return p.UpdataMyProp(false); }},
+        {"ShowGif", [](ItemPlugin& p) { return p.ShowGif(1, true); }},
+        {"InitExit", [](ItemPlugin& p) { return p.InitExit(0); }},
+    };
+    for (const char* what : {"int", "exception"}) {
+        SCOPED_TRACE(what);
+        ProgramFolder p;
+        const fs::path script = p.dir / "plugin.script";
+        {
+            std::ofstream out(script);
+            for (const auto& [name, call] : calls) out << "throw " << name << ' ' << what << '\n';
+            out << "throw destroy " << what << '\n';
+        }
+        ASSERT_EQ(setenv("PEXADU_TESTPLUGIN_SCRIPT", script.c_str(), 1), 0);
+        ItemPluginLoad load = DlItemPluginLoader::LoadFrom(p.dir);
+        ASSERT_TRUE(load.library) << load.refusal;
+        std::unique_ptr<ItemPlugin> plugin = load.library->create();
+        unsetenv("PEXADU_TESTPLUGIN_SCRIPT");
+        ASSERT_TRUE(plugin);
+        for (const auto& [name, call] : calls) {
+            bool done = true;
+            EXPECT_NO_THROW(done = call(*plugin)) << name;
+            EXPECT_FALSE(done) << name;
+        }
+        EXPECT_NO_THROW(plugin.reset());
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::function<void(ProgramFolder&)> spoil;

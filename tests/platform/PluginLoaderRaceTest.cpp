@@ -1,7 +1,8 @@
 // The plug-in loader under attack by renames while it loads: a second thread swaps, with atomic
 // exchanges, a library the loader must refuse into the place of the good one, as fast as it can,
 // while each attempt loads in a fresh child process. The refused library's start-up code writes
-// a marker file when it runs; it must never run, whichever way the swap goes.
+// a marker file when it runs; it must never run, whichever way the swap goes, while the good
+// library, untouched, loads.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <thread>
 
@@ -62,6 +64,28 @@ struct RaceResult {
     int broken = 0;  // a child that neither loaded nor refused
 };
 
+enum class Outcome { loaded, refused, broken };
+
+void PrintTo(Outcome o, std::ostream* os)
+{
+    *os << (o == Outcome::loaded ? "loaded" : o == Outcome::refused ? "refused" : "broken");
+}
+
+// One load in a child process of its own: this process never holds a library it loaded.
+Outcome LoadInChild(const fs::path& dir)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const ItemPluginLoad load = DlItemPluginLoader::LoadFrom(dir);
+        _exit(load.library ? 10 : 11);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return Outcome::broken;
+    if (WEXITSTATUS(status) == 10) return Outcome::loaded;
+    if (WEXITSTATUS(status) == 11) return Outcome::refused;
+    return Outcome::broken;
+}
+
 // kAttempts loads, each in a child process, while another thread exchanges a and b.
 RaceResult Race(const RaceFolder& f, const fs::path& a, const fs::path& b)
 {
@@ -74,20 +98,11 @@ RaceResult Race(const RaceFolder& f, const fs::path& a, const fs::path& b)
     });
     RaceResult result;
     for (int k = 0; k < kAttempts; ++k) {
-        const pid_t child = fork();
-        if (child == 0) {
-            const ItemPluginLoad load = DlItemPluginLoader::LoadFrom(f.dir);
-            _exit(load.library ? 10 : 11);
+        switch (LoadInChild(f.dir)) {
+        case Outcome::loaded: ++result.loaded; break;
+        case Outcome::refused: ++result.refused; break;
+        case Outcome::broken: ++result.broken; break;
         }
-        int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-            ++result.broken;
-        else if (WEXITSTATUS(status) == 10)
-            ++result.loaded;
-        else if (WEXITSTATUS(status) == 11)
-            ++result.refused;
-        else
-            ++result.broken;
     }
     stop = true;
     swapper.join();
@@ -100,6 +115,8 @@ struct SwapCase {
     // Lays out the refused library and answers the two names to exchange.
     std::function<std::pair<fs::path, fs::path>(RaceFolder&)> prepare;
 };
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 
 std::string CaseName(const ::testing::TestParamInfo<SwapCase>& info)
 {
@@ -118,6 +135,9 @@ TEST_P(LoaderRace, TheRefusedLibrarysStartUpCodeNeverRuns)
     RaceFolder f;
     ASSERT_EQ(setenv("PEXADU_MARKER", f.marker.c_str(), 1), 0);
     const auto [a, b] = GetParam().prepare(f);
+    // Before any swap the good library is in its place and loads: a loader that refused
+    // everything would otherwise pass the race below.
+    ASSERT_EQ(LoadInChild(f.dir), Outcome::loaded);
     const RaceResult result = Race(f, a, b);
     const std::uintmax_t runs = f.markerRuns();
     std::printf("%s: %d attempts, %d loaded the good library, %d refused, %d broken, %ju runs of the refused one\n",

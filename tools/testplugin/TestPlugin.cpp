@@ -11,6 +11,9 @@
 //   fail NAME                 NAME fails every time
 //   fail-after NAME N         NAME succeeds N times, then fails every time
 //   fail-once NAME N          the N-th call of NAME (counting from 1) fails, the others succeed
+//   throw NAME int|exception  NAME throws, every time, an int or a std::runtime_error out of the
+//                             C interface (logging "NAME throws int|exception"), as a plug-in
+//                             that breaks the interface's rule would; NAME may be "destroy"
 //   on NAME[=ARG] REQUEST     queue REQUEST each time NAME is called (with ARG as first argument)
 //   once NAME[=ARG] REQUEST   the same, the first time only
 //   hold NAME[=ARG] FIFO      the first such call waits before it returns until a line comes
@@ -40,7 +43,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +87,7 @@ struct Plugin {
     std::map<std::string, std::size_t> answered;
     std::map<std::string, long> failAfter;  // -1 fails always
     std::map<std::string, long> failOnce;   // the number of the one call that fails, from 1
+    std::map<std::string, std::string> throws;  // what a call throws: "int" or "exception"
     std::map<std::string, long> calls;
     std::vector<Rule> rules;
     std::vector<Hold> holds;
@@ -189,6 +195,11 @@ void ReadScript(Plugin& p)
             in >> call >> n;
             ok = n >= 1;
             if (ok) p.failOnce[call] = n;
+        } else if (verb == "throw") {
+            std::string call, what;
+            in >> call >> what;
+            ok = what == "int" || what == "exception";
+            if (ok) p.throws[call] = what;
         } else if (verb == "on" || verb == "once") {
             Rule rule;
             std::string target;
@@ -276,7 +287,17 @@ void WaitForRelease(const std::string& fifo)
     Log(released ? "released" : "hold " + fifo + " timed out");
 }
 
-// Counts the call, logs it, queues what the script says, and answers whether it fails.
+// Throws what the script says the call throws, after logging it.
+void MaybeThrow(const Plugin& p, const std::string& call)
+{
+    const auto t = p.throws.find(call);
+    if (t == p.throws.end()) return;
+    Log(call + " throws " + t->second);
+    if (t->second == "int") throw 7;
+    throw std::runtime_error("testplugin: " + call + " throws");
+}
+
+// Counts the call, logs it, queues what the script says, throws or answers whether it fails.
 bool Called(Plugin& p, const std::string& call, const std::string& arg, const std::string& rest = std::string())
 {
     const long n = p.calls[call]++;
@@ -291,6 +312,7 @@ bool Called(Plugin& p, const std::string& call, const std::string& arg, const st
         h.done = true;
         WaitForRelease(h.fifo);
     }
+    MaybeThrow(p, call);
     const auto f = p.failAfter.find(call);
     const auto once = p.failOnce.find(call);
     const bool failing = (f != p.failAfter.end() && n >= f->second) || (once != p.failOnce.end() && n + 1 == once->second);
@@ -329,7 +351,9 @@ void* Create()
 void Destroy(void* self)
 {
     Log("destroy");
-    delete static_cast<Plugin*>(self);
+    // Gone whether or not it throws.
+    const std::unique_ptr<Plugin> p(static_cast<Plugin*>(self));
+    MaybeThrow(*p, "destroy");
 }
 
 pexadu_item_status Initdll(void* self, const pexadu_item_start* s, int32_t* started)
@@ -363,6 +387,7 @@ pexadu_item_status CheckSendBuff(void* self, int16_t* count)
     Plugin& p = Self(self);
     *count = static_cast<int16_t>(std::min<std::size_t>(p.queue.size(), 32767));
     if (*count > 0) return Status(Called(p, "CheckSendBuff", std::to_string(*count)));
+    MaybeThrow(p, "CheckSendBuff");
     const auto f = p.failAfter.find("CheckSendBuff");
     return Status(f == p.failAfter.end() || p.calls["CheckSendBuff"]++ < f->second);
 }
