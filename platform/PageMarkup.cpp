@@ -1,5 +1,7 @@
 #include "platform/PageMarkup.h"
 
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -153,6 +155,10 @@ private:
     // At a "<".
     void markup()
     {
+        if (++read_ > kMaxMarkupTagsRead) {
+            done_ = true;
+            return;
+        }
         const QByteArrayView rest = in_.sliced(at_);
         const char next = rest.size() > 1 ? rest[1] : '\0';
         if (rest.startsWith("<!--")) {
@@ -207,9 +213,10 @@ private:
         if (!IsName(name)) return;
         // The innermost open element of that name, unless one of higher rank stands inside it.
         const int rank = EndRank(name);
+        const size_t hash = qHash(name);
         for (qsizetype k = qsizetype(open_.size()) - 1; k >= 0; --k) {
             const Open& element = open_[std::size_t(k)];
-            if (element.name == name) {
+            if (element.hash == hash && element.name == name) {
                 if (append("</" + element.name + '>')) open_.resize(std::size_t(k));
                 return;
             }
@@ -303,7 +310,7 @@ private:
             tag += '"';
         }
         tag += selfClosed ? "/>" : ">";
-        if (append(tag) && !empty) open_.push_back(Open{name.toByteArray(), EndRank(name)});
+        if (append(tag) && !empty) open_.push_back(Open{name.toByteArray(), qHash(name), EndRank(name)});
     }
 
     // Past the content of a script or a style element, to its end tag (left for endTag, which
@@ -328,11 +335,13 @@ private:
     QByteArrayView in_;
     qsizetype at_ = 0;
     QByteArray out_;
-    int tags_ = 0;
+    int tags_ = 0;  // handed on
+    int read_ = 0;  // read, handed on or not
     bool done_ = false;
     // The open elements as the parser will have them, innermost last.
     struct Open {
         QByteArray name;
+        size_t hash;
         int rank;
     };
     std::vector<Open> open_;

@@ -6,8 +6,9 @@
 // well-formed names and quoted values; at most 64 elements open, a start tag past them dropped;
 // an end tag that closes nothing (or that the parser would refuse) dropped; comments, document
 // types, scripts and style elements dropped; a stray "<" written as text; and the whole cut after
-// 2,048 tags or 64 KiB. The parser then costs, whatever the page, about what a plain page of the
-// same size costs. A page a pane shows well is far below each cut.
+// 2,048 tags handed on, 8,192 tags read or 64 KiB. The parser and this pass then cost, whatever
+// the page, about what a plain page of the same size costs. A page a pane shows well is far
+// below each cut.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +19,8 @@ namespace pexadu {
 namespace webview {
 inline constexpr int kMaxMarkupBytes = 64 * 1024;
 inline constexpr int kMaxMarkupTags = 2048;
+// Tags read, handed on or dropped: past them a page holds nothing a pane would still show.
+inline constexpr int kMaxMarkupTagsRead = 8192;
 inline constexpr int kMaxOpenElements = 64;
 inline constexpr int kMaxAttributes = 16;
 // A longer value (a picture's address, a style) is dropped with its attribute.

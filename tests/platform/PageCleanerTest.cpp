@@ -150,8 +150,7 @@ TEST(PageMarkup, AtMost64ElementsAreOpenAndEndTagsThatCloseNothingAreDropped)
 {
     EXPECT_EQ(BoundMarkup(Repeat("<b>", 150000) + Repeat("</i>", 150000)), Repeat("<b>", 64));
     EXPECT_EQ(BoundMarkup(Repeat("<div>", 100000) + Repeat("</span>", 100000)), Repeat("<div>", 64));
-    EXPECT_EQ(BoundMarkup(Repeat("<b>", 150000) + "x" + Repeat("</b>", 150000)),
-              Repeat("<b>", 64) + "x" + Repeat("</b>", 64));
+    EXPECT_EQ(BoundMarkup(Repeat("<b>", 100) + "x" + Repeat("</b>", 100)), Repeat("<b>", 64) + "x" + Repeat("</b>", 64));
     // The parser refuses an end tag across an open division; so is it dropped here.
     EXPECT_EQ(BoundMarkup("<b><div></b>x</div>y</b>").toStdString(), "<b><div>x</div>y</b>");
     // Elements that old pages leave unclosed are closed by the next of their kind, as the
@@ -162,10 +161,13 @@ TEST(PageMarkup, AtMost64ElementsAreOpenAndEndTagsThatCloseNothingAreDropped)
     EXPECT_EQ(BoundMarkup(paragraphs), paragraphs);
 }
 
-TEST(PageMarkup, ThePageIsCutAfter2048TagsOr64KiB)
+TEST(PageMarkup, ThePageIsCutAfter2048TagsHandedOn8192TagsReadOr64KiB)
 {
     EXPECT_EQ(BoundMarkup(Repeat("<br>", 3000)), Repeat("<br>", 2048));
     EXPECT_EQ(BoundMarkup(Repeat("<p>x</p>", 3000)), Repeat("<p>x</p>", 1024));
+    EXPECT_EQ(BoundMarkup(Repeat("</i>", 8191) + "<p>x</p>").toStdString(), "<p>x");
+    EXPECT_EQ(BoundMarkup(Repeat("<!-- -->", 8192) + "<p>x</p>").toStdString(), "");
+    EXPECT_EQ(BoundMarkup(Repeat("<div>", 8100) + "<p>x</p>"), Repeat("<div>", 64) + "x");
     const QByteArray text = Repeat("Plain words. ", 80000);
     EXPECT_EQ(BoundMarkup(text), text.left(65536));
     // A character is never cut in two: 21,845 of 3 bytes.
