@@ -1,8 +1,6 @@
 #include "platform/PageStyle.h"
 
-#include <QList>
 #include <QStringList>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
