@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/Gbk.h"
+#include "platform/PageStyle.h"
 #include "platform/QtWebViewCleaner.h"
 
 namespace pexadu {
@@ -329,7 +330,8 @@ void QtWebView::resourceArrived(QNetworkReply* reply, int type, const QUrl& url,
     const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299 && !bytes.isEmpty();
     // What fails keeps its empty answer.
     if (ok && type == QTextDocument::StyleSheetResource) {
-        const QString sheet = DecodePage(bytes, {});
+        // Kept only as the rules a pane can show, every length clamped (PageStyle.h).
+        const QString sheet = CleanStyleSheet(DecodePage(bytes, {}));
         page.store[url] = QVariant(sheet);
         // Ahead of what the document kept of its first, empty answer.
         page.document()->addResource(type, url, QVariant(sheet));

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <set>
 
+#include "platform/PageMarkup.h"
+#include "platform/PageStyle.h"
 #include "platform/WebView.h"
 
 namespace pexadu {
@@ -103,10 +105,8 @@ struct Patterns {
         if (table &&
             (!std::strcmp(name, "border") || !std::strcmp(name, "cellpadding") || !std::strcmp(name, "cellspacing")))
             return number(value, 0, 16);
-        // Inline style, short and naming no other resource.
-        if (!std::strcmp(name, "style") && value.size() <= 200 && !value.contains(QLatin1String("url"), Qt::CaseInsensitive) &&
-            !value.contains(u'\\') && !value.contains(u'@'))
-            return value;
+        // Inline style, read as declarations of the kept properties with their lengths clamped.
+        if (!std::strcmp(name, "style")) return CleanDeclarations(value);
         return {};
     }
 };
@@ -117,7 +117,9 @@ struct Cleaner {
     CleanPage page;
     QString body;
     std::set<QUrl> pictureSet;
-    // One entry per open element of the page, however deep; what its end tag does.
+    // One entry per open element of the page, however deep; what its end tag does, and the name
+    // a kept one is closed with: the name of the kept tags' table, never the parser's, which is
+    // freed with the parser while the page may still have elements open.
     std::vector<std::pair<Kind, const char*>> open;
     int dropping = 0;  // open elements inside a dropped one
     int depth = 0;     // kept elements open
@@ -165,20 +167,20 @@ struct Cleaner {
     {
         if (dropping > 0 || IsDropped(tag)) {
             ++dropping;
-            open.emplace_back(Kind::Dropped, tag);
+            open.emplace_back(Kind::Dropped, nullptr);
             return;
         }
         if (!std::strcmp(tag, "link")) link(atts);
         const TagRule* rule = KeptRule(tag);
         if (!rule || depth >= kMaxDepth || elements >= kMaxElements) {
-            open.emplace_back(Kind::Unwrapped, tag);
+            open.emplace_back(Kind::Unwrapped, nullptr);
             return;
         }
         QString written = QLatin1Char('<') + QLatin1String(tag);
         if (!std::strcmp(tag, "img")) {
             const QUrl url = picture(atts);
             if (!url.isValid()) {
-                open.emplace_back(Kind::Unwrapped, tag);
+                open.emplace_back(Kind::Unwrapped, nullptr);
                 return;
             }
             written += QStringLiteral(" src=\"%1\"").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped());
@@ -193,11 +195,11 @@ struct Cleaner {
         body += written;
         ++elements;
         if (rule->isVoid) {
-            open.emplace_back(Kind::Unwrapped, tag);
+            open.emplace_back(Kind::Unwrapped, nullptr);
             return;
         }
         ++depth;
-        open.emplace_back(Kind::Kept, tag);
+        open.emplace_back(Kind::Kept, rule->tag);
     }
 
     void end()
@@ -240,7 +242,8 @@ CleanPage CleanHtml(const QString& text, const QUrl& base)
 {
     Cleaner cleaner;
     cleaner.base = base;
-    const QByteArray utf8 = text.toUtf8();
+    // What the parser gets is cut first, so that its work stays in proportion to a plain page's.
+    const QByteArray utf8 = BoundMarkup(text.toUtf8());
 
     // Only these events; without the tree builder's callbacks no tree is made, no entity is
     // looked up and no external file is asked for.

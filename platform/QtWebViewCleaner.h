@@ -1,8 +1,10 @@
-// A page made safe before a view lays it out: libxml2's HTML parser (packaged, fuzzed, with no
-// network, no entity and no file loading) reads it event by event, without building a tree, and a
-// new page is written from what the view shows: a short list of tags and attributes, nesting cut
-// at a small depth, the text, the elements and the pictures counted and cut. Whatever a page
-// holds, the rebuilt one is small and shallow, so laying it out takes milliseconds.
+// A page made safe before a view lays it out: cut first to what a pane can use (PageMarkup.h),
+// then read by libxml2's HTML parser (packaged, fuzzed, with no network, no entity and no file
+// loading) event by event, without building a tree, and a new page is written from what the view
+// shows: a short list of tags and attributes, nesting cut at a small depth, inline styles read as
+// a few checked properties (PageStyle.h), the text, the elements and the pictures counted and
+// cut. Whatever a page holds, the rebuilt one is small and shallow, so laying it out takes
+// milliseconds.
 #pragma once
 
 #include <QString>
