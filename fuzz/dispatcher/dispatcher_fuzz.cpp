@@ -20,6 +20,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -248,12 +249,24 @@ struct Table {
     }
 };
 
-std::filesystem::path PrivateFolder()
+// The target's own folder: the client's setting and record files, and (through XDG_RUNTIME_DIR)
+// the private folders it writes its pictures to. Removed when the process ends, so that a run
+// leaves nothing behind; the path is never freed, as the removal runs after static destructors.
+const std::filesystem::path& PrivateFolder()
 {
-    QByteArray templ = QDir::tempPath().toLocal8Bit() + "/pexadu-fuzz-XXXXXX";
-    char* made = ::mkdtemp(templ.data());
-    if (!made) std::abort();
-    return made;
+    static const std::filesystem::path* folder = [] {
+        QByteArray templ = QDir::tempPath().toLocal8Bit() + "/pexadu-fuzz-XXXXXX";
+        char* made = ::mkdtemp(templ.data());
+        if (!made) std::abort();
+        qputenv("XDG_RUNTIME_DIR", made);
+        auto* path = new std::filesystem::path(made);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(PrivateFolder(), ignored);
+        });
+        return path;
+    }();
+    return *folder;
 }
 
 }  // namespace
@@ -268,7 +281,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path folder = PrivateFolder();
+    static const std::filesystem::path& folder = PrivateFolder();
     static const bool fresh = qEnvironmentVariableIntValue("PEXADU_FUZZ_FRESH") == 1;
     // Never destroyed at exit, where Qt's own statics may be gone before it.
     static Table* table = nullptr;
