@@ -20,6 +20,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "client/Client.h"
 #include "core/ConnectLinkRecovery.h"
 #include "core/MainLoop.h"
+#include "core/Protocol.h"
 #include "core/Rings.h"
 #include "core/Startup.h"
 #include "game/ConnectGameFlow.h"
@@ -51,8 +53,10 @@
 #define PEXADU_WRAP_READ_STILL_GIF_FILE __wrap__ZN6pexadu3gif16readStillGifFileERK7QString
 #define PEXADU_REAL_READ_STILL_GIF __real__ZN6pexadu3gif12readStillGifERK10QByteArray
 #define PEXADU_WRAP_READ_STILL_GIF __wrap__ZN6pexadu3gif12readStillGifERK10QByteArray
+#ifdef __clang__
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" QImage PEXADU_REAL_READ_STILL_GIF_FILE(const QString& path);
 extern "C" QImage PEXADU_WRAP_READ_STILL_GIF_FILE(const QString& path)
 {
@@ -73,7 +77,9 @@ extern "C" QImage PEXADU_WRAP_READ_STILL_GIF(const QByteArray& bytes)
     if (decoded->size() < 4096) decoded->emplace(bytes, image);
     return image;
 }
+#ifdef __clang__
 #pragma clang diagnostic pop
+#endif
 
 #define PEXADU_REAL_QIMAGE_FROM_FILE __real__ZN6QImageC1ERK7QStringPKc
 #define PEXADU_WRAP_QIMAGE_FROM_FILE __wrap__ZN6QImageC1ERK7QStringPKc
@@ -221,6 +227,10 @@ struct Table {
     void feed(const std::uint8_t* data, std::size_t size)
     {
         ++served;
+        // Each input starts on a frame boundary: a piece the last input left cut off is dropped,
+        // or every later input on this client would be read shifted by it (most inputs of a run
+        // end in such a piece), and no input would replay alone as it ran.
+        pexadu::ResetRings(client);
         if (!client.core.InHand) arrive(Deal(1000 + static_cast<std::uint32_t>(served)));
         // The first byte picks how long the clock runs after each frame: mostly 0.2 s, at times
         // up to 3 s, and now and then 16 s, long enough for a turn time-out, the automatic play
@@ -239,12 +249,24 @@ struct Table {
     }
 };
 
-std::filesystem::path PrivateFolder()
+// The target's own folder: the client's setting and record files, and (through XDG_RUNTIME_DIR)
+// the private folders it writes its pictures to. Removed when the process ends, so that a run
+// leaves nothing behind; the path is never freed, as the removal runs after static destructors.
+const std::filesystem::path& PrivateFolder()
 {
-    QByteArray templ = QDir::tempPath().toLocal8Bit() + "/pexadu-fuzz-XXXXXX";
-    char* made = ::mkdtemp(templ.data());
-    if (!made) std::abort();
-    return made;
+    static const std::filesystem::path* folder = [] {
+        QByteArray templ = QDir::tempPath().toLocal8Bit() + "/pexadu-fuzz-XXXXXX";
+        char* made = ::mkdtemp(templ.data());
+        if (!made) std::abort();
+        qputenv("XDG_RUNTIME_DIR", made);
+        auto* path = new std::filesystem::path(made);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(PrivateFolder(), ignored);
+        });
+        return path;
+    }();
+    return *folder;
 }
 
 }  // namespace
@@ -259,7 +281,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path folder = PrivateFolder();
+    static const std::filesystem::path& folder = PrivateFolder();
     static const bool fresh = qEnvironmentVariableIntValue("PEXADU_FUZZ_FRESH") == 1;
     // Never destroyed at exit, where Qt's own statics may be gone before it.
     static Table* table = nullptr;
