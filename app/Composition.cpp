@@ -1,5 +1,6 @@
 #include "app/Composition.h"
 
+#include "app/SeamRecords.h"
 #include "client/Client.h"
 #include "core/ConnectLinkRecovery.h"
 #include "core/MainLoop.h"
@@ -44,6 +45,8 @@ void ConnectPluginToTable(Client& client)
 
 void ComposeClient(Client& client)
 {
+    // Named first, so that an answer given twice below says which seam it was.
+    ForEachSeamRecord(client, [](const char* path, auto& record) { NameSeams(path, record); });
     // The table: the core's calls on the window, then the window's own handlers.
     ConnectTable(client);
     InstallTableInput(client);

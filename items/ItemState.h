@@ -5,7 +5,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -48,7 +47,33 @@ struct ItemSeams {
     }
 };
 
-struct ItemState {
+// The bridge's calls on the plug-in that the core, the game and the table make; empty until the
+// bridge is connected. ItemState is this record too, so its callers reach each call on the state
+// they already hold.
+struct ItemCalls {
+    Seam<void(std::int16_t what, bool connected)> rec_state;
+    Seam<void(std::int16_t reason)> ExitGameDll;
+    Seam<void(bool)> UpdataMyProp;  // told first when the player confirms the exit
+    Seam<void()> FixBuffPos;
+    Seam<void()> pluginJobs;                  // the relay, held-result and treasure-box jobs
+    Seam<void(std::int16_t key)> SetKeyDown;  // F1 to F6, by the key handlers
+    Seam<void()> release;                     // the plug-in object let go at shutdown
+
+    // Every seam of the record by name, for the check of the composed client.
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("rec_state", rec_state);
+        visit("ExitGameDll", ExitGameDll);
+        visit("UpdataMyProp", UpdataMyProp);
+        visit("FixBuffPos", FixBuffPos);
+        visit("pluginJobs", pluginJobs);
+        visit("SetKeyDown", SetKeyDown);
+        visit("release", release);
+    }
+};
+
+struct ItemState : ItemCalls {
     // 0 not loaded, -1 off or starting, 1 ready, 2 ready with treasure boxes.
     std::int16_t Prop_GameDllState = 0;
     bool PluginReady = false;
@@ -119,15 +144,6 @@ struct ItemState {
     std::mt19937 Random;
 
     ItemSeams seams;
-
-    // The plug-in's calls that the core and the table make; empty until the bridge is connected.
-    std::function<void(std::int16_t, bool)> rec_state;
-    std::function<void(std::int16_t)> ExitGameDll;
-    std::function<void(bool)> UpdataMyProp;  // told first when the player confirms the exit
-    std::function<void()> FixBuffPos;
-    std::function<void()> pluginJobs;  // the relay, held-result and treasure-box jobs
-    std::function<void(std::int16_t)> SetKeyDown;  // F1 to F6, by the key handlers
-    std::function<void()> release;                 // the plug-in object let go at shutdown
 };
 
 }  // namespace pexadu

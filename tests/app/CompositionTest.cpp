@@ -3,13 +3,16 @@
 // contribute to does every part.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/Composition.h"
+#include "app/SeamRecords.h"
 #include "app/TableWiring.h"
 #include "client/Client.h"
 #include "core/ExitDialogs.h"
@@ -55,19 +58,6 @@ struct Composed : ::testing::Test {
     MainFormModel& form() { return Form(client); }
 };
 
-// Every seam record of the client, by the path a reader finds it at.
-template <typename Visit>
-void ForEachRecord(Client& c, Visit&& visit)
-{
-    visit("core.table", c.core.table);
-    visit("core.dialogs.seams", c.core.dialogs.seams);
-    visit("table.seams", c.table.seams);
-    visit("game.seams", c.game.seams);
-    visit("game.settle.seams", c.game.settle.seams);
-    visit("social.seams", c.social.seams);
-    visit("items.seams", c.items.seams);
-}
-
 // The seams the composed client leaves empty, each with the reason.
 const std::map<std::string, std::string> kLeftEmpty = {
     {"core.table.gameBranch",
@@ -77,20 +67,29 @@ const std::map<std::string, std::string> kLeftEmpty = {
 static_assert(sizeof(Seam<void()>) == sizeof(Seam<QString(const GameFrame&, int, float)>),
               "every seam has one size, so a record's size counts its seams");
 
-TEST_F(Composed, EveryRecordListsEachOfItsSeams)
+TEST_F(Composed, EveryRecordListsEachOfItsSeamsOnce)
 {
-    ForEachRecord(client, [](const char* record, auto& seams) {
-        std::size_t listed = 0;
-        seams.forEachSeam([&](const char*, const auto&) { ++listed; });
-        // A record holds seams only; one missing from its list would leave room unaccounted.
-        EXPECT_EQ(listed * sizeof(Seam<void()>), sizeof(seams)) << record;
+    ForEachSeamRecord(client, [](const char* record, auto& seams) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(&seams);
+        std::set<std::uintptr_t> seen;
+        std::set<std::string> names;
+        seams.forEachSeam([&](const char* name, const auto& seam) {
+            const auto at = reinterpret_cast<std::uintptr_t>(&seam);
+            EXPECT_TRUE(at >= begin && at + sizeof(seam) <= begin + sizeof(seams))
+                << record << "." << name << " lies outside its record";
+            EXPECT_TRUE(seen.insert(at).second) << record << "." << name << " is listed twice";
+            EXPECT_TRUE(names.insert(name).second) << record << ": two seams are listed as " << name;
+        });
+        // A record holds seams only: as many distinct seams as fill it, so that one listed twice
+        // cannot stand in for one left out.
+        EXPECT_EQ(seen.size() * sizeof(Seam<void()>), sizeof(seams)) << record;
     });
 }
 
 TEST_F(Composed, EverySeamIsAnsweredButTheListedTestHooks)
 {
     std::map<std::string, std::string> empty;
-    ForEachRecord(client, [&](const char* record, auto& seams) {
+    ForEachSeamRecord(client, [&](const char* record, auto& seams) {
         seams.forEachSeam([&](const char* name, const auto& seam) {
             const std::string path = std::string(record) + "." + name;
             if (!seam) empty[path] = kLeftEmpty.count(path) ? kLeftEmpty.at(path) : "answered by nobody";
@@ -99,9 +98,22 @@ TEST_F(Composed, EverySeamIsAnsweredButTheListedTestHooks)
     EXPECT_EQ(empty, kLeftEmpty);
 }
 
-TEST_F(Composed, ASecondCompositionIsRefusedRatherThanDroppingAnAnswer)
+TEST_F(Composed, ASecondCompositionIsRefusedRatherThanDroppingAnAnswerAndNamesTheSeam)
 {
-    EXPECT_THROW(ComposeClient(client), SeamAlreadyAnswered);
+    std::set<std::string> refusals;
+    ForEachSeamRecord(client, [&](const char* record, auto& seams) {
+        seams.forEachSeam([&](const char* name, const auto&) {
+            const std::string seam = std::string("the seam ") + record + "." + name;
+            refusals.insert(seam + " is answered twice");
+            refusals.insert(seam + " answered by assignment is extended");
+        });
+    });
+    try {
+        ComposeClient(client);
+        ADD_FAILURE() << "the second composition went through";
+    } catch (const SeamAlreadyAnswered& e) {
+        EXPECT_EQ(refusals.count(e.what()), 1u) << e.what();
+    }
 }
 
 std::shared_ptr<SpeechBubble> OpenBubble(Client& c, int seat)

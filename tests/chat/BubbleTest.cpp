@@ -121,7 +121,7 @@ TEST(Bubble, APhraseFadesInHoldsAndFadesOutAtTheDesktopsTimerPace)
     EXPECT_EQ(fade.alphas, expected);
     // 26 ticks up, the hold until the level passes 2210 (tick 277), 52 ticks down and the 53rd
     // parks it: 329 ticks of 15.6 ms.
-    EXPECT_EQ(fade.parkedAt - start, 329 * kFadeTickTenthsMs / 10);
+    EXPECT_EQ(fade.parkedAt - start, 5132);
     EXPECT_EQ(b.Alpha, 2);
     EXPECT_TRUE(b.labPhrase.isEmpty());
     EXPECT_FLOAT_EQ(b.Left, -2 * b.Width);
@@ -144,7 +144,7 @@ TEST(Bubble, ASecondPhraseWithinTheHoldReplacesTheTextAndStartsTheFadeAgain)
     const std::int64_t start = table.t.fake.loop.nowMs();
     const Fade fade = Watch(table, b, 10000);
     EXPECT_EQ(fade.alphas.front(), 8);
-    EXPECT_EQ(fade.parkedAt - start, 329 * kFadeTickTenthsMs / 10);
+    EXPECT_EQ(fade.parkedAt - start, 5132);
 }
 
 TEST(Bubble, ResetsMinimisingAndRestoringReachTheBubbles)

@@ -214,7 +214,7 @@ TEST(ChatBox, AKeyPressEmptiesAHistoryOfMoreThanAHundredLines)
         for (int i = 0; i < lines; ++i) AddTalkText(c, QString::number(i));
         int key = 'a';
         ChatKeyPress(c, key, 0);
-        EXPECT_EQ(TalkWindow(c).Text1.count(), lines > kTalkLinesKept ? 0 : lines) << lines;
+        EXPECT_EQ(TalkWindow(c).Text1.count(), lines > 100 ? 0 : lines) << lines;
     }
 }
 

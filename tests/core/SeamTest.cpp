@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,43 @@ TEST(Seam, ATestsStandInGivesWayToTheAnswerAndRunsBeforeAnExtension)
     extended();
     EXPECT_EQ(ran, (std::vector<std::string>{"stand-in", "extension"}));
     EXPECT_THROW(extended = [] {}, SeamAlreadyAnswered);
+}
+
+struct Doors {
+    Seam<void()> open;
+    Seam<int()> count;
+
+    template <typename Visit>
+    void forEachSeam(Visit&& visit)
+    {
+        visit("open", open);
+        visit("count", count);
+    }
+};
+
+std::string Refusal(const std::function<void()>& act)
+{
+    try {
+        act();
+    } catch (const SeamAlreadyAnswered& e) {
+        return e.what();
+    }
+    return "no refusal";
+}
+
+TEST(Seam, ARefusalNamesTheSeamByItsRecordsList)
+{
+    Doors doors;
+    NameSeams("hall.doors", doors);
+    doors.count = [] { return 2; };
+    EXPECT_EQ(Refusal([&] { doors.count = [] { return 3; }; }), "the seam hall.doors.count is answered twice");
+    doors.open = [] {};
+    EXPECT_EQ(Refusal([&] { doors.open.extend([] {}); }),
+              "the seam hall.doors.open answered by assignment is extended");
+
+    Seam<void()> unnamed;
+    unnamed = [] {};
+    EXPECT_EQ(Refusal([&] { unnamed = [] {}; }), "a seam is answered twice");
 }
 
 TEST(Seam, AWithdrawnSeamIsEmptyAndCanBeAnsweredAgain)

@@ -53,8 +53,8 @@ TEST_F(StartUpTest, DirectLineConnectsAndHandsTheDesktopToTheLobby)
     ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
     EXPECT_EQ(fakes.lobby.received(kLobby)[0].wParam, kScRestore);
     // Without captions from the line, every later lobby operation uses the house caption.
-    EXPECT_EQ(client.core.launch.LobbyCaption, QString::fromUtf8(kDefaultLobbyCaption));
-    EXPECT_EQ(fakes.lobby.ourCaption(), kDesignCaption);
+    EXPECT_EQ(client.core.launch.LobbyCaption, QStringLiteral("Varlo山庄"));
+    EXPECT_EQ(fakes.lobby.ourCaption(), "pexdu");
     EXPECT_EQ(client.core.LoginFrame[frame::MsgNo], MsgLogin);
 }
 

@@ -162,10 +162,12 @@ TEST_F(Control, TheDeferredBuildShowsFrameOneAndPlaysTwentyMillisecondsLater)
     ASSERT_TRUE(gif.loadAnimatedGIF_Array(bytes(frames({5, 5, 5}))));
     EXPECT_EQ(gif.currentFrame(), 1);
     EXPECT_TRUE(gif.animation().buildPending());
-    EXPECT_EQ(gif.mirrored(), kMirrorPendingBit);
+    EXPECT_EQ(gif.mirrored(), 32);  // bit 5: frame 1 is mirrored already
     EXPECT_EQ(gif.action(), ActionPlay);
-    EXPECT_EQ(gif.timerInterval(), kDeferredBuildMs);
-    loop.advance(kDeferredBuildMs);
+    EXPECT_EQ(gif.timerInterval(), 20);
+    loop.advance(19);
+    EXPECT_TRUE(gif.animation().buildPending());
+    loop.advance(1);
     EXPECT_FALSE(gif.animation().buildPending());
     EXPECT_EQ(gif.mirrored(), 0);
     EXPECT_EQ(gif.action(), ActionPlay);
@@ -178,7 +180,7 @@ TEST_F(Control, DelayAnimationTwoBuildsLaterAndDoesNotStart)
 {
     gif.setDelayAnimation(2);
     ASSERT_TRUE(gif.loadAnimatedGIF_Array(bytes(frames({5, 5, 5}))));
-    loop.advance(kDeferredBuildMs);
+    loop.advance(20);
     EXPECT_FALSE(gif.animation().buildPending());
     EXPECT_EQ(gif.action(), ActionStop);
     EXPECT_FALSE(gif.timerArmed());

@@ -186,8 +186,8 @@ TEST_F(Departure, BetweenResultsItDoesNotStallTheLink)
 TEST_F(Departure, HeldDeparturesAreBounded)
 {
     client.core.SettlementPending = true;
-    for (std::size_t k = 0; k < kHeldDeparturesMax + 5; ++k) HoldPlayerLeft(client, Left("x"));
-    EXPECT_EQ(client.game.settle.HeldDepartures.size(), kHeldDeparturesMax);
+    for (int k = 0; k < 13; ++k) HoldPlayerLeft(client, Left("x"));
+    EXPECT_EQ(client.game.settle.HeldDepartures.size(), 8u);
 }
 
 TEST_F(Departure, ReadyMarksShowAndPrepareTheTableBeforeTheFirstHand)

@@ -46,7 +46,7 @@ TEST(PostLine, TheTickerGetsFortyFiveCharactersAndTheHistoryTheWholeLine)
     Client& client = t.client;
     const QString longLine(60, QChar(0x4E2D));  // 60 double-byte characters
     PostLine(client, longLine);
-    EXPECT_EQ(Lines(client, 0).front(), longLine.left(kTickerChars));
+    EXPECT_EQ(Lines(client, 0).front(), QString(45, QChar(0x4E2D)));
     PostLineUncut(client, longLine);
     EXPECT_EQ(Lines(client, 1).front(), longLine);
     // 120 display columns wrap into three history rows of at most 44 columns, twice.

@@ -320,8 +320,9 @@ TEST_F(Socks5, TheWaitForTheProxyEndsOnAFailedConnectAndAfterTheLimit)
     const std::int64_t start = fakes.loop.nowMs();
     ConnectToSock5Server(client);  // the proxy never answers the TCP connect
     EXPECT_EQ(shown(), std::vector<std::string>{Text(Socks5Error::ProxyTimedOut)});
-    EXPECT_GE(fakes.loop.nowMs() - start, PROXY_NEGOTIATION_LIMIT_MS);
-    EXPECT_LE(fakes.loop.nowMs() - start, PROXY_NEGOTIATION_LIMIT_MS + PROXY_WATCH_MS);
+    // Ten seconds, seen by the watch that looks every 100 ms.
+    EXPECT_GE(fakes.loop.nowMs() - start, 10000);
+    EXPECT_LE(fakes.loop.nowMs() - start, 10100);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
 }
 
@@ -329,7 +330,7 @@ TEST_F(Socks5, AProxyThatNeverAnswersTheGreetingTimesOut)
 {
     connectAccepted();
     EXPECT_EQ(written(), (Bytes_{0x05, 0x01, 0x00}));
-    fakes.loop.advance(PROXY_NEGOTIATION_LIMIT_MS - 200);
+    fakes.loop.advance(9800);
     EXPECT_TRUE(fakes.dialogs.shown.empty());
     fakes.loop.advance(300);
     EXPECT_EQ(shown(), std::vector<std::string>{Text(Socks5Error::ProxyTimedOut)});
