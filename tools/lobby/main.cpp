@@ -4,8 +4,9 @@
 //
 // "close" on stdin, SIGINT or SIGTERM close the table as the lobby does when it goes: the lobby's
 // leave request (0x400) first, so that the client leaves the table and returns to idle while its
-// server still listens; then the idle client, which would wait for the lobby for good, is ended
-// (SIGTERM, after kClientEndLimitMs SIGKILL) and the stand-in ends with it. With
+// server still listens; then, once it has answered (or after kLeaveLimitMs), the idle client,
+// which would wait for the lobby for good, is ended (SIGTERM, after kClientEndLimitMs SIGKILL)
+// and the stand-in ends with it. With
 // --close-on-return the client's return to the lobby (a restore after the one that ends its
 // start-up: it has left the table) closes it the same way, for a run that has no lobby to go back
 // to. The client gets SIGTERM when the lobby itself goes, so no test leaves a client behind.
@@ -25,7 +26,9 @@ namespace {
 
 // The lobby's "leave the table now": answered with the same number once the client is idle.
 constexpr std::uint32_t kLeaveNow = 0x400;
-// How long the idle client has to end on SIGTERM before it is killed.
+// How long a busy client has to answer the leave request when the link's own wait for it ran
+// out, and how long the idle client then has to end on SIGTERM before it is killed.
+constexpr int kLeaveLimitMs = 15000;
 constexpr int kClientEndLimitMs = 5000;
 
 void PrintLine(const QString& text)
@@ -112,9 +115,17 @@ int main(int argc, char** argv)
 
     pexadu::UnixLobbyLink link;
     QProcess client;
-    QTimer killTimer;
+    QTimer killTimer, leaveTimer;
     killTimer.setSingleShot(true);
+    leaveTimer.setSingleShot(true);
     QObject::connect(&killTimer, &QTimer::timeout, [&] { client.kill(); });
+    const auto endClient = [&] {
+        if (killTimer.isActive()) return;
+        leaveTimer.stop();
+        client.terminate();
+        killTimer.start(kClientEndLimitMs);
+    };
+    QObject::connect(&leaveTimer, &QTimer::timeout, endClient);
     bool closing = false;
     // Runs from the loop, never inside a message handler: the client may be waiting for the
     // answer to its own send then.
@@ -125,11 +136,15 @@ int main(int argc, char** argv)
             QCoreApplication::exit(0);
             return;
         }
-        // Returns once the client has handled it (or it has no table window yet, or the wait
-        // ran out): the leave frame is out and the client is idle.
-        link.send(tableCaption.toStdString(), pexadu::WindowMessage{kLeaveNow, 0, 0});
-        client.terminate();
-        killTimer.start(kClientEndLimitMs);
+        const std::string table = tableCaption.toStdString();
+        // Handled (the leave frame is out and the client idle), or no table window to ask: the
+        // client is ended at once. A client too busy to answer within the link's wait still
+        // handles the request later, and its answer (kLeaveNow again) ends it then.
+        if (link.send(table, pexadu::WindowMessage{kLeaveNow, 0, 0}) || !link.windowExists(table)) {
+            endClient();
+        } else {
+            leaveTimer.start(kLeaveLimitMs);
+        }
     };
 
     int restores = 0;
@@ -139,6 +154,7 @@ int main(int argc, char** argv)
             if (m.wParam == pexadu::kScRestore && ++restores > 1 && closeOnReturn) QTimer::singleShot(0, close);
         } else {
             PrintLine(QStringLiteral("0x%1").arg(m.msg, 0, 16));
+            if (m.msg == kLeaveNow && leaveTimer.isActive()) QTimer::singleShot(0, endClient);
         }
     });
     if (!registered) {
