@@ -1,18 +1,35 @@
 // The lobby's stand-in: registers the lobby window, starts the client with a launch line, prints
 // every message the client posts or sends to it, and sends the lobby's requests typed on stdin
 // ("post 0x16", "send 0x400", optionally followed by wParam and lParam) to the table window.
-// The client gets SIGTERM when the lobby itself goes, so no test leaves a client behind.
+//
+// "close" on stdin, SIGINT or SIGTERM close the table as the lobby does when it goes: the lobby's
+// leave request (0x400) first, so that the client leaves the table and returns to idle while its
+// server still listens; then, once it has answered (or after kLeaveLimitMs), the idle client,
+// which would wait for the lobby for good, is ended (SIGTERM, after kClientEndLimitMs SIGKILL)
+// and the stand-in ends with it. With
+// --close-on-return the client's return to the lobby (a restore after the one that ends its
+// start-up: it has left the table) closes it the same way, for a run that has no lobby to go back
+// to. The client gets SIGTERM when the lobby itself goes, so no test leaves a client behind.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "platform/UnixLobbyLink.h"
 
 namespace {
+
+// The lobby's "leave the table now": answered with the same number once the client is idle.
+constexpr std::uint32_t kLeaveNow = 0x400;
+// How long a busy client has to answer the leave request when the link's own wait for it ran
+// out, and how long the idle client then has to end on SIGTERM before it is killed.
+constexpr int kLeaveLimitMs = 15000;
+constexpr int kClientEndLimitMs = 5000;
 
 void PrintLine(const QString& text)
 {
@@ -20,26 +37,47 @@ void PrintLine(const QString& text)
     std::fflush(stdout);
 }
 
-// "post 0x16" or "send 0x400 [wParam [lParam]]"; numbers in any base QString::toUInt takes (0x..).
-bool ParseRequest(const QString& line, bool& send, pexadu::WindowMessage& message)
+enum class Request { Invalid, Message, Close };
+
+// "post 0x16", "send 0x400 [wParam [lParam]]" or "close"; numbers in any base QString::toUInt
+// takes (0x..).
+Request ParseRequest(const QString& line, bool& send, pexadu::WindowMessage& message)
 {
     const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
-    if (words.size() < 2 || words.size() > 4 || (words[0] != "post" && words[0] != "send")) return false;
+    if (words.size() == 1 && words[0] == "close") return Request::Close;
+    if (words.size() < 2 || words.size() > 4 || (words[0] != "post" && words[0] != "send")) return Request::Invalid;
     send = words[0] == "send";
     std::uint32_t numbers[3] = {0, 0, 0};
     for (qsizetype i = 1; i < words.size(); ++i) {
         bool ok = false;
         numbers[i - 1] = words[i].toUInt(&ok, 0);
-        if (!ok) return false;
+        if (!ok) return Request::Invalid;
     }
     message = {numbers[0], numbers[1], numbers[2]};
-    return true;
+    return Request::Message;
+}
+
+// SIGINT and SIGTERM are blocked and read from a descriptor on the loop, so that the close runs
+// there like any other request. Called before any thread exists, which all inherit the mask. A
+// SIGINT that the stand-in was started to ignore (a shell's background job) stays ignored: a
+// Ctrl-C at the terminal is then its starter's to handle. (A blocked signal would reach the
+// descriptor even so.)
+int StopSignalsDescriptor()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    struct sigaction current {};
+    if (::sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    if (::sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) return -1;
+    return ::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: lobby --caption TEXT --client PATH [--table-caption TEXT] -- LAUNCHLINE\n");
+                 "usage: lobby --caption TEXT --client PATH [--table-caption TEXT] [--close-on-return] -- "
+                 "LAUNCHLINE\n");
     return 2;
 }
 
@@ -47,9 +85,15 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    const int stopFd = StopSignalsDescriptor();
+    if (stopFd < 0) {
+        std::fprintf(stderr, "lobby: cannot watch SIGINT and SIGTERM\n");
+        return 1;
+    }
     QCoreApplication application(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QString caption, clientPath, tableCaption = QStringLiteral("pexdu"), launchLine;
+    bool closeOnReturn = false;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == "--caption" && i + 1 < args.size()) {
@@ -58,6 +102,8 @@ int main(int argc, char** argv)
             clientPath = args[++i];
         } else if (args[i] == "--table-caption" && i + 1 < args.size()) {
             tableCaption = args[++i];
+        } else if (args[i] == "--close-on-return") {
+            closeOnReturn = true;
         } else if (args[i] == "--") {
             launchLine = args.mid(i + 1).join(u' ');
             break;
@@ -68,11 +114,47 @@ int main(int argc, char** argv)
     if (caption.isEmpty() || clientPath.isEmpty()) return Usage();
 
     pexadu::UnixLobbyLink link;
-    const bool registered = link.registerWindow(caption.toStdString(), [](const pexadu::WindowMessage& m) {
+    QProcess client;
+    QTimer killTimer, leaveTimer;
+    killTimer.setSingleShot(true);
+    leaveTimer.setSingleShot(true);
+    QObject::connect(&killTimer, &QTimer::timeout, [&] { client.kill(); });
+    const auto endClient = [&] {
+        if (killTimer.isActive()) return;
+        leaveTimer.stop();
+        client.terminate();
+        killTimer.start(kClientEndLimitMs);
+    };
+    QObject::connect(&leaveTimer, &QTimer::timeout, endClient);
+    bool closing = false;
+    // Runs from the loop, never inside a message handler: the client may be waiting for the
+    // answer to its own send then.
+    const auto close = [&] {
+        if (closing) return;
+        closing = true;
+        if (client.state() == QProcess::NotRunning) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        const std::string table = tableCaption.toStdString();
+        // Handled (the leave frame is out and the client idle), or no table window to ask: the
+        // client is ended at once. A client too busy to answer within the link's wait still
+        // handles the request later, and its answer (kLeaveNow again) ends it then.
+        if (link.send(table, pexadu::WindowMessage{kLeaveNow, 0, 0}) || !link.windowExists(table)) {
+            endClient();
+        } else {
+            leaveTimer.start(kLeaveLimitMs);
+        }
+    };
+
+    int restores = 0;
+    const bool registered = link.registerWindow(caption.toStdString(), [&](const pexadu::WindowMessage& m) {
         if (m.msg == pexadu::kWmSysCommand) {
             PrintLine(QStringLiteral("0x%1 0x%2").arg(m.msg, 0, 16).arg(m.wParam, 0, 16));
+            if (m.wParam == pexadu::kScRestore && ++restores > 1 && closeOnReturn) QTimer::singleShot(0, close);
         } else {
             PrintLine(QStringLiteral("0x%1").arg(m.msg, 0, 16));
+            if (m.msg == kLeaveNow && leaveTimer.isActive()) QTimer::singleShot(0, endClient);
         }
     });
     if (!registered) {
@@ -80,10 +162,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedChannels);
     client.setInputChannelMode(QProcess::ManagedInputChannel);
-    client.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    client.setChildProcessModifier([] {
+        // The client gets the signals as any program does, and ends with the lobby.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     QObject::connect(&client, &QProcess::finished, [&](int code, QProcess::ExitStatus status) {
         // A client killed by a signal (a sanitizer's abort, say) must not pass for a clean exit.
         PrintLine(status == QProcess::CrashExit ? QStringLiteral("exit signal %1").arg(code)
@@ -95,6 +182,14 @@ int main(int argc, char** argv)
             PrintLine(QStringLiteral("exit -1"));
             QCoreApplication::exit(1);
         }
+    });
+
+    QSocketNotifier signalled(stopFd, QSocketNotifier::Read);
+    QObject::connect(&signalled, &QSocketNotifier::activated, [&] {
+        signalfd_siginfo info;
+        while (::read(stopFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        close();
     });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -113,8 +208,15 @@ int main(int argc, char** argv)
             pending.remove(0, end + 1);
             bool send = false;
             pexadu::WindowMessage message;
-            if (!ParseRequest(line, send, message)) {
-                if (!line.trimmed().isEmpty()) std::fprintf(stderr, "lobby: say 'post 0xNN' or 'send 0xNN'\n");
+            const Request request = ParseRequest(line, send, message);
+            if (request == Request::Close) {
+                QTimer::singleShot(0, close);
+                continue;
+            }
+            if (request == Request::Invalid) {
+                if (!line.trimmed().isEmpty()) {
+                    std::fprintf(stderr, "lobby: say 'post 0xNN', 'send 0xNN' or 'close'\n");
+                }
                 continue;
             }
             const bool delivered = send ? link.send(tableCaption.toStdString(), message)
