@@ -51,6 +51,11 @@ inline constexpr int kLoadLimitMs = 15000;
 // times over is refused from its header, before it is decoded.
 inline constexpr qint64 kPagePicturePixels = 2 * 1024 * 1024;
 inline constexpr int kMaxPictureSide = 1024;
+// Scans of one JPEG: its decoder makes a pass over the whole picture for each. libjpeg's own
+// progressive script has 10 for a colour picture (6 for a grey one), tuned encoders a few more,
+// and a hand-written script that refines each band of coefficients bit by bit stays well under
+// 64; a picture with more is refused before it is decoded, and shows as a missing one.
+inline constexpr int kMaxPictureScans = 64;
 // An absolute http or https address with a host; every other scheme (file, data, javascript,
 // ftp ...) and every relative or malformed address is refused.
 inline bool IsWebAddress(const QUrl& url)
