@@ -18,6 +18,7 @@
 
 #include "platform/Gbk.h"
 #include "platform/JpegScans.h"
+#include "platform/PageFetcher.h"
 #include "platform/QtWebViewCleaner.h"
 
 namespace pexadu {
@@ -403,7 +404,7 @@ void QtWebView::raise()
     if (browser_) browser_->raise();
 }
 
-QtWebViews::QtWebViews() : network_(std::make_unique<QNetworkAccessManager>())
+QtWebViews::QtWebViews() : network_(std::make_unique<PageFetcher>())
 {
     network_->setProxy(QNetworkProxy::NoProxy);
     network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);

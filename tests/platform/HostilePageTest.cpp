@@ -297,17 +297,6 @@ TEST(HostilePage, A50MegabytePageIsCutOffEarly)
     EXPECT_LT(bytes, 40 * 1024 * 1024);
 }
 
-// A progressive JPEG from ImageMagick (libjpeg's own script of ten scans).
-QByteArray ProgressiveJpeg(const QString& folder)
-{
-    const QString path = folder + "/made.jpg";
-    QProcess convert;
-    convert.start(PEXADU_CONVERT, {"-size", "256x192", "gradient:red-blue", "-interlace", "Plane", path});
-    if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return {};
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Navigates a view to the page and waits for its document; the events it saw.
 QStringList Load(QtWebView& view, const QString& address)
 {
@@ -321,6 +310,46 @@ QStringList Load(QtWebView& view, const QString& address)
     view.onDocumentComplete = nullptr;
     view.onNavigateError = nullptr;
     return events;
+}
+
+// A page, and a picture of a page, in chunked framing whose one chunk is announced as 2^60 bytes
+// and whose server writes 200 MB as fast as it can: the view stops each after 1 MiB, and the
+// network layer holds only a small buffer of it meanwhile, so the server gets rid of little more
+// than what the kernel's socket buffers take.
+TEST(HostilePage, AnEndlessChunkIsCutOffEarly)
+{
+    PageServer server;
+    Write(server.folder.path() + "/page.html", "<html><body><img src=\"/chunked/200/p.png\"></body></html>");
+    server.start();
+    ASSERT_FALSE(server.base.isEmpty());
+    QtWebViews views;
+    QtWebView& view = *static_cast<QtWebView*>(views.view(1));
+
+    EXPECT_EQ(Load(view, server.base + "/chunked/200/page.html").join(' ').toStdString(), "error document");
+    const auto page = server.waitFor("chunked sent ");
+    ASSERT_TRUE(page);
+    server.lines.removeAll(*page);
+    EXPECT_EQ(Load(view, server.base + "/page.html").join(' ').toStdString(), "document");
+    EXPECT_TRUE(view.browser().picture(QUrl(server.base + "/chunked/200/p.png")).isNull());
+    const auto picture = server.waitFor("chunked sent ");
+    ASSERT_TRUE(picture);
+    for (const QString& line : {*page, *picture}) {
+        const qint64 bytes = line.section(u' ', 2, 2).toLongLong();
+        std::printf("the server wrote %lld bytes of 209715200\n", static_cast<long long>(bytes));
+        // On loopback the kernel takes at most 32 MiB of receive and 4 MiB of send buffer.
+        EXPECT_LT(bytes, 40 * 1024 * 1024);
+    }
+}
+
+// A progressive JPEG from ImageMagick (libjpeg's own script of ten scans).
+QByteArray ProgressiveJpeg(const QString& folder)
+{
+    const QString path = folder + "/made.jpg";
+    QProcess convert;
+    convert.start(PEXADU_CONVERT, {"-size", "256x192", "gradient:red-blue", "-interlace", "Plane", path});
+    if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A progressive JPEG whose last scan comes a thousand times (a decoder's pass over the whole
