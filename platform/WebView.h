@@ -1,8 +1,8 @@
 // The table's embedded page views. A view fetches an http or https page and shows it as static
 // rich text: no script runs, no link is followed, the page has no context menu, and its pictures
-// and style sheets come only through the same fetcher, never from a local file. A page's size,
-// its time to load and the decoded pixels of its pictures are capped, and it is shown only as
-// a clean, shallow copy of itself.
+// and style sheets come only through the same fetcher, never from a local file. A page's size
+// (whatever its framing), its time to load, the scans of its JPEGs and the decoded pixels of its
+// pictures are capped, and it is shown only as a clean, shallow copy of itself.
 //
 // Events, as the table's handlers expect them: downloadComplete when the page's body has arrived,
 // documentComplete when the page (with what could be had of its pictures) is shown, and

@@ -7,10 +7,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,35 +29,54 @@ namespace {
 
 constexpr int kLimitMs = 30000;
 
-// Answers a request for a path with its bytes; "/open..." answers keep the connection open.
-class ScriptedServer {
+// Answers a request for a path with its bytes; "/open..." answers keep the connection open. With
+// a certificate and its key it speaks TLS.
+class ScriptedServer : public QTcpServer {
 public:
     std::map<QByteArray, QByteArray> answers;
     QList<QByteArray> requests;
 
-    ScriptedServer()
+    explicit ScriptedServer(const QSslCertificate& certificate = {}, const QSslKey& key = {})
+        : certificate_(certificate), key_(key)
     {
-        server_.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                auto head = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
-                    *head += socket->readAll();
-                    if (!head->contains("\r\n\r\n")) return;
-                    requests << *head;
-                    const QByteArray path = head->split(' ').value(1);
-                    socket->write(answers.count(path) ? answers[path] : QByteArray("HTTP/1.1 404 Nope\r\n\r\n"));
-                    if (!path.startsWith("/open")) socket->disconnectFromHost();
-                    head->clear();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
+        listen(QHostAddress::LocalHost, 0);
     }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    QString base() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(certificate_.isNull() ? "http" : "https").arg(serverPort());
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        QTcpSocket* socket;
+        if (certificate_.isNull()) {
+            socket = new QTcpSocket(this);
+            socket->setSocketDescriptor(descriptor);
+        } else {
+            auto* tls = new QSslSocket(this);
+            tls->setSocketDescriptor(descriptor);
+            tls->setLocalCertificate(certificate_);
+            tls->setPrivateKey(key_);
+            tls->startServerEncryption();
+            socket = tls;
+        }
+        auto head = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+            *head += socket->readAll();
+            if (!head->contains("\r\n\r\n")) return;
+            requests << *head;
+            const QByteArray path = head->split(' ').value(1);
+            socket->write(answers.count(path) ? answers[path] : QByteArray("HTTP/1.1 404 Nope\r\n\r\n"));
+            if (!path.startsWith("/open")) socket->disconnectFromHost();
+            head->clear();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
 
 private:
-    QTcpServer server_;
+    QSslCertificate certificate_;
+    QSslKey key_;
 };
 
 struct Outcome {
@@ -234,6 +260,41 @@ TEST(PageFetcher, TheReplyReadsOnlyAsFastAsItsReader)
     EXPECT_EQ(got.size(), body.size());
     EXPECT_TRUE(got == body);
     delete reply;
+}
+
+// https: a server whose certificate nobody vouches for is refused at the handshake; once the
+// certificate is among the trusted ones, the same page comes.
+TEST(PageFetcher, HttpsTakesOnlyATrustedCertificate)
+{
+    QTemporaryDir folder;
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", folder.path() + "/key.pem",
+                              "-out", folder.path() + "/cert.pem"});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    QFile certFile(folder.path() + "/cert.pem"), keyFile(folder.path() + "/key.pem");
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certFile, QSsl::Pem);
+    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+    ASSERT_FALSE(certificate.isNull());
+
+    ScriptedServer server(certificate, key);
+    server.answers["/ad.html"] = kOk + "Content-Length: 6\r\n\r\nsecret";
+    const Outcome refused = Fetch(server.base() + "/ad.html");
+    EXPECT_EQ(refused.error, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_TRUE(refused.body.isEmpty());
+    EXPECT_TRUE(server.requests.isEmpty());
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const Outcome taken = Fetch(server.base() + "/ad.html");
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_EQ(taken.error, QNetworkReply::NoError);
+    EXPECT_EQ(taken.status, 200);
+    EXPECT_EQ(taken.body.toStdString(), "secret");
 }
 
 }  // namespace
