@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "platform/Gbk.h"
+#include "platform/JpegScans.h"
+#include "platform/PageFetcher.h"
 #include "platform/PageStyle.h"
 #include "platform/QtWebViewCleaner.h"
 
@@ -206,6 +208,12 @@ QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap, std::function<void(
 
 QImage QtWebView::decodePicture(const QByteArray& bytes)
 {
+    // A JPEG is walked before it is decoded: its scans decide the decoder's work more than its
+    // size does. A cut-off file keeps the scans it has; one whose markers cannot be walked goes.
+    const jpeg::ScanCount count = jpeg::CountScans(bytes, webview::kMaxPictureScans);
+    if (count.walk != jpeg::Walk::NotJpeg && count.walk != jpeg::Walk::Complete &&
+        count.walk != jpeg::Walk::Truncated)
+        return QImage();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -398,7 +406,7 @@ void QtWebView::raise()
     if (browser_) browser_->raise();
 }
 
-QtWebViews::QtWebViews() : network_(std::make_unique<QNetworkAccessManager>())
+QtWebViews::QtWebViews() : network_(std::make_unique<PageFetcher>())
 {
     network_->setProxy(QNetworkProxy::NoProxy);
     network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);

@@ -1,8 +1,8 @@
 // The table's embedded page views. A view fetches an http or https page and shows it as static
 // rich text: no script runs, no link is followed, the page has no context menu, and its pictures
-// and style sheets come only through the same fetcher, never from a local file. A page's size,
-// its time to load and the decoded pixels of its pictures are capped, and it is shown only as
-// a clean, shallow copy of itself.
+// and style sheets come only through the same fetcher, never from a local file. A page's size
+// (whatever its framing), its time to load, the scans of its JPEGs and the decoded pixels of its
+// pictures are capped, and it is shown only as a clean, shallow copy of itself.
 //
 // Events, as the table's handlers expect them: downloadComplete when the page's body has arrived,
 // documentComplete when the page (with what could be had of its pictures) is shown, and
@@ -51,6 +51,11 @@ inline constexpr int kLoadLimitMs = 15000;
 // times over is refused from its header, before it is decoded.
 inline constexpr qint64 kPagePicturePixels = 2 * 1024 * 1024;
 inline constexpr int kMaxPictureSide = 1024;
+// Scans of one JPEG: its decoder makes a pass over the whole picture for each. libjpeg's own
+// progressive script has 10 for a colour picture (6 for a grey one), tuned encoders a few more,
+// and a hand-written script that refines each band of coefficients bit by bit stays well under
+// 64; a picture with more is refused before it is decoded, and shows as a missing one.
+inline constexpr int kMaxPictureScans = 64;
 // An absolute http or https address with a host; every other scheme (file, data, javascript,
 // ftp ...) and every relative or malformed address is refused.
 inline bool IsWebAddress(const QUrl& url)

@@ -3,7 +3,8 @@
 // development server. For each page: no local file it names is opened (inotify on their folder),
 // the client's loop goes on after the page came (keep-alives, and a leave frame when the lobby
 // asks: it neither crashed nor hangs), and its peak memory stays near that of a run with a
-// plain page.
+// plain page. For the endless answers (one chunk announced as 2^60 bytes), the page server also
+// says how much it got rid of before the client stopped reading.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -148,6 +149,10 @@ struct HostileAdvert {
     std::function<QString(const QString& served, const QString& local)> page;
     // The page server's line that says the page and what it names were taken.
     const char* fetched;
+    // For a page server's endless answer: the most it may have written ("... sent BYTES") when
+    // the client stopped it. On loopback the kernel takes at most 32 MiB of receive and 4 MiB
+    // of send buffer; a client that reads on writes it all.
+    qint64 sentAtMost = 0;
 };
 
 // A run: the page and what it names fetched, the client's keep-alives going on, and then the
@@ -159,7 +164,13 @@ qint64 RunClient(const HostileAdvert& c)
     if (::testing::Test::HasFatalFailure()) return -1;
     run.start(path);
     if (::testing::Test::HasFatalFailure()) return -1;
-    EXPECT_TRUE(run.pageServer->waitForLine(c.fetched, kLimit)) << c.name << "\n" << run.dumps();
+    const auto fetched = run.pageServer->waitForLine(c.fetched, kLimit);
+    EXPECT_TRUE(fetched) << c.name << "\n" << run.dumps();
+    if (fetched && c.sentAtMost > 0) {
+        const qint64 sent = fetched->section(u' ', 2, 2).toLongLong();
+        std::printf("%s: the page server wrote %lld bytes\n", c.name, static_cast<long long>(sent));
+        EXPECT_LT(sent, c.sentAtMost) << c.name;
+    }
     // The loop goes on: keep-alives, five seconds apart, while no hand is dealt.
     for (int k = 0; k < 3; ++k)
         EXPECT_TRUE(run.server->waitForLine("frame 24", kLimit)) << c.name << "\n" << run.dumps();
@@ -217,6 +228,14 @@ TEST(HostileAdvert, NoPageOpensALocalFileStopsTheTableOrCostsMuchMemory)
          "GET /p16.png 200"},
         {"a page of 50 MB", [](const QString&, const QString&) { return QStringLiteral("/huge/50/ad.html"); },
          "huge sent "},
+        {"a page of one chunk announced as 2^60 bytes",
+         [](const QString&, const QString&) { return QStringLiteral("/chunked/500/ad.html"); }, "chunked sent ",
+         40 * 1024 * 1024},
+        {"a picture of one chunk announced as 2^60 bytes",
+         [](const QString& served, const QString&) {
+             return Served(served, "ad.html", "<html><body><img src=\"/chunked/500/p.png\"></body></html>");
+         },
+         "chunked sent ", 40 * 1024 * 1024},
     };
     for (const HostileAdvert& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // page may have, 10,000-deep tables and lists, huge pictures and a 50 MB page. For each: no local
 // file is opened (inotify on the folders the names point into), the view completes its page, the
 // page it lays out stays small and shallow, and its decoded pictures stay within the budget.
+// Then a JPEG of a thousand scans, and the page browser asked for local files directly.
 // Its own main() makes the widget application.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
+#include <QProcess>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTimer>
@@ -292,6 +295,121 @@ TEST(HostilePage, A50MegabytePageIsCutOffEarly)
     // The rest of what was written waits in the kernel's socket buffers (on loopback at most
     // 32 MiB of receive and 4 MiB of send buffer), not in the view.
     EXPECT_LT(bytes, 40 * 1024 * 1024);
+}
+
+// Navigates a view to the page and waits for its document; the events it saw.
+QStringList Load(QtWebView& view, const QString& address)
+{
+    QStringList events;
+    view.onDocumentComplete = [&] { events << "document"; };
+    view.onNavigateError = [&] { events << "error"; };
+    view.navigate(address);
+    QDeadlineTimer deadline(kLimitMs);
+    while (!events.contains("document") && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    view.onDocumentComplete = nullptr;
+    view.onNavigateError = nullptr;
+    return events;
+}
+
+// A page, and a picture of a page, in chunked framing whose one chunk is announced as 2^60 bytes
+// and whose server writes 200 MB as fast as it can: the view stops each after 1 MiB, and the
+// network layer holds only a small buffer of it meanwhile, so the server gets rid of little more
+// than what the kernel's socket buffers take.
+TEST(HostilePage, AnEndlessChunkIsCutOffEarly)
+{
+    PageServer server;
+    Write(server.folder.path() + "/page.html", "<html><body><img src=\"/chunked/200/p.png\"></body></html>");
+    server.start();
+    ASSERT_FALSE(server.base.isEmpty());
+    QtWebViews views;
+    QtWebView& view = *static_cast<QtWebView*>(views.view(1));
+
+    EXPECT_EQ(Load(view, server.base + "/chunked/200/page.html").join(' ').toStdString(), "error document");
+    const auto page = server.waitFor("chunked sent ");
+    ASSERT_TRUE(page);
+    server.lines.removeAll(*page);
+    EXPECT_EQ(Load(view, server.base + "/page.html").join(' ').toStdString(), "document");
+    EXPECT_TRUE(view.browser().picture(QUrl(server.base + "/chunked/200/p.png")).isNull());
+    const auto picture = server.waitFor("chunked sent ");
+    ASSERT_TRUE(picture);
+    for (const QString& line : {*page, *picture}) {
+        const qint64 bytes = line.section(u' ', 2, 2).toLongLong();
+        std::printf("the server wrote %lld bytes of 209715200\n", static_cast<long long>(bytes));
+        // On loopback the kernel takes at most 32 MiB of receive and 4 MiB of send buffer.
+        EXPECT_LT(bytes, 40 * 1024 * 1024);
+    }
+}
+
+// A progressive JPEG from ImageMagick (libjpeg's own script of ten scans).
+QByteArray ProgressiveJpeg(const QString& folder)
+{
+    const QString path = folder + "/made.jpg";
+    QProcess convert;
+    convert.start(PEXADU_CONVERT, {"-size", "256x192", "gradient:red-blue", "-interlace", "Plane", path});
+    if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A progressive JPEG whose last scan comes a thousand times (a decoder's pass over the whole
+// picture each) is drawn as a missing picture; the same picture with its ten scans still shows.
+TEST(HostilePage, AJpegOfAThousandScansShowsAsMissing)
+{
+    PageServer server;
+    const QByteArray jpeg = ProgressiveJpeg(server.folder.path());
+    ASSERT_FALSE(jpeg.isEmpty());
+    const qsizetype last = jpeg.lastIndexOf("\xFF\xDA");
+    ASSERT_GT(last, 0);
+    const QByteArray scan = jpeg.mid(last, jpeg.size() - 2 - last);
+    Write(server.folder.path() + "/plain.jpg", jpeg);
+    Write(server.folder.path() + "/scans.jpg", jpeg.left(jpeg.size() - 2) + Repeat(scan, 1000) + "\xFF\xD9");
+    Write(server.folder.path() + "/page.html",
+          "<html><body><img src=\"plain.jpg\"><img src=\"scans.jpg\"></body></html>");
+    server.start();
+    ASSERT_FALSE(server.base.isEmpty());
+
+    QtWebViews views;
+    QtWebView& view = *static_cast<QtWebView*>(views.view(1));
+    ASSERT_EQ(Load(view, server.base + "/page.html").join(' ').toStdString(), "document");
+    EXPECT_TRUE(server.waitFor("GET /scans.jpg 200"));
+    const PageBrowser& page = view.browser();
+    EXPECT_EQ(page.picture(QUrl(server.base + "/plain.jpg")).size(), QSize(256, 192));
+    EXPECT_TRUE(page.picture(QUrl(server.base + "/scans.jpg")).isNull());
+}
+
+// Whatever local name the document asks the browser for, as a picture or a style sheet, nothing
+// of that file comes back: the browser answers from its store or with an empty answer.
+TEST(HostilePage, TheBrowserAnswersNoLocalNameFromItsFile)
+{
+    LocalFiles local;
+    const QString folder = local.work;
+    Write(folder + "/local.css", "p { color: red }");
+    const QString picture = folder + "/p17.png";
+    const QString sheet = folder + "/local.css";
+    local.opened();
+    PageBrowser page;
+    const std::pair<int, const char*> types[] = {{QTextDocument::ImageResource, "picture"},
+                                                  {QTextDocument::StyleSheetResource, "style sheet"}};
+    for (const QUrl& pageUrl : {QUrl(), QUrl::fromLocalFile(folder + "/page.html"), QUrl("http://127.0.0.1:1/ad.html")}) {
+        page.pageUrl = pageUrl;
+        for (const auto& [type, what] : types) {
+            const QString file = type == QTextDocument::ImageResource ? picture : sheet;
+            const QString name = file.section(u'/', -1);
+            for (const QUrl& url : {QUrl(name), QUrl("./" + name), QUrl(file), QUrl::fromLocalFile(file),
+                                    QUrl("file:" + name)}) {
+                const QVariant answer = page.loadResource(type, url);
+                const std::string at = std::string(what) + " " + url.toString().toStdString() + " on " +
+                                       pageUrl.toString().toStdString();
+                EXPECT_TRUE(answer.isValid()) << at;
+                EXPECT_TRUE(answer.toByteArray().isEmpty()) << at;
+                EXPECT_TRUE(answer.toString().isEmpty()) << at;
+                EXPECT_TRUE(answer.value<QImage>().isNull()) << at;
+                EXPECT_TRUE(answer.value<QPixmap>().isNull()) << at;
+            }
+        }
+    }
+    EXPECT_EQ(local.opened().join(' ').toStdString(), "");
 }
 
 }  // namespace

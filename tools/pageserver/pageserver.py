@@ -8,6 +8,9 @@ what the client fetched. A few paths of its own try the client's page view:
   /huge/N/ANYTHING       a page of N megabytes with no length announced, written as fast as the
                          client reads it; the line after it says how much it took
                          ("huge sent BYTES")
+  /chunked/N/ANYTHING    a page in chunked framing whose one chunk is announced as 2^60 bytes, N
+                         megabytes of it written as fast as the client reads; then
+                         "chunked sent BYTES"
 It ends when its standard input closes, so it never outlives the test that started it."""
 import http.server
 import os
@@ -62,6 +65,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             except (BrokenPipeError, ConnectionResetError):
                 pass
             print(f"huge sent {sent}", flush=True)
+            self.close_connection = True
+            return
+        if len(parts) >= 3 and parts[1] == "chunked" and parts[2].isdigit():
+            total = int(parts[2]) * 1024 * 1024
+            self.protocol_version = "HTTP/1.1"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            block = b"<p>" + b"z" * (1024 * 1024 - 3)
+            sent = 0
+            try:
+                self.wfile.write(b"%x\r\n<html><body>" % (1 << 60))
+                while sent < total:
+                    self.wfile.write(block)
+                    sent += len(block)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            print(f"chunked sent {sent}", flush=True)
             self.close_connection = True
             return
         if url.path == "/status":

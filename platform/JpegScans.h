@@ -1,0 +1,37 @@
+// The scans of a JPEG, counted from its marker segments before anything decodes it. A progressive
+// JPEG's decoder makes a pass over every coefficient block of the picture for each scan, so a
+// small file that repeats one scan tens of thousands of times costs seconds of decoding; one walk
+// over its bytes finds out first.
+//
+// The walk reads markers as libjpeg does: a segment is skipped by its length (checked against the
+// bytes left), entropy-coded data up to the next marker that is neither a stuffed 0xFF00 nor a
+// restart marker, stray bytes and 0xFF fill between segments skipped. So every scan the decoder
+// would start is counted.
+#pragma once
+
+#include <QByteArrayView>
+
+namespace pexadu::jpeg {
+
+enum class Walk {
+    Complete,         // walked to the end-of-image marker
+    Truncated,        // the bytes end first: inside a segment, its length or its entropy-coded data
+    TooManyScans,     // more than the limit: the walk stopped at the first scan over it
+    TooManySegments,  // more marker segments than any picture needs: the walk stopped there
+    Malformed,        // a segment length below 2, or a second start-of-image marker
+    NotJpeg,          // the bytes do not begin with a start-of-image marker
+};
+
+struct ScanCount {
+    Walk walk;
+    // Start-of-scan markers seen, at most limit + 1.
+    int scans;
+};
+
+// Walks at most kMaxSegments marker segments (restart markers inside entropy-coded data are not
+// segments and are not counted).
+inline constexpr int kMaxSegments = 4096;
+
+ScanCount CountScans(QByteArrayView bytes, int limit);
+
+}  // namespace pexadu::jpeg

@@ -1,0 +1,130 @@
+// The JPEG scan count: a table of small hand-made streams whose names read like a checklist, then
+// real pictures from ImageMagick (baseline, progressive, and a progressive one whose last scan is
+// repeated a thousand times).
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/JpegScans.h"
+
+namespace pexadu::jpeg {
+namespace {
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+QByteArray Repeat(const QByteArray& piece, int times)
+{
+    QByteArray out;
+    for (int k = 0; k < times; ++k) out += piece;
+    return out;
+}
+
+// Pieces of a stream. A scan header for one component: FF DA, length 8, then its fields.
+const QByteArray kStart = Hex("FFD8");
+const QByteArray kApp0 = Hex("FFE00010") + QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14);
+const QByteArray kFrame = Hex("FFC0000B080010001001011100");
+const QByteArray kScan = Hex("FFDA000801010000 3F00");
+const QByteArray kEnd = Hex("FFD9");
+
+struct Case {
+    const char* name;
+    QByteArray bytes;
+    int limit;
+    Walk walk;
+    int scans;
+};
+
+class Streams : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Streams, CountAsADecoderReadsThem)
+{
+    const Case& c = GetParam();
+    const ScanCount count = CountScans(c.bytes, c.limit);
+    EXPECT_EQ(int(count.walk), int(c.walk)) << c.name;
+    EXPECT_EQ(count.scans, c.scans) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, Streams,
+    ::testing::Values(
+        Case{"baseline-one-scan", kStart + kApp0 + kFrame + kScan + Hex("123456") + kEnd, 64, Walk::Complete, 1},
+        Case{"stuffed-ff00-in-data-is-no-marker",
+             kStart + kFrame + kScan + Hex("12FF00DA00FF0034") + kScan + Hex("FF00") + kEnd, 64, Walk::Complete, 2},
+        Case{"restart-markers-in-data-go-on", kStart + kFrame + kScan + Hex("11FFD022FFD733FFD044") + kEnd, 64,
+             Walk::Complete, 1},
+        Case{"fill-bytes-before-a-marker", kStart + kFrame + kScan + Hex("11FFFFFF") + kScan.mid(1) + Hex("22") + kEnd,
+             64, Walk::Complete, 2},
+        Case{"stray-bytes-between-segments", kStart + kApp0 + Hex("0011") + kFrame + kScan + kEnd, 64,
+             Walk::Complete, 1},
+        Case{"scan-bytes-inside-a-comment-are-skipped",
+             kStart + Hex("FFFE000A") + Hex("FFDA0008FFDA0008") + kFrame + kScan + kEnd, 64, Walk::Complete, 1},
+        Case{"scans-at-the-limit", kStart + kFrame + Repeat(kScan + Hex("55"), 3) + kEnd, 3, Walk::Complete, 3},
+        Case{"one-scan-over-the-limit", kStart + kFrame + Repeat(kScan + Hex("55"), 4) + kEnd, 3, Walk::TooManyScans, 4},
+        Case{"a-thousand-scans", kStart + kFrame + Repeat(kScan + Hex("55"), 1000) + kEnd, 64, Walk::TooManyScans, 65},
+        Case{"no-end-of-image", kStart + kFrame + kScan + Hex("1234"), 64, Walk::Truncated, 1},
+        Case{"segment-cut-off", kStart + kApp0.left(9), 64, Walk::Truncated, 0},
+        Case{"length-past-the-end", kStart + Hex("FFE01000") + Hex("0102"), 64, Walk::Truncated, 0},
+        Case{"length-cut-off", kStart + Hex("FFE000"), 64, Walk::Truncated, 0},
+        Case{"scan-header-cut-off-still-counts", kStart + kFrame + Hex("FFDA00"), 64, Walk::Truncated, 1},
+        Case{"length-below-two", kStart + Hex("FFE00001") + kEnd, 64, Walk::Malformed, 0},
+        Case{"second-start-of-image", kStart + kFrame + kStart + kScan + kEnd, 64, Walk::Malformed, 0},
+        Case{"more-segments-than-a-picture-needs", kStart + Repeat(Hex("FFFE0002"), 5000) + kEnd, 64,
+             Walk::TooManySegments, 0},
+        Case{"segments-under-that-cap", kStart + Repeat(Hex("FFFE0002"), 4000) + kEnd, 64, Walk::Complete, 0},
+        Case{"empty", QByteArray(), 64, Walk::NotJpeg, 0},
+        Case{"one-byte", Hex("FF"), 64, Walk::NotJpeg, 0},
+        Case{"a-gif", QByteArray("GIF89a\1\0\1\0"), 64, Walk::NotJpeg, 0}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == '-') ch = '_';
+        return name;
+    });
+
+// A picture ImageMagick writes, baseline or progressive (libjpeg's own progressive script).
+QByteArray Magick(const QTemporaryDir& folder, bool progressive)
+{
+    const QString path = folder.path() + (progressive ? "/progressive.jpg" : "/baseline.jpg");
+    QStringList arguments{"-size", "64x48", "gradient:red-blue"};
+    if (progressive) arguments << "-interlace" << "Plane";
+    arguments << path;
+    QProcess convert;
+    convert.start(PEXADU_CONVERT, arguments);
+    if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(JpegScans, RealPicturesCountTheirScans)
+{
+    QTemporaryDir folder;
+    const QByteArray baseline = Magick(folder, false);
+    const QByteArray progressive = Magick(folder, true);
+    ASSERT_FALSE(baseline.isEmpty());
+    ASSERT_FALSE(progressive.isEmpty());
+
+    const ScanCount one = CountScans(baseline, 64);
+    EXPECT_EQ(int(one.walk), int(Walk::Complete));
+    EXPECT_EQ(one.scans, 1);
+    const ScanCount ten = CountScans(progressive, 64);
+    EXPECT_EQ(int(ten.walk), int(Walk::Complete));
+    EXPECT_EQ(ten.scans, 10);
+
+    // Its last scan again and again before the end of the image.
+    const qsizetype last = progressive.lastIndexOf("\xFF\xDA");
+    ASSERT_GT(last, 0);
+    const QByteArray scan = progressive.mid(last, progressive.size() - 2 - last);
+    const QByteArray hostile = progressive.left(progressive.size() - 2) + Repeat(scan, 1000) + kEnd;
+    const ScanCount many = CountScans(hostile, 64);
+    EXPECT_EQ(int(many.walk), int(Walk::TooManyScans));
+    EXPECT_EQ(many.scans, 65);
+    const ScanCount all = CountScans(hostile, 100000);
+    EXPECT_EQ(int(all.walk), int(Walk::Complete));
+    EXPECT_EQ(all.scans, 1010);
+}
+
+}  // namespace
+}  // namespace pexadu::jpeg
