@@ -1,5 +1,5 @@
 // The asynchronous download of an address into a byte array that the control's remote load uses
-// (the platform interface of piece 02). QtRemoteLoader is the real one; tests script their own.
+// (a desktop service of the control). QtRemoteLoader is the real one; tests script their own.
 #pragma once
 
 #include <QByteArray>
