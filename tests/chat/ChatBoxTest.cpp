@@ -118,7 +118,7 @@ TEST(ChatBox, TheThrottleLastsEightHundredMillisecondsOnTheClock)
         return table.sent().size();
     };
     EXPECT_EQ(enter("一"), 1u);
-    table.t.fake.loop.advance(kChatThrottleMs - 1);
+    table.t.fake.loop.advance(799);
     EXPECT_EQ(enter("二"), 0u);
     // The refused Enter does not start the throttle again.
     table.t.fake.loop.advance(1);

@@ -201,9 +201,9 @@ TEST(Huifu, AListLongerThanAFrameCanNumberIsCut)
     file += QStringLiteral("[Phrase2]\nnum=40000\n");
     table.writePhraseFile(file);
     const HuifuModel& h = HuifuWindow(c);
-    EXPECT_EQ(h.List1.count(), kPhrasesMax);
+    EXPECT_EQ(h.List1.count(), 255);
     EXPECT_EQ(h.List1.Items.back(), QStringLiteral("短语255"));
-    EXPECT_EQ(h.List2.count(), kPhrasesMax);
+    EXPECT_EQ(h.List2.count(), 255);
     EXPECT_EQ(PhraseAt(c, 1, 255), QStringLiteral("短语255"));
     EXPECT_EQ(PhraseAt(c, 1, 256), std::nullopt);
     EXPECT_EQ(PhraseAt(c, 3, 1), std::nullopt);

@@ -77,7 +77,7 @@ struct ClientFixture : ::testing::Test {
         return frames;
     }
 
-    void ticks(int n) { fakes.loop.advance(std::int64_t{n} * TICK_MS); }
+    void ticks(int n) { fakes.loop.advance(std::int64_t{n} * 50); }
 };
 
 inline GameFrame Frame(std::uint8_t msgNo, std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes = {})

@@ -18,7 +18,7 @@ TEST_F(Leave, SendLeaveWritesOneFrameStraightToTheSocket)
     ASSERT_EQ(sentFrames().size(), 1u);
     const GameFrame expected = Frame(MsgReady, {{frame::SeatBit, ownSeat}});
     EXPECT_EQ(sentFrames()[0], expected);  // no token, nothing through the ring
-    EXPECT_EQ(SendBytesWaiting(client), static_cast<int>(FRAME_SIZE));
+    EXPECT_EQ(SendBytesWaiting(client), 272);
     EXPECT_TRUE(client.core.LeftTable);
     EXPECT_FALSE(client.core.ReconnectAllowed);
     EXPECT_FALSE(client.core.TimerBong->enabled());
@@ -67,7 +67,7 @@ TEST_F(Leave, ResetToIdleStopsEverythingAndClosesTheSocket)
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
     EXPECT_FALSE(client.core.TimerBong->enabled());
     EXPECT_FALSE(client.core.TimerKeepAlive->enabled());
-    EXPECT_EQ(client.core.TimerKeepAlive->interval(), KEEP_ALIVE_MS);
+    EXPECT_EQ(client.core.TimerKeepAlive->interval(), 5000);
     EXPECT_TRUE(sysmsg[0].isEmpty());
     EXPECT_TRUE(called("minimise"));
     EXPECT_TRUE(called("clearSeatsForIdle"));

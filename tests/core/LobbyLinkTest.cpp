@@ -11,18 +11,18 @@ using LobbyRequests = ClientFixture;
 TEST_F(LobbyRequests, InHandQueryIsAnsweredFromTheFlag)
 {
     client.core.InHand = true;
-    LobbyWindowProc(client, {LOBBY_MSG_IN_HAND});
+    LobbyWindowProc(client, {0x465});
     client.core.InHand = false;
-    LobbyWindowProc(client, {LOBBY_MSG_IN_HAND});
-    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_IN_HAND, LOBBY_MSG_IDLE}));
+    LobbyWindowProc(client, {0x465});
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{0x465, 0x400}));
 }
 
 TEST_F(LobbyRequests, NothingIsPostedWithoutALobbyWindow)
 {
     fakes.lobby.removeWindow(kLobby);
     client.core.InHand = true;
-    EXPECT_TRUE(LobbyWindowProc(client, {LOBBY_MSG_IN_HAND}));
-    EXPECT_TRUE(LobbyWindowProc(client, {LOBBY_MSG_CONNECTED}));
+    EXPECT_TRUE(LobbyWindowProc(client, {0x465}));
+    EXPECT_TRUE(LobbyWindowProc(client, {0x303}));
     EXPECT_TRUE(client.core.InHand);
 }
 
@@ -30,27 +30,27 @@ TEST_F(LobbyRequests, ReleaseWhileTheLoginIsAwaitedKeepsTheConnection)
 {
     connectAndLogIn();
     client.core.LoginPending = true;
-    LobbyWindowProc(client, {LOBBY_MSG_CONNECTED});
-    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_LOGIN_PENDING}));
+    LobbyWindowProc(client, {0x303});
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{0x466}));
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connected);
 }
 
 TEST_F(LobbyRequests, ReleaseWhileIdleAndConnectedLeavesTheTable)
 {
     connectAndLogIn();
-    LobbyWindowProc(client, {LOBBY_MSG_CONNECTED});
+    LobbyWindowProc(client, {0x303});
     ASSERT_EQ(sentFrames().size(), 1u);
     EXPECT_EQ(sentFrames()[0][frame::MsgNo], MsgReady);
     EXPECT_EQ(sentFrames()[0][frame::Result], 0);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
-    EXPECT_EQ(lobbyReceived().back(), LOBBY_MSG_IDLE);
+    EXPECT_EQ(lobbyReceived().back(), 0x400u);
 }
 
 TEST_F(LobbyRequests, LeaveNowLeavesEvenWithoutALobbyWindow)
 {
     connectAndLogIn();
     fakes.lobby.removeWindow(kLobby);
-    LobbyWindowProc(client, {LOBBY_MSG_IDLE});
+    LobbyWindowProc(client, {0x400});
     EXPECT_EQ(sentFrames().size(), 1u);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Closed);
     EXPECT_TRUE(called("clearSeatsForIdle"));
@@ -60,9 +60,9 @@ TEST_F(LobbyRequests, ALeaveRequestInsideTheLeavePauseSendsNoSecondLeaveFrame)
 {
     connectAndLogIn();
     // The lobby asks again while the first leave pauses.
-    fakes.loop.schedule(fakes.loop.nowMs() + 100, [&] { fakes.lobby.deliverToOurWindow({LOBBY_MSG_IDLE}); });
+    fakes.loop.schedule(fakes.loop.nowMs() + 100, [&] { fakes.lobby.deliverToOurWindow({0x400}); });
     fakes.lobby.registerWindow("pexdu", [&](const WindowMessage& m) { LobbyWindowProc(client, m); });
-    LobbyWindowProc(client, {LOBBY_MSG_IDLE});
+    LobbyWindowProc(client, {0x400});
     EXPECT_EQ(sentFrames().size(), 1u);
 }
 
@@ -70,7 +70,7 @@ TEST_F(LobbyRequests, ConnectAgainInDirectModeClosesAndConnectsAnew)
 {
     connectAndLogIn();
     client.core.RecvWrite = 500;
-    LobbyWindowProc(client, {LOBBY_MSG_CONNECTING});
+    LobbyWindowProc(client, {0x16});
     EXPECT_EQ(fakes.socket.connects, 2);
     EXPECT_EQ(fakes.socket.state(), TcpSocket::Connecting);
     EXPECT_EQ(client.core.RecvWrite, 0);
@@ -94,9 +94,9 @@ TEST_F(LobbyRequests, RestoreAndMinimiseSendTheSystemCommand)
     MinimizeLobby(client);
     const auto got = fakes.lobby.received(kLobby);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].msg, kWmSysCommand);
-    EXPECT_EQ(got[0].wParam, kScRestore);
-    EXPECT_EQ(got[1].wParam, kScMinimize);
+    EXPECT_EQ(got[0].msg, 0x112u);
+    EXPECT_EQ(got[0].wParam, 0xF120u);
+    EXPECT_EQ(got[1].wParam, 0xF020u);
 }
 
 TEST_F(LobbyRequests, ABlankCaptionRestoresNothingAndAMissingWindowEnds)

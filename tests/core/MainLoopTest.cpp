@@ -16,7 +16,7 @@ struct MainLoop : ClientFixture {
             dispatchedNo.push_back(f[frame::MsgNo]);
         });
     }
-    std::int64_t tickTime(int n) const { return std::int64_t{n} * TICK_MS; }
+    std::int64_t tickTime(int n) const { return std::int64_t{n} * 50; }
 };
 
 TEST_F(MainLoop, TwoFramesQueuedInOneTickGoOutOnSuccessiveTicks)
@@ -61,11 +61,10 @@ TEST_F(MainLoop, ConnectWaitPostsEveryFourthTickThenLogsIn)
     client.core.jobs.connectWait.start();
     client.core.TimerBong->setEnabled(true);
     ticks(8);
-    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_CONNECTING, LOBBY_MSG_CONNECTING}));
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{0x16, 0x16}));
     fakes.socket.acceptConnection();
     ticks(4);
-    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_CONNECTING, LOBBY_MSG_CONNECTING,
-                                                          LOBBY_MSG_CONNECTING, LOBBY_MSG_CONNECTED}));
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{0x16, 0x16, 0x16, 0x303}));
     EXPECT_TRUE(client.core.LoginPending);
     EXPECT_TRUE(client.core.jobs.linkCheck.flag);
     EXPECT_FALSE(client.core.jobs.connectWait.flag);
@@ -174,7 +173,7 @@ TEST_F(MainLoop, AQueuedLeaveFrameHandsTheDesktopToTheLobby)
     ticks(1);
     EXPECT_TRUE(called("minimise"));
     ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
-    EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, kScRestore);
+    EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, 0xF120u);
 }
 
 TEST_F(MainLoop, ParkedItemCommandsAreHeldOnceEach)

@@ -98,14 +98,14 @@ TEST_F(Rings, FramesKeepTheirOrderAcrossTheRingsEnd)
 
 TEST_F(Rings, A128thUnsentFrameIsRefusedAndNothingIsOverwritten)
 {
-    for (int i = 0; i < SEND_RING_FRAMES_MAX; ++i) {
+    for (int i = 0; i < 127; ++i) {
         GameFrame f = Frame(MsgKeepAlive, {{9, static_cast<std::uint8_t>(i)}});
         ASSERT_TRUE(SendFrame(client, f)) << i;
     }
     GameFrame extra = Frame(MsgKeepAlive, {{9, 0xEE}});
     EXPECT_FALSE(SendFrame(client, extra));
-    EXPECT_EQ(SendBytesWaiting(client), SEND_RING_FRAMES_MAX * static_cast<int>(FRAME_SIZE));
-    for (int i = 0; i < SEND_RING_FRAMES_MAX; ++i) EXPECT_EQ(QueuedHead(client)[9], i);
+    EXPECT_EQ(SendBytesWaiting(client), 127 * 272);
+    for (int i = 0; i < 127; ++i) EXPECT_EQ(QueuedHead(client)[9], i);
 }
 
 TEST_F(Rings, SplitArrivalsMakeWholeFramesInOrder)
@@ -132,7 +132,7 @@ TEST_F(Rings, ReceiveRingOverflowRestoresTheLobbyAndEnds)
 {
     connectAndLogIn();
     client.core.RecvRead = 0;
-    client.core.RecvWrite = RING_SIZE - 1;  // 34,815 unread bytes
+    client.core.RecvWrite = 34815;  // unread bytes: the most the ring holds
     const std::uint8_t one[] = {7};
     try {
         fakes.socket.deliver(one);
@@ -141,7 +141,7 @@ TEST_F(Rings, ReceiveRingOverflowRestoresTheLobbyAndEnds)
         EXPECT_EQ(end.reason, EndReason::RingOverflow);
     }
     ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
-    EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, kScRestore);
+    EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, 0xF120u);
 }
 
 TEST_F(Rings, ResetRingsEmptiesBothRings)
@@ -165,7 +165,7 @@ TEST_F(Rings, TheCloseEventClosesTheSocket)
 TEST_F(Rings, KeepAliveCarriesTheOwnSeat)
 {
     StartKeepAlive(client);
-    fakes.loop.advance(KEEP_ALIVE_MS);
+    fakes.loop.advance(5000);
     const GameFrame f = QueuedHead(client);
     EXPECT_EQ(f[3], MsgKeepAlive);
     EXPECT_EQ(f[6], ownSeat);

@@ -51,7 +51,7 @@ TEST_F(StartUpTest, DirectLineConnectsAndHandsTheDesktopToTheLobby)
     EXPECT_TRUE(client.core.jobs.connectWait.flag);
     EXPECT_EQ(sysmsg[0], QStringList{QStringLiteral("正在连接服务器...")});
     ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
-    EXPECT_EQ(fakes.lobby.received(kLobby)[0].wParam, kScRestore);
+    EXPECT_EQ(fakes.lobby.received(kLobby)[0].wParam, 0xF120u);
     // Without captions from the line, every later lobby operation uses the house caption.
     EXPECT_EQ(client.core.launch.LobbyCaption, QStringLiteral("Varlo山庄"));
     EXPECT_EQ(fakes.lobby.ourCaption(), "pexdu");
@@ -122,7 +122,7 @@ TEST_F(StartUpTest, BadFieldsRestoreTheLobbyAndEnd)
             continue;
         }
         ASSERT_FALSE(got.empty()) << bad.toStdString();
-        EXPECT_EQ(got.back().wParam, kScRestore);
+        EXPECT_EQ(got.back().wParam, 0xF120u);
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(StartUpTest, RestoringTheWindowLeavesAwayModeAndMinimisesTheLobby)
     EXPECT_EQ(client.core.CountdownPreset, 10);
     EXPECT_EQ(client.core.TimeoutCount, 0);
     ASSERT_FALSE(fakes.lobby.received(kLobby).empty());
-    EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, kScMinimize);
+    EXPECT_EQ(fakes.lobby.received(kLobby).back().wParam, 0xF020u);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     EXPECT_EQ(hand().front(), (std::pair<int, int>{S, 3}));  // sorted: spades first, king down
     EXPECT_EQ(hand().back(), (std::pair<int, int>{D, 2}));
     const auto lobby = fakes.lobby.receivedNumbers(kLobby);
-    EXPECT_NE(std::find(lobby.begin(), lobby.end(), LOBBY_MSG_DEALT), lobby.end());
+    EXPECT_NE(std::find(lobby.begin(), lobby.end(), 0x467u), lobby.end());
     EXPECT_FALSE(client.core.jobs.turnTimer.flag);
 
     feed(TurnFrame(TurnOpen, 4, 0, {}, 15));

@@ -94,7 +94,7 @@ TEST_F(Control, FramesThatDeclareZeroDelayPlayAtMinFrameDelay)
     gif.setDelayAnimation(0);
     ASSERT_TRUE(gif.loadAnimatedGIF_Array(bytes(frames({0, 0, 0}))));
     EXPECT_EQ(gif.action(), ActionPlay);
-    EXPECT_EQ(gif.timerInterval(), kDefaultMinFrameDelay);
+    EXPECT_EQ(gif.timerInterval(), 50);
     EXPECT_EQ(run(4, 50), (std::vector<int>{2, 3, 1, 2}));
 }
 

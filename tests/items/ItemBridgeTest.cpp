@@ -584,7 +584,7 @@ TEST_F(Relay, ARequestThatStopsThePluginEndsTheFetchingAndTheLoopGoesOn)
     EXPECT_EQ(calls("GetSendBuff"), 1);
     EXPECT_FALSE(ticker().contains("never"));
     const auto before = fakes.loop.nowMs();
-    fakes.loop.advance(TICK_MS * 3);
+    fakes.loop.advance(150);
     EXPECT_GT(fakes.loop.nowMs(), before);
     EXPECT_TRUE(client.core.TimerBong->enabled());
 }

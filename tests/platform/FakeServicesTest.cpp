@@ -207,15 +207,15 @@ TEST(MemoryLobby, FindsWindowsWithoutLetterCaseAndRecordsPostsAndSends)
     EXPECT_TRUE(link.windowExists("VARLO山庄"));
     EXPECT_FALSE(link.windowExists("Varlo山庄 "));
     EXPECT_TRUE(link.post("varlo山庄", {0x303, 0, 0}));
-    EXPECT_TRUE(link.send("Varlo山庄", {kWmSysCommand, kScRestore, 0}));
+    EXPECT_TRUE(link.send("Varlo山庄", {0x112, 0xF120, 0}));
     EXPECT_FALSE(link.post("nobody", {0x16, 0, 0}));
     ASSERT_EQ(link.deliveries.size(), 2u);
     EXPECT_FALSE(link.deliveries[0].sent);
     EXPECT_TRUE(link.deliveries[1].sent);
-    EXPECT_EQ(link.deliveries[1].message.wParam, kScRestore);
-    EXPECT_EQ(link.receivedNumbers("VARLO山庄"), (std::vector<std::uint32_t>{0x303, kWmSysCommand}));
+    EXPECT_EQ(link.deliveries[1].message.wParam, 0xF120u);
+    EXPECT_EQ(link.receivedNumbers("VARLO山庄"), (std::vector<std::uint32_t>{0x303, 0x112}));
     link.removeWindow("varlo山庄");
-    EXPECT_FALSE(link.send("Varlo山庄", {kWmSysCommand, kScMinimize, 0}));
+    EXPECT_FALSE(link.send("Varlo山庄", {0x112, 0xF020, 0}));
 }
 
 TEST(MemoryLobby, ATestsLobbyCanAnswerInsideASendAndInjectIntoOurWindow)
@@ -229,7 +229,7 @@ TEST(MemoryLobby, ATestsLobbyCanAnswerInsideASendAndInjectIntoOurWindow)
     };
     link.post("lobby", {0x16, 0, 0});
     EXPECT_TRUE(ours.empty());
-    link.send("lobby", {kWmSysCommand, kScRestore, 0});
+    link.send("lobby", {0x112, 0xF120, 0});
     EXPECT_EQ(ours, std::vector<std::uint32_t>{0x465});
     link.unregisterWindow();
     link.deliverToOurWindow({0x400, 0, 0});

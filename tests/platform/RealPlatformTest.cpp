@@ -279,7 +279,7 @@ TEST_F(RealLoop, TwoProcessesReachEachOtherOverTheLobbyLink)
     ASSERT_TRUE(pumpUntil([&] { return link.windowExists("大厅"); }));
 
     EXPECT_TRUE(link.post("大厅", {0x303, 0, 0}));
-    EXPECT_TRUE(link.send("大厅", {kWmSysCommand, kScRestore, 0}));  // returns once handled
+    EXPECT_TRUE(link.send("大厅", {0x112, 0xF120, 0}));  // returns once handled
     ASSERT_TRUE(lobby.waitFor(*this, "0x112 0xf120\n"));
     EXPECT_TRUE(lobby.printed.startsWith("0x303\n"));
 
@@ -294,8 +294,8 @@ TEST_F(RealLoop, TwoProcessesReachEachOtherOverTheLobbyLink)
     });
     lobby.process.write("nonsense\npost 0x112 0xf020\n");
     ASSERT_TRUE(pumpUntil([&] { return ours.size() == 2; }));
-    EXPECT_EQ(ours[1], kWmSysCommand);
-    EXPECT_EQ(wParam, kScMinimize);
+    EXPECT_EQ(ours[1], 0x112u);
+    EXPECT_EQ(wParam, 0xF020u);
 
     EXPECT_FALSE(link.post("no such window", {1, 0, 0}));
     EXPECT_FALSE(link.windowExists("no such window"));

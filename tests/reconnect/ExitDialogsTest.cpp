@@ -23,7 +23,7 @@ struct ExitDialogsTest : ClientFixture {
     bool lobbyRestored() const
     {
         for (const auto& d : fakes.lobby.deliveries) {
-            if (d.sent && d.message.msg == kWmSysCommand && d.message.wParam == kScRestore) return true;
+            if (d.sent && d.message.msg == 0x112 && d.message.wParam == 0xF120) return true;
         }
         return false;
     }
@@ -102,7 +102,7 @@ TEST_F(ExitDialogsTest, ThePlugInHearsOfTheExitAQuarterSecondBeforeTheLeaveFrame
     ToggleExitDialog(client);
     const std::int64_t sentBefore = static_cast<std::int64_t>(fakes.socket.sent.size());
     ExitDialogConfirm(client);
-    ASSERT_EQ(fakes.socket.sent.size() - std::size_t(sentBefore), FRAME_SIZE);
+    ASSERT_EQ(fakes.socket.sent.size() - std::size_t(sentBefore), 272u);
     EXPECT_EQ(fakes.socket.sent[3], MsgReady);
     EXPECT_EQ(fakes.socket.sent[15], 0);
     EXPECT_GE(toldAt, 0);

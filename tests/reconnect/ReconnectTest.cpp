@@ -85,7 +85,7 @@ TEST_F(Reconnect, TheRequestCarriesTokenAndGameIdAndQueuedFramesFollowIt)
     GameFrame play = Frame(MsgAction, {{9, 7}});
     SendFrame(client, play);  // queued while the link is down
     fakes.socket.sent.clear();
-    fakes.loop.advance(RECONNECT_PERIOD_MS + 10);
+    fakes.loop.advance(3000 + 10);
     EXPECT_EQ(fakes.socket.lastHost, "127.0.0.1");
     EXPECT_EQ(fakes.socket.lastPort, 5000);
     ticks(8);
@@ -106,7 +106,7 @@ TEST_F(Reconnect, TheRequestCarriesTokenAndGameIdAndQueuedFramesFollowIt)
     EXPECT_EQ(frames[1][frame::MsgNo], MsgAction);
 
     // The driver sees the link back on its next tick and unloads.
-    fakes.loop.advance(RECONNECT_PERIOD_MS);
+    fakes.loop.advance(3000);
     EXPECT_FALSE(driver().loaded);
     EXPECT_EQ(fakes.socket.connects, 2);
 }
@@ -119,7 +119,7 @@ TEST_F(Reconnect, AFrameCutOffByTheLossIsDroppedAndLaterFramesStayAligned)
     bytes.insert(bytes.end(), cut.begin(), cut.begin() + 100);
     fakes.socket.deliver(bytes);
     loseLink();
-    fakes.loop.advance(RECONNECT_PERIOD_MS + 10);
+    fakes.loop.advance(3000 + 10);
     fakes.socket.acceptConnection();
     ticks(8);
     const GameFrame after = Frame(MsgTurn, {{100, 3}});
@@ -136,19 +136,19 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
     fakes.lobby.clearReceived();
     loseLink();
     const auto& dialog = client.core.dialogs.frmOtherExit;
-    fakes.loop.advance(RECONNECT_PERIOD_MS - 10);
+    fakes.loop.advance(3000 - 10);
     EXPECT_FALSE(dialog.visible) << "the notice comes with the driver's first tick, about 3 s after the loss";
     EXPECT_FALSE(called("clearSeatsForIdle"));
     fakes.loop.advance(20);
     EXPECT_EQ(fakes.socket.connects, 1);
     EXPECT_TRUE(dialog.visible);
     EXPECT_TRUE(dialog.topmost);
-    EXPECT_EQ(dialog.Label1, QString::fromUtf8(kReconnectGiveUpText));
+    EXPECT_EQ(dialog.Label1, QStringLiteral("网络已断开,请退出大厅重新登陆游戏"));
     EXPECT_TRUE(called("minimise"));
     EXPECT_TRUE(called("clearSeatsForIdle"));
     EXPECT_TRUE(called("resetTable"));
     const auto lobby = fakes.lobby.received(kLobby);
-    EXPECT_TRUE(std::any_of(lobby.begin(), lobby.end(), [](const WindowMessage& m) { return m.wParam == kScRestore; }))
+    EXPECT_TRUE(std::any_of(lobby.begin(), lobby.end(), [](const WindowMessage& m) { return m.wParam == 0xF120; }))
         << "the lobby window is restored";
     EXPECT_FALSE(client.core.ReconnectAllowed);
     EXPECT_TRUE(client.core.LeftTable);
@@ -157,7 +157,7 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptButTellsThePlayerAndHandsBack)
     EXPECT_FALSE(client.core.LoggedIn);
 
     // Nothing further happens however long the client sits there.
-    fakes.loop.advance(10 * RECONNECT_PERIOD_MS);
+    fakes.loop.advance(10 * 3000);
     EXPECT_EQ(fakes.socket.connects, 1);
 }
 
@@ -165,7 +165,7 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptAndALaterLossStartsAFreshCycle)
 {
     client.core.InHand = false;
     loseLink();
-    fakes.loop.advance(2 * RECONNECT_PERIOD_MS);
+    fakes.loop.advance(2 * 3000);
     EXPECT_EQ(fakes.socket.connects, 1);
     EXPECT_TRUE(driver().loaded);
     EXPECT_FALSE(driver().cycleRunning());
@@ -176,7 +176,7 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptAndALaterLossStartsAFreshCycle)
     client.core.ReconnectAllowed = true;
     client.core.InHand = true;
     loseLink();
-    fakes.loop.advance(RECONNECT_PERIOD_MS + 10);
+    fakes.loop.advance(3000 + 10);
     EXPECT_EQ(fakes.socket.connects, 3);
     EXPECT_EQ(driver().ReconnectAttempts, 1);
 }
@@ -184,7 +184,7 @@ TEST_F(Reconnect, ALossBetweenHandsMakesNoAttemptAndALaterLossStartsAFreshCycle)
 TEST_F(Reconnect, AfterAGiveUpTheNextLossInAHandStartsAgain)
 {
     loseLink();
-    fakes.loop.advance((RECONNECT_ATTEMPTS_MAX + 2) * RECONNECT_PERIOD_MS);
+    fakes.loop.advance(23 * 3000);
     ASSERT_TRUE(client.core.dialogs.frmOtherExit.visible);
     const int after = fakes.socket.connects;
 
@@ -192,7 +192,7 @@ TEST_F(Reconnect, AfterAGiveUpTheNextLossInAHandStartsAgain)
     client.core.ReconnectAllowed = true;
     client.core.InHand = true;
     loseLink();
-    fakes.loop.advance(RECONNECT_PERIOD_MS + 10);
+    fakes.loop.advance(3000 + 10);
     EXPECT_EQ(fakes.socket.connects, after + 2);
 }
 
@@ -208,12 +208,12 @@ TEST_F(Reconnect, ThroughTheProxyATickDuringTheNegotiationStartsNoSecondOne)
     const std::int64_t now = fakes.loop.nowMs();
     // The proxy takes the first attempt's connection but answers the greeting only after the
     // next tick of the driver has come and gone.
-    fakes.loop.schedule(now + RECONNECT_PERIOD_MS + 100, [this] { fakes.socket.acceptConnection(); });
-    fakes.socket.deliverAt(now + 2 * RECONNECT_PERIOD_MS + 500, {0x05, 0x00});
-    fakes.loop.advance(RECONNECT_PERIOD_MS + 200);
+    fakes.loop.schedule(now + 3000 + 100, [this] { fakes.socket.acceptConnection(); });
+    fakes.socket.deliverAt(now + 2 * 3000 + 500, {0x05, 0x00});
+    fakes.loop.advance(3000 + 200);
     const int connects = fakes.socket.connects;
     EXPECT_EQ(fakes.socket.sent, (std::vector<std::uint8_t>{0x05, 0x01, 0x00}));
-    fakes.loop.advance(RECONNECT_PERIOD_MS + 400);
+    fakes.loop.advance(3000 + 400);
     EXPECT_EQ(fakes.socket.connects, connects);
     EXPECT_TRUE(driver().loaded);
     fakes.socket.deliver(std::vector<std::uint8_t>{0x05, 0x00, 0x00, 0x01, 127, 0, 0, 1, 0, 80});
@@ -227,7 +227,7 @@ TEST_F(Reconnect, ThroughTheProxyATickDuringTheNegotiationStartsNoSecondOne)
     ASSERT_EQ(frames.size(), 2u) << "the reconnect request, then the frame queued meanwhile";
     EXPECT_EQ(frames[0][frame::MsgNo], MsgReconnect);
     EXPECT_EQ(frames[1][frame::MsgNo], MsgAction);
-    fakes.loop.advance(RECONNECT_PERIOD_MS);
+    fakes.loop.advance(3000);
     EXPECT_FALSE(driver().loaded);
     EXPECT_TRUE(fakes.dialogs.shown.empty());
 }
@@ -240,14 +240,14 @@ TEST_F(Reconnect, ThroughARefusingProxyTheAttemptsStillEndInTheGiveUp)
     loseLink();
     // Every attempt reaches the proxy, which refuses the method at once.
     const std::int64_t now = fakes.loop.nowMs();
-    for (int k = 1; k <= RECONNECT_ATTEMPTS_MAX; ++k) {
-        const std::int64_t at = now + std::int64_t{k} * RECONNECT_PERIOD_MS + 100;
+    for (int k = 1; k <= 21; ++k) {
+        const std::int64_t at = now + std::int64_t{k} * 3000 + 100;
         fakes.loop.schedule(at, [this] { fakes.socket.acceptConnection(); });
         fakes.socket.deliverAt(at + 50, {0x05, 0xFF});
     }
-    fakes.loop.advance((RECONNECT_ATTEMPTS_MAX + 2) * RECONNECT_PERIOD_MS);
-    EXPECT_EQ(fakes.dialogs.shown.size(), std::size_t(RECONNECT_ATTEMPTS_MAX));
-    EXPECT_EQ(fakes.socket.connects, 1 + RECONNECT_ATTEMPTS_MAX);
+    fakes.loop.advance(23 * 3000);
+    EXPECT_EQ(fakes.dialogs.shown.size(), 21u);
+    EXPECT_EQ(fakes.socket.connects, 22);
     EXPECT_TRUE(client.core.dialogs.frmOtherExit.visible);
 }
 

@@ -240,7 +240,7 @@ TEST_F(Board, TheCloseNumbersShowsTellsAndStartsTheCountdown)
     EXPECT_FALSE(client.core.InHand);
     EXPECT_FALSE(client.core.SettlementPending);
     EXPECT_TRUE(client.core.jobs.continueTimer.flag);
-    EXPECT_EQ(client.game.CountdownSeconds, kSettlementCountdownSeconds);
+    EXPECT_EQ(client.game.CountdownSeconds, 12);
     EXPECT_EQ(f.Number.Caption, QStringLiteral("12"));
     EXPECT_EQ(f.Number.ForeColor, QColor(0, 255, 0));
     EXPECT_TRUE(f.Number.Visible && f.Time_Img.Visible);

@@ -88,11 +88,11 @@ TEST_F(Boards, TheButtonsToggleAndTheBoardsCentreOnTheTable)
     f.Top = 50;
     ToggleScore(client, 0);
     EXPECT_TRUE(ScoreBoard(client).Visible);
-    EXPECT_EQ(ScoreBoard(client).Left, 100 + (f.Width - kScoreWidth) / 2);
+    EXPECT_EQ(ScoreBoard(client).Left, 100 + (f.Width - 640) / 2);
     ToggleScore(client, 0);
     EXPECT_FALSE(ScoreBoard(client).Visible);
     ToggleHero(client);
-    EXPECT_EQ(HeroBoard(client).Top, 50 + (f.Height - kHeroHeight) / 2);
+    EXPECT_EQ(HeroBoard(client).Top, 50 + (f.Height - 454) / 2);
     HeroCloseClick(client);
     EXPECT_FALSE(HeroBoard(client).Visible);
 }

@@ -32,8 +32,8 @@ TEST_F(GiveByHand, ARightClickOpensTheConfirmationAndOkGivesTheRaisedCard)
     ASSERT_NE(g, nullptr);
     EXPECT_TRUE(g->Visible);
     EXPECT_TRUE(g->Topmost);
-    EXPECT_FLOAT_EQ(g->Left, form().Left + (form().Width - kGiveWidth) / 2);
-    EXPECT_FLOAT_EQ(g->Top, form().Top + (form().Height - kGiveHeight) / 2);
+    EXPECT_FLOAT_EQ(g->Left, form().Left + (form().Width - 217) / 2);
+    EXPECT_FLOAT_EQ(g->Top, form().Top + (form().Height - 110) / 2);
     EXPECT_TRUE(sent().empty());
     clickOk();
     EXPECT_EQ(GiveConfirmation(client), nullptr);

@@ -30,9 +30,9 @@ TEST_F(IllegalPlay, TwoRaisedCardsShowTheNoticeCentredOnTheTable)
     judgechupai(client, 0);
     ASSERT_TRUE(ChuPaiVisible(client));
     EXPECT_TRUE(notice().Topmost);
-    EXPECT_EQ(notice().Label2, kIllegalPlayText);
-    EXPECT_FLOAT_EQ(notice().Left, 40 + (form().Width - kChuPaiWidth) / 2);
-    EXPECT_FLOAT_EQ(notice().Top, 20 + (form().Height - kChuPaiHeight) / 2);
+    EXPECT_EQ(notice().Label2, QStringLiteral("不符合规则！"));
+    EXPECT_FLOAT_EQ(notice().Left, 40 + (form().Width - 180) / 2);
+    EXPECT_FLOAT_EQ(notice().Top, 20 + (form().Height - 64) / 2);
     EXPECT_EQ(notice().Alpha, 255);
     EXPECT_TRUE(sent().empty());
 }

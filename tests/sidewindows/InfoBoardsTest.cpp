@@ -159,8 +159,8 @@ TEST_F(InfoBoards, TheDetailsIconShowsTheBoardOnlyAfterADeal)
     over(form().imgJishu);
     ASSERT_TRUE(MingXiVisible(t.client));
     const MingXiModel& board = *t.client.social.frmMingXi;
-    EXPECT_FLOAT_EQ(board.Left, 100 + (form().Width - kMingXiWidth) / 2);
-    EXPECT_FLOAT_EQ(board.Top, 50 + (form().Height - kMingXiHeight) / 2);
+    EXPECT_FLOAT_EQ(board.Left, 100 + (form().Width - 318) / 2);
+    EXPECT_FLOAT_EQ(board.Top, 50 + (form().Height - 184) / 2);
 }
 
 TEST_F(InfoBoards, TheHandWritesTheBoardsRowsAndEveryDealMakesItAfresh)

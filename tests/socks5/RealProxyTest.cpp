@@ -139,7 +139,7 @@ TEST_F(Proxies, AWrongPasswordEndsInTheAuthenticationFailureWithoutAHang)
     const std::int64_t start = c.loop.nowMs();
     c.connect();
     EXPECT_EQ(c.shown(), socks5texts::Text(Socks5Error::AuthRefused));
-    EXPECT_LT(c.loop.nowMs() - start, PROXY_NEGOTIATION_LIMIT_MS);
+    EXPECT_LT(c.loop.nowMs() - start, 10000);
     EXPECT_FALSE(c.client.core.LoggedIn);
     EXPECT_EQ(c.socket.state(), TcpSocket::Closed);
 }
@@ -294,7 +294,7 @@ TEST(ScriptedProxy, AProxyThatClosesMidHandshakeFailsWithoutAHang)
         const std::int64_t start = c.loop.nowMs();
         c.connect();
         EXPECT_EQ(c.shown(), socks5texts::Text(k.error));
-        EXPECT_LT(c.loop.nowMs() - start, PROXY_NEGOTIATION_LIMIT_MS);
+        EXPECT_LT(c.loop.nowMs() - start, 10000);
     }
 }
 

@@ -169,7 +169,7 @@ TEST_F(Socks5, WithoutAUserTheConnectFollowsTheMethodReplyAndTheGrantSendsTheLog
     EXPECT_TRUE(client.core.TimerBong->enabled());
     EXPECT_EQ(client.core.ProxyStep, ProxyAwaitConnect);
     EXPECT_FALSE(ProxyNegotiationRunning(client));
-    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{LOBBY_MSG_CONNECTED}));
+    EXPECT_EQ(lobbyReceived(), (std::vector<std::uint32_t>{0x303}));
     EXPECT_EQ(sysmsg[0], QStringList{QStringLiteral("连接代理服务器成功！")});
     EXPECT_TRUE(fakes.dialogs.shown.empty());
     EXPECT_EQ(RecvBytesWaiting(client), 0);
@@ -265,7 +265,7 @@ TEST_F(Socks5, EveryRefusalShowsItsTextAndClosesTheSocket)
         for (const Bytes_& r : c.replies) f.socket.deliver(r);
         ASSERT_EQ(f.dialogs.shown.size(), 1u) << c.name;
         EXPECT_EQ(f.dialogs.shown[0].text, Text(c.error)) << c.name;
-        EXPECT_EQ(f.dialogs.shown[0].title, kDefaultMessageTitle) << c.name;
+        EXPECT_EQ(f.dialogs.shown[0].title, "Pexadu") << c.name;
         EXPECT_EQ(f.socket.state(), TcpSocket::Closed) << c.name;
         EXPECT_FALSE(fresh.core.ProxyHandshakeDone) << c.name;
         EXPECT_TRUE(fresh.core.LoginPending) << c.name;
@@ -301,7 +301,7 @@ TEST_F(Socks5, AProxyThatClosesMidHandshakeFailsWithTheTextOfItsStep)
         ConnectToSock5Server(fresh);
         for (const Bytes_& r : c.replies) f.socket.deliver(r);
         f.socket.peerCloses();
-        f.loop.advance(PROXY_WATCH_MS);
+        f.loop.advance(100);
         ASSERT_EQ(f.dialogs.shown.size(), 1u) << c.replies.size();
         EXPECT_EQ(f.dialogs.shown[0].text, Text(c.error)) << c.replies.size();
         EXPECT_FALSE(ProxyNegotiationRunning(fresh));
@@ -400,7 +400,7 @@ TEST_F(Socks5, LeavingToIdleDuringTheNegotiationEndsItWithoutAMessage)
     connectAccepted();
     client.sys.lobby.registerWindow("pexdu", [this](const WindowMessage& m) { LobbyWindowProc(client, m); });
     fakes.lobby.deliverToOurWindow({LOBBY_MSG_IDLE, 0, 0});
-    fakes.loop.advance(PROXY_WATCH_MS * 2);
+    fakes.loop.advance(200);
     EXPECT_FALSE(ProxyNegotiationRunning(client));
     EXPECT_TRUE(fakes.dialogs.shown.empty());
 }
@@ -408,7 +408,7 @@ TEST_F(Socks5, LeavingToIdleDuringTheNegotiationEndsItWithoutAMessage)
 TEST_F(Socks5, AThousandBytesAfterOneRequestEndTheProgram)
 {
     connectAccepted();
-    EXPECT_THROW(reply(Bytes_(PROXY_RING_SIZE, 0x05)), ProgramEnded);
+    EXPECT_THROW(reply(Bytes_(1024, 0x05)), ProgramEnded);
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ TEST_F(CardMove, ElevenPositionsTwentyMillisecondsApartWithEventsRunningInside)
     timer->setEnabled(true);
     const std::int64_t start = t.fake.loop.nowMs();
     MoveCardImage(t.client, 0, 3, 100, 200, 200, 100, true);
-    EXPECT_EQ(t.fake.loop.nowMs() - start, kMoveSteps * kMoveStepMs);
+    EXPECT_EQ(t.fake.loop.nowMs() - start, 220);
     ASSERT_EQ(seen.size(), 11u);
     for (int k = 0; k < 11; ++k) {
         EXPECT_FLOAT_EQ(seen[static_cast<std::size_t>(k)].first, 100 + 10 * k);
@@ -299,7 +299,7 @@ TEST_F(CardMove, WithoutPumpNothingRunsInside)
     timer->setInterval(50);
     timer->setEnabled(true);
     MoveCardImage(t.client, 2, 17, 0, 0, 30, -30, false);
-    EXPECT_EQ(t.fake.loop.nowMs(), kMoveSteps * kMoveStepMs);
+    EXPECT_EQ(t.fake.loop.nowMs(), 220);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(played.Left, 30);  // seats 1 to 3 move their element 0 whatever the index
