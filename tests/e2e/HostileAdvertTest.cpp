@@ -4,7 +4,9 @@
 // the client's loop goes on after the page came (keep-alives, and a leave frame when the lobby
 // asks: it neither crashed nor hangs), and its peak memory stays near that of a run with a
 // plain page. For the endless answers (one chunk announced as 2^60 bytes), the page server also
-// says how much it got rid of before the client stopped reading.
+// says how much it got rid of before the client stopped reading. Pages that cost the parser, the
+// layout or the picture decoder much work must not stop the table: the lobby's requests are
+// answered all the while the client takes the page in.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -242,6 +245,153 @@ TEST(HostileAdvert, NoPageOpensALocalFileStopsTheTableOrCostsMuchMemory)
         const qint64 peak = RunClient(c);
         // Within 64 MB of the plain page's run.
         EXPECT_LT(peak, yardstick + 64 * 1024) << c.name;
+    }
+}
+
+
+// The lobby's release request, answered while idle with 0x400: one round trip through the
+// client's loop.
+bool Answers(HostileRun& run, std::chrono::milliseconds limit)
+{
+    run.lobby->write("post 0x465");
+    return bool(run.lobby->waitForLine("0x400", limit));
+}
+
+// A progressive JPEG of side x side from ImageMagick, its last scan repeated up to about
+// `bytes`: a picture the decoder would pass over every block of once per scan.
+QByteArray ManyScanJpeg(const QString& folder, int side, qsizetype bytes)
+{
+    const QString path = folder + "/progressive.jpg";
+    QProcess convert;
+    convert.start(PEXADU_CONVERT, {"-size", QStringLiteral("%1x%1").arg(side), "xc:green", "-interlace", "Plane", path});
+    if (!convert.waitForFinished(120000) || convert.exitCode() != 0) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray jpeg = file.readAll();
+    const qsizetype last = jpeg.lastIndexOf("\xFF\xDA");
+    if (last < 0 || !jpeg.endsWith("\xFF\xD9")) return {};
+    const QByteArray scan = jpeg.mid(last, jpeg.size() - 2 - last);
+    const int times = int(std::max<qsizetype>(1, (bytes - jpeg.size()) / scan.size()));
+    return jpeg.left(jpeg.size() - 2) + Repeat(scan, times) + "\xFF\xD9";
+}
+
+// Names of a few letters, all distinct: "a", "b", ..., "aa", "ab", ...
+QByteArray DistinctAttributes(int count)
+{
+    QByteArray out;
+    for (int k = 0; k < count; ++k) {
+        QByteArray name;
+        for (int n = k; ; n = n / 26 - 1) {
+            name.prepend(char('a' + n % 26));
+            if (n < 26) break;
+        }
+        out += ' ' + name;
+    }
+    return out;
+}
+
+struct HeavyPage {
+    const char* name;
+    // Writes the page (and what it names) into the served folder; its path.
+    std::function<QString(const QString& served)> page;
+    // The page server's last line for what the page names; the page's own when it names nothing.
+    const char* fetched;
+};
+
+// Every page is a megabyte at most: what the view takes of a page or a picture.
+TEST(HostileAdvert, NoPageStopsTheTableWhileItIsTakenIn)
+{
+    const HeavyPage cases[] = {
+        {"a page that ends inside a tag with elements open",
+         [](const QString& served) { return Served(served, "ad.html", "<html><body><table><tr><td><b><"); },
+         "GET /ad.html 200"},
+        {"a cell padded 40,000,000 pixels",
+         [](const QString& served) {
+             Picture(served + "/done.png", 8);
+             return Served(served, "ad.html",
+                           "<html><body><table><tr><td style=\"padding:40000000px\">AD</td></tr></table>"
+                           "<img src=\"done.png\"></body></html>");
+         },
+         "GET /done.png 200"},
+        {"a style sheet that pads cells 40,000,000 pixels",
+         [](const QString& served) {
+             Write(served + "/pad.css", "td{padding:40000000px} th{padding:40000000px}");
+             return Served(served, "ad.html",
+                           "<html><head><link rel=\"stylesheet\" href=\"pad.css\"></head><body><table><tr><th>A</th>"
+                           "<td>D</td></tr></table></body></html>");
+         },
+         "GET /pad.css 200"},
+        {"200,000 distinct attributes on one tag",
+         [](const QString& served) {
+             Picture(served + "/done.png", 8);
+             return Served(served, "ad.html",
+                           "<html><body><img src=\"done.png\"><p" + DistinctAttributes(200000) + ">AD</p></body></html>");
+         },
+         "GET /done.png 200"},
+        {"a picture with 150,000 attributes",
+         [](const QString& served) {
+             Picture(served + "/done.png", 8);
+             return Served(served, "ad.html",
+                           "<html><body><img src=\"done.png\"" + DistinctAttributes(150000) + "></body></html>");
+         },
+         "GET /done.png 200"},
+        {"145,000 open b elements met by as many i end tags",
+         [](const QString& served) {
+             Picture(served + "/done.png", 8);
+             return Served(served, "ad.html",
+                           "<img src=\"done.png\">" + Repeat("<b>", 145000) + Repeat("</i>", 145000));
+         },
+         "GET /done.png 200"},
+        {"85,000 divisions met by as many span end tags",
+         [](const QString& served) {
+             Picture(served + "/done.png", 8);
+             return Served(served, "ad.html",
+                           "<img src=\"done.png\">" + Repeat("<div>", 85000) + Repeat("</span>", 85000));
+         },
+         "GET /done.png 200"},
+        {"four JPEGs of 1,024 x 1,024 whose one scan is repeated to a megabyte",
+         [](const QString& served) {
+             const QByteArray jpeg = ManyScanJpeg(served, 1024, 1000 * 1000);
+             EXPECT_FALSE(jpeg.isEmpty());
+             QByteArray html = "<html><body>";
+             for (int k = 1; k <= 4; ++k) {
+                 Write(served + QStringLiteral("/s%1.jpg").arg(k), jpeg);
+                 html += "<img src=\"s" + QByteArray::number(k) + ".jpg\">";
+             }
+             return Served(served, "ad.html", html + "</body></html>");
+         },
+         "GET /s4.jpg 200"},
+    };
+    // A page that costs the window thread no more than a plain one is answered over in a few
+    // milliseconds; one that stops it for seconds is no banner.
+    constexpr auto kAnswerLimit = 5s;
+    // Each case on a client of its own, to its end or its first failure.
+    const auto take = [&](const HeavyPage& c) {
+        HostileRun run;
+        const QString path = c.page(run.pages.path());
+        run.start(path);
+        // Seated (a failure of a case before stays with the test, so it is no sign here).
+        if (run.clientPid <= 0) return;
+        ASSERT_TRUE(run.pageServer->waitForLine("GET /ad.html 200", kLimit)) << run.dumps();
+        // From the page's arrival to the last thing it names, and a while after (the layout and
+        // the pictures' decoding come after their fetch), every request is answered in time.
+        bool named = QByteArray(c.fetched) == "GET /ad.html 200";
+        int after = 0;
+        for (int trips = 0; after < 20; ++trips) {
+            ASSERT_TRUE(Answers(run, kAnswerLimit)) << c.name << ": no answer after " << trips << " answers\n"
+                                                    << run.dumps();
+            if (!named) named = bool(run.pageServer->waitForLine(c.fetched, 50ms));
+            if (named) ++after;
+            ASSERT_LT(trips, 5000) << c.name << ": the page's last fetch never came\n" << run.dumps();
+        }
+        // The loop goes on and the lobby's leave request is answered with a leave frame.
+        EXPECT_TRUE(run.server->waitForLine("frame 24", kLimit)) << c.name << "\n" << run.dumps();
+        run.lobby->write("post 0x400");
+        EXPECT_TRUE(run.server->waitForLine("frame 16", kLimit)) << c.name << "\n" << run.dumps();
+    };
+    for (const HeavyPage& c : cases) {
+        SCOPED_TRACE(c.name);
+        take(c);
     }
 }
 
