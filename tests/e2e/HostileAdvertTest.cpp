@@ -380,7 +380,7 @@ TEST(HostileAdvert, NoPageStopsTheTableWhileItIsTakenIn)
         for (int trips = 0; after < 20; ++trips) {
             ASSERT_TRUE(Answers(run, kAnswerLimit)) << c.name << ": no answer after " << trips << " answers\n"
                                                     << run.dumps();
-            if (!named) named = bool(run.pageServer->waitForLine(c.fetched, 50ms));
+            if (!named) named = bool(run.pageServer->waitForLine(c.fetched, 0ms));
             if (named) ++after;
             ASSERT_LT(trips, 5000) << c.name << ": the page's last fetch never came\n" << run.dumps();
         }

@@ -119,6 +119,10 @@ std::optional<QString> ProcessPeer::waitIn(QStringList& lines, qsizetype& next, 
             if (lines[next].contains(needle)) return lines[next++];
         }
         if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
+            // What the program wrote by now counts, even for a wait of no time: the pipe is
+            // read only when asked.
+            process_.setReadChannel(channel);
+            process_.waitForReadyRead(0);
             drain();
             for (; next < lines.size(); ++next) {
                 if (lines[next].contains(needle)) return lines[next++];
