@@ -49,6 +49,29 @@ struct ProgramFolder {
     }
 };
 
+// The plug-in made with a script of the test plug-in's rules, which it reads when it is made.
+struct ScriptedPlugin {
+    std::shared_ptr<ItemPluginLibrary> library;
+    std::unique_ptr<ItemPlugin> plugin;  // destroyed before its library
+};
+
+ScriptedPlugin MakeScripted(const ProgramFolder& p, const std::string& rules)
+{
+    const fs::path script = p.dir / "plugin.script";
+    std::ofstream(script) << rules;
+    ScriptedPlugin made;
+    if (setenv("PEXADU_TESTPLUGIN_SCRIPT", script.c_str(), 1) != 0) {
+        ADD_FAILURE() << "setenv";
+        return made;
+    }
+    ItemPluginLoad load = DlItemPluginLoader::LoadFrom(p.dir);
+    made.library = load.library;
+    if (made.library) made.plugin = made.library->create();
+    unsetenv("PEXADU_TESTPLUGIN_SCRIPT");
+    EXPECT_TRUE(made.library) << load.refusal;
+    return made;
+}
+
 TEST(ItemLoader, LoadsAPrivateCopyAndItsCallsWork)
 {
     ASSERT_TRUE(fs::exists(kPlugin)) << kPlugin;
@@ -75,17 +98,9 @@ TEST(ItemLoader, LoadsAPrivateCopyAndItsCallsWork)
 TEST(ItemLoader, GetSendBuffPassesTheLastTextAndGeometryInAndARequestThatKeepsThemHandsThemBack)
 {
     ProgramFolder p;
-    const fs::path script = p.dir / "plugin.script";
-    {
-        std::ofstream out(script);
-        out << "once Initdll click 2\nonce Initdll keep 3\n";
-    }
-    ASSERT_EQ(setenv("PEXADU_TESTPLUGIN_SCRIPT", script.c_str(), 1), 0);
-    ItemPluginLoad load = DlItemPluginLoader::LoadFrom(p.dir);
-    ASSERT_TRUE(load.library) << load.refusal;
-    std::unique_ptr<ItemPlugin> plugin = load.library->create();
-    unsetenv("PEXADU_TESTPLUGIN_SCRIPT");
-    ASSERT_TRUE(plugin);
+    ScriptedPlugin made = MakeScripted(p, "once Initdll click 2\nonce Initdll keep 3\n");
+    ASSERT_TRUE(made.plugin);
+    ItemPlugin* plugin = made.plugin.get();
     bool started = false;
     ASSERT_TRUE(plugin->Initdll(ItemPluginStart{}, started));
 
@@ -129,18 +144,12 @@ TEST(ItemLoader, ACallThatThrowsAnythingHasFailedAndNothingGetsPast)
     for (const char* what : {"int", "exception"}) {
         SCOPED_TRACE(what);
         ProgramFolder p;
-        const fs::path script = p.dir / "plugin.script";
-        {
-            std::ofstream out(script);
-            for (const auto& [name, call] : calls) out << "throw " << name << ' ' << what << '\n';
-            out << "throw destroy " << what << '\n';
-        }
-        ASSERT_EQ(setenv("PEXADU_TESTPLUGIN_SCRIPT", script.c_str(), 1), 0);
-        ItemPluginLoad load = DlItemPluginLoader::LoadFrom(p.dir);
-        ASSERT_TRUE(load.library) << load.refusal;
-        std::unique_ptr<ItemPlugin> plugin = load.library->create();
-        unsetenv("PEXADU_TESTPLUGIN_SCRIPT");
-        ASSERT_TRUE(plugin);
+        std::string rules;
+        for (const auto& [name, call] : calls) rules += "throw " + std::string(name) + ' ' + what + '\n';
+        rules += "throw destroy " + std::string(what) + '\n';
+        ScriptedPlugin made = MakeScripted(p, rules);
+        ASSERT_TRUE(made.plugin);
+        std::unique_ptr<ItemPlugin>& plugin = made.plugin;
         for (const auto& [name, call] : calls) {
             bool done = true;
             EXPECT_NO_THROW(done = call(*plugin)) << name;

@@ -28,6 +28,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_request(self, code="-", size="-"):
         print(f"{self.command} {self.path} {code}", flush=True)
 
+    def send_endless(self, name, head, block, total):
+        """Writes head, then block after block until total bytes or the client stops reading;
+        prints "NAME sent BYTES" and closes the connection."""
+        sent = 0
+        try:
+            self.wfile.write(head)
+            while sent < total:
+                self.wfile.write(block)
+                sent += len(block)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        print(f"{name} sent {sent}", flush=True)
+        self.close_connection = True
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
@@ -55,17 +69,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Type", "text/html")
             self.send_header("Connection", "close")
             self.end_headers()
-            chunk = b"<p>" + b"y" * (64 * 1024 - 3)
-            sent = 0
-            try:
-                self.wfile.write(b"<html><body>")
-                while sent < total:
-                    self.wfile.write(chunk)
-                    sent += len(chunk)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-            print(f"huge sent {sent}", flush=True)
-            self.close_connection = True
+            self.send_endless("huge", b"<html><body>", b"<p>" + b"y" * (64 * 1024 - 3), total)
             return
         if len(parts) >= 3 and parts[1] == "chunked" and parts[2].isdigit():
             total = int(parts[2]) * 1024 * 1024
@@ -74,17 +78,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Type", "text/html")
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
-            block = b"<p>" + b"z" * (1024 * 1024 - 3)
-            sent = 0
-            try:
-                self.wfile.write(b"%x\r\n<html><body>" % (1 << 60))
-                while sent < total:
-                    self.wfile.write(block)
-                    sent += len(block)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-            print(f"chunked sent {sent}", flush=True)
-            self.close_connection = True
+            self.send_endless("chunked", b"%x\r\n<html><body>" % (1 << 60), b"<p>" + b"z" * (1024 * 1024 - 3), total)
             return
         if url.path == "/status":
             code = int(query.get("code", ["500"])[0])
