@@ -39,10 +39,22 @@ bool IsGbkFamily(const QByteArray& charset)
            charset == "cp936" || charset == "gb_2312-80" || charset == "euc-cn";
 }
 
+// A page in GBK, NULs and all. The codec ends a text at its first NUL, as the wire's fixed fields
+// end there; in a page a NUL is one more character, which the markup pass removes as it does from
+// a page in UTF-8, so that the same markup shows the same whatever its charset.
 QString Gbk(const QByteArray& bytes)
 {
     GbkCodec codec;
-    return codec.decode(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype start = 0;;) {
+        const qsizetype nul = bytes.indexOf('\0', start);
+        const qsizetype end = nul < 0 ? bytes.size() : nul;
+        if (end > start) text += codec.decode(bytes.constData() + start, std::size_t(end - start));
+        if (nul < 0) return text;
+        text += QChar(u'\0');
+        start = nul + 1;
+    }
 }
 
 // The network layer reads at most this much of a reply ahead of the view.

@@ -3,6 +3,7 @@
 // contribute to does every part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +67,26 @@ const std::map<std::string, std::string> kLeftEmpty = {
 
 static_assert(sizeof(Seam<void()>) == sizeof(Seam<QString(const GameFrame&, int, float)>),
               "every seam has one size, so a record's size counts its seams");
+
+// The records named here, not by the code's list: a record left out of that list would have its
+// seams named, answered and checked by nobody.
+TEST_F(Composed, TheSeamRecordsAreTheClientsEightRecordsEachOnce)
+{
+    std::vector<std::pair<std::string, const void*>> listed;
+    ForEachSeamRecord(client, [&](const char* record, auto& seams) { listed.emplace_back(record, &seams); });
+    std::sort(listed.begin(), listed.end());
+    const std::vector<std::pair<std::string, const void*>> records = {
+        {"core.dialogs.seams", &client.core.dialogs.seams},
+        {"core.table", &client.core.table},
+        {"game.seams", &client.game.seams},
+        {"game.settle.seams", &client.game.settle.seams},
+        {"items", static_cast<ItemCalls*>(&client.items)},
+        {"items.seams", &client.items.seams},
+        {"social.seams", &client.social.seams},
+        {"table.seams", &client.table.seams},
+    };
+    EXPECT_EQ(listed, records);
+}
 
 TEST_F(Composed, EveryRecordListsEachOfItsSeamsOnce)
 {

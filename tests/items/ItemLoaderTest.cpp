@@ -55,12 +55,18 @@ struct ScriptedPlugin {
     std::unique_ptr<ItemPlugin> plugin;  // destroyed before its library
 };
 
-ScriptedPlugin MakeScripted(const ProgramFolder& p, const std::string& rules)
+// Names a script of those rules to the test plug-in; false when it cannot.
+bool Script(const ProgramFolder& p, const std::string& rules)
 {
     const fs::path script = p.dir / "plugin.script";
     std::ofstream(script) << rules;
+    return setenv("PEXADU_TESTPLUGIN_SCRIPT", script.c_str(), 1) == 0;
+}
+
+ScriptedPlugin MakeScripted(const ProgramFolder& p, const std::string& rules)
+{
     ScriptedPlugin made;
-    if (setenv("PEXADU_TESTPLUGIN_SCRIPT", script.c_str(), 1) != 0) {
+    if (!Script(p, rules)) {
         ADD_FAILURE() << "setenv";
         return made;
     }
@@ -118,9 +124,19 @@ TEST(ItemLoader, GetSendBuffPassesTheLastTextAndGeometryInAndARequestThatKeepsTh
 
 // A plug-in that lets a C++ exception out of a call breaks the C interface. Whatever it throws,
 // the call has failed, as a failing status says, and the client goes on: nothing it throws gets
-// past the loader, not even out of the object's destruction.
+// past the loader, not even out of the entry point, the object's making or its destruction.
 TEST(ItemLoader, ACallThatThrowsAnythingHasFailedAndNothingGetsPast)
 {
+    // The loader's own calls, each of a library and a script of its own: an entry point that
+    // throws loads nothing, a create that throws makes nothing.
+    const std::pair<const char*, std::function<bool(const ProgramFolder&)>> making[] = {
+        {"entry", [](const ProgramFolder& p) { return bool(DlItemPluginLoader::LoadFrom(p.dir).library); }},
+        {"create",
+         [](const ProgramFolder& p) {
+             const std::shared_ptr<ItemPluginLibrary> library = DlItemPluginLoader::LoadFrom(p.dir).library;
+             return library && library->create();
+         }},
+    };
     const std::pair<const char*, std::function<bool(ItemPlugin&)>> calls[] = {
         {"Initdll", [](ItemPlugin& p) { bool b = false; return p.Initdll(ItemPluginStart{}, b); }},
         {"GetBaoInfo", [](ItemPlugin& p) { ItemPluginBoxes boxes; bool b = false; return p.GetBaoInfo(boxes, b); }},
@@ -143,6 +159,14 @@ TEST(ItemLoader, ACallThatThrowsAnythingHasFailedAndNothingGetsPast)
     };
     for (const char* what : {"int", "exception"}) {
         SCOPED_TRACE(what);
+        for (const auto& [name, call] : making) {
+            ProgramFolder p;
+            ASSERT_TRUE(Script(p, "throw " + std::string(name) + ' ' + what + '\n'));
+            bool done = true;
+            EXPECT_NO_THROW(done = call(p)) << name;
+            EXPECT_FALSE(done) << name;
+            unsetenv("PEXADU_TESTPLUGIN_SCRIPT");
+        }
         ProgramFolder p;
         std::string rules;
         for (const auto& [name, call] : calls) rules += "throw " + std::string(name) + ' ' + what + '\n';

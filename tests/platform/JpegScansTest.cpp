@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
              Walk::Complete, 1},
         Case{"fill-bytes-before-a-marker", kStart + kFrame + kScan + Hex("11FFFFFF") + kScan.mid(1) + Hex("22") + kEnd,
              64, Walk::Complete, 2},
+        // TEM stands alone: the two bytes after it are no length that could skip the scan behind it.
+        Case{"tem-has-no-length", kStart + kFrame + Hex("FF01000C") + Repeat(kScan + Hex("55"), 4) + kEnd, 3,
+             Walk::TooManyScans, 4},
         Case{"stray-bytes-between-segments", kStart + kApp0 + Hex("0011") + kFrame + kScan + kEnd, 64,
              Walk::Complete, 1},
         Case{"scan-bytes-inside-a-comment-are-skipped",

@@ -66,6 +66,7 @@ TEST(PageStyle, InlineDeclarationsKeepTheBannerPropertiesWithLengthsClamped)
         {"width: 99999999999999999999px; height: 150%", "width: 512px; height: 100%"},
         {"font-size: 1000pt", "font-size: 384pt"},
         {"margin: 100em auto", "margin: 32em auto"},
+        {"padding:40000000ex", "padding: 32ex"},
         {"margin-left: -20px", "margin-left: 0px"},
         {"padding: 10", "padding: 10px"},
         {"border: 40000000px solid #cc0000", "border: 512px solid #cc0000"},
@@ -111,6 +112,10 @@ TEST(PageStyle, AFetchedSheetKeepsPlainRulesAndDropsWhatDoesNotParse)
         {"p { color: red", "p { color: red }\n"},
         {"td { line-height: 9999px } } ; b { font-weight: bold }", "b { font-weight: bold }\n"},
         {"p { background: url(a.png) }", ""},
+        // At most 16 selectors in one rule.
+        {"h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11, h12, h13, h14, h15, h16 { color: red } "
+         "h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11, h12, h13, h14, h15, h16, h17 { color: blue }",
+         "h1, h2, h3, h4, h5, h6, h7, h8, h9, h10, h11, h12, h13, h14, h15, h16 { color: red }\n"},
         {"p { color: red } /* never closed", "p { color: red }\n"},
     };
     for (const auto& c : cases) {
@@ -245,9 +250,11 @@ struct LaidOutPage : ::testing::Test {
     }
 };
 
-TEST_F(LaidOutPage, AnInlinePaddingOf40000000PixelsIsLaidOutAs512)
+TEST_F(LaidOutPage, AnInlinePaddingOf40000000PixelsOrExIsLaidOutAsTheClamp)
 {
-    serve("padded.html", "<html><body><table><tr><td style=\"padding:40000000px\">AD</td></tr></table></body></html>");
+    serve("padded.html", "<html><body><table><tr><td style=\"padding:40000000px\">AD</td></tr>"
+                         "<tr><td style=\"padding:40000000ex\">AD</td></tr>"
+                         "<tr><td style=\"padding:32ex\">AD</td></tr></table></body></html>");
     ASSERT_TRUE(show("/padded.html"));
     const QTextTableCellFormat cell = FirstCell(*view.browser().document(), 0);
     ASSERT_TRUE(cell.isValid());
@@ -255,6 +262,14 @@ TEST_F(LaidOutPage, AnInlinePaddingOf40000000PixelsIsLaidOutAs512)
     EXPECT_EQ(cell.leftPadding(), 512);
     EXPECT_EQ(cell.bottomPadding(), 512);
     EXPECT_EQ(cell.rightPadding(), 512);
+    // An ex is the font's, so the clamp is what 32ex lays out as in the same page.
+    const QTextTableCellFormat ex = FirstCell(*view.browser().document(), 1);
+    const QTextTableCellFormat clamp = FirstCell(*view.browser().document(), 2);
+    ASSERT_TRUE(ex.isValid());
+    ASSERT_TRUE(clamp.isValid());
+    EXPECT_GT(clamp.topPadding(), 0);
+    EXPECT_EQ(ex.topPadding(), clamp.topPadding());
+    EXPECT_EQ(ex.leftPadding(), clamp.leftPadding());
 }
 
 TEST_F(LaidOutPage, AFetchedSheetsPaddingOf40000000PixelsIsLaidOutAs512)

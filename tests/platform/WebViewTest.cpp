@@ -44,6 +44,15 @@ struct TestPages : PageServer {
         Write(folder.path() + "/gbk.html",
               "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body>" +
                   gbk.encode(QStringLiteral("欢迎光临")) + "</body></html>");
+        // The same markup with a NUL in its text, in UTF-8 and in GBK; and GBK text on both sides
+        // of a NUL with no charset named, read as GBK because it is no UTF-8.
+        const char markup[] = "<p>before\0after after after</p><img src=\"pic.png\">";
+        const QByteArray nul(markup, sizeof markup - 1);
+        Write(folder.path() + "/nul-utf8.html", "<html><head><meta charset=\"utf-8\"></head><body>" + nul);
+        Write(folder.path() + "/nul-gbk.html", "<html><head><meta charset=\"gbk\"></head><body>" + nul);
+        Write(folder.path() + "/nul-chinese.html",
+              "<html><body><p>" + gbk.encode(QStringLiteral("中文")) + '\0' + gbk.encode(QStringLiteral("欢迎")) +
+                  "</p></body></html>");
         start();
     }
 };
@@ -154,6 +163,20 @@ TEST_F(WebViewTest, APageInGbkIsReadByItsCharset)
     EXPECT_TRUE(text().contains(QStringLiteral("欢迎光临"))) << text().toStdString();
 }
 
+TEST_F(WebViewTest, APageInGbkKeepsWhatFollowsANulAsThePageInUtf8Does)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    const QUrl picture(server.base + "/pic.png");
+    for (const char* path : {"/nul-utf8.html", "/nul-gbk.html"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(load(server.base + path));
+        EXPECT_EQ(text(), QStringLiteral("beforeafter after after\uFFFC"));
+        EXPECT_EQ(view.browser().picture(picture).size(), QSize(8, 8));
+    }
+    ASSERT_TRUE(load(server.base + "/nul-chinese.html"));
+    EXPECT_EQ(text(), QStringLiteral("中文欢迎"));
+}
+
 TEST_F(WebViewTest, ANewNavigationReplacesOneStillLoading)
 {
     ASSERT_FALSE(server.base.isEmpty());
@@ -211,6 +234,35 @@ TEST(PageText, TheCharsetDecidesHowAPageIsRead)
     // Without a charset: UTF-8 when the bytes are valid UTF-8, else GBK.
     EXPECT_EQ(DecodePage(utf8Bytes, "text/html"), QStringLiteral("中文"));
     EXPECT_EQ(DecodePage(gbkBytes, "text/html"), QStringLiteral("中文"));
+}
+
+// A NUL is a character of the page like any other, whichever way its charset is found; the
+// markup pass removes it later.
+TEST(PageText, ANulIsKeptWhateverTheCharset)
+{
+    GbkCodec gbk;
+    const QByteArray gbkBytes = gbk.encode(QStringLiteral("中文")) + '\0' + gbk.encode(QStringLiteral("欢迎"));
+    const QString withNul = QStringLiteral("中文") + QChar(u'\0') + QStringLiteral("欢迎");
+    const struct {
+        const char* how;
+        QByteArray bytes;
+        QByteArray contentType;
+        QString text;
+    } cases[] = {
+        {"utf-8 named", QStringLiteral("中文").toUtf8() + '\0' + QStringLiteral("欢迎").toUtf8(),
+         "text/html; charset=utf-8", withNul},
+        {"gbk named", gbkBytes, "text/html; charset=GBK", withNul},
+        {"gb2312 in the page", "<meta charset=gb2312>" + gbkBytes, "",
+         QStringLiteral("<meta charset=gb2312>") + withNul},
+        {"no utf-8, so gbk", gbkBytes, "text/html", withNul},
+        {"a lead byte before the nul", QByteArray("a\xD6\0b", 4), "text/html; charset=gbk",
+         QStringLiteral("a?") + QChar(u'\0') + QStringLiteral("b")},
+        {"nuls only", QByteArray(3, '\0'), "text/html; charset=gbk", QString(3, QChar(u'\0'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_EQ(DecodePage(c.bytes, c.contentType), c.text);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // the ticket.
 //
 // The script is the file named by PEXADU_TESTPLUGIN_SCRIPT, read when the plug-in object is
-// made; one rule per line, "#" starts a comment:
+// made (and by the entry point, for its one rule); one rule per line, "#" starts a comment:
 //   answer NAME V1 V2 ...     what NAME answers, call by call; the last value repeats
 //                             (Initdll, GetBaoInfo, SetUserinfo, ShowVarloVideo: 0 or 1;
 //                             GetScoreInfo: the number it returns)
@@ -13,7 +13,8 @@
 //   fail-once NAME N          the N-th call of NAME (counting from 1) fails, the others succeed
 //   throw NAME int|exception  NAME throws, every time, an int or a std::runtime_error out of the
 //                             C interface (logging "NAME throws int|exception"), as a plug-in
-//                             that breaks the interface's rule would; NAME may be "destroy"
+//                             that breaks the interface's rule would; NAME may be "destroy",
+//                             "create" (after the script is read) or "entry" (the entry point)
 //   on NAME[=ARG] REQUEST     queue REQUEST each time NAME is called (with ARG as first argument)
 //   once NAME[=ARG] REQUEST   the same, the first time only
 //   hold NAME[=ARG] FIFO      the first such call waits before it returns until a line comes
@@ -161,7 +162,8 @@ bool ParseRequest(std::istringstream& in, Request& r)
     return true;
 }
 
-void ReadScript(Plugin& p)
+// Reports the lines it does not understand when report is set.
+void ReadScript(Plugin& p, bool report = true)
 {
     const char* path = std::getenv("PEXADU_TESTPLUGIN_SCRIPT");
     if (!path) return;
@@ -262,7 +264,7 @@ void ReadScript(Plugin& p)
         } else {
             ok = false;
         }
-        if (!ok) Log("script line " + std::to_string(number) + " not understood");
+        if (!ok && report) Log("script line " + std::to_string(number) + " not understood");
     }
 }
 
@@ -342,10 +344,11 @@ pexadu_item_status Status(bool ok) { return ok ? PEXADU_ITEM_OK : PEXADU_ITEM_FA
 
 void* Create()
 {
-    auto* p = new Plugin;
+    auto p = std::make_unique<Plugin>();
     ReadScript(*p);
     Log("create");
-    return p;
+    MaybeThrow(*p, "create");
+    return p.release();
 }
 
 void Destroy(void* self)
@@ -494,5 +497,10 @@ const pexadu_item_plugin kCalls = {
 extern "C" __attribute__((visibility("default"))) const pexadu_item_plugin* pexadu_item_plugin_entry(uint32_t clientVersion)
 {
     Log("entry " + std::to_string(clientVersion));
+    // No plug-in object exists yet to hold the script: the entry point reads it for itself,
+    // leaving the complaints about it to create.
+    Plugin script;
+    ReadScript(script, false);
+    MaybeThrow(script, "entry");
     return &kCalls;
 }
