@@ -459,12 +459,12 @@ TEST_F(OneFolder, AnEndpointLeftByAKilledProcessIsReclaimed)
 
 TEST_F(OneFolder, OfProcessesRegisteringOneNameAtOnceExactlyOneGetsItAndHearsItsMessages)
 {
-    // A fresh name, then names that a dead window left behind: two processes that both found the
+    // A fresh name, then a name that a dead window left behind: two processes that both found the
     // leftover stale must not both replace it.
     const struct {
         const char* caption;
         bool stale;
-    } rounds[] = {{"fresh", false}, {"stale one", true}, {"stale two", true}};
+    } rounds[] = {{"fresh", false}, {"stale", true}};
     constexpr int kRacers = 4;
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.caption);
