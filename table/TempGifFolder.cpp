@@ -13,8 +13,8 @@
 namespace pexadu {
 namespace {
 
-// Listings of the folder read while removing it; one is enough where a listing keeps its entries
-// while some go.
+// How many times the folder is listed while it is emptied: a listing read while its entries go
+// may pass over some, which the next listing finds; a listing that removes nothing is the last.
 constexpr int kRemovePasses = 4;
 
 bool UsableBase(const char* dir)
@@ -89,9 +89,7 @@ TempGifFolder::~TempGifFolder()
 void TempGifFolder::remove() noexcept
 {
     if (dirFd_ < 0) return;
-    // Only leftovers of failed writes can be here; each load deletes its own file at once. The
-    // names are read again after a pass that removed some, as a listing read while its entries
-    // go may leave one out.
+    // Only leftovers of failed writes can be here; each load deletes its own file at once.
     alignas(dirent64) char buffer[4096];
     for (int pass = 0; pass < kRemovePasses; ++pass) {
         if (lseek(dirFd_, 0, SEEK_SET) != 0) break;
