@@ -19,6 +19,7 @@
 #include "table/Hover.h"
 #include "table/Input.h"
 #include "table/Keys.h"
+#include "table/Pictures.h"
 #include "table/WindowFrame.h"
 
 namespace pexadu {
@@ -69,6 +70,9 @@ void ComposeClient(Client& client)
     ConnectItemBridge(client);
     ConnectPluginToTable(client);
     InstallMainLoop(client);
+    // The program ends through ProgramEnd, mostly at once and without destructors: the picture
+    // folder goes there.
+    client.sys.programEnd.setEndHook([](void* c) noexcept { RemoveTempGifFolder(*static_cast<Client*>(c)); }, &client);
 }
 
 }  // namespace pexadu

@@ -13,6 +13,8 @@ namespace pexadu {
 
 struct Client : Core {
     explicit Client(Services& services) : Core(services) {}
+    // The end hook the composition set reaches into this client.
+    ~Client() { sys.programEnd.setEndHook(nullptr, nullptr); }
 
     TableState table;
     GameState game;

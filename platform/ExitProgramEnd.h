@@ -1,4 +1,4 @@
-// Ending the process at once, with an exit code per reason.
+// Ending the process at once, with an exit code per reason, after the end hook.
 #pragma once
 
 #include "platform/ProgramEnd.h"

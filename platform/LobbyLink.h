@@ -27,7 +27,8 @@ public:
     virtual ~LobbyLink() = default;
 
     // Makes a window of this caption reachable; its messages reach the handler from the loop.
-    // Returns false when the endpoint cannot be made (or its folder is not private to the user).
+    // Returns false when a running window has that caption (it keeps it, and its messages), or
+    // when the endpoint cannot be made (or its folder is not private to the user).
     virtual bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) = 0;
     virtual void unregisterWindow() = 0;
 

@@ -22,9 +22,31 @@ enum class EndReason : int {
 
 class ProgramEnd {
 public:
+    // What the program undoes however it ends (its picture folder): set once where the client
+    // is composed, run at every end just before it. It runs where nothing may fail, so it cannot
+    // throw, and it does no more than a few system calls.
+    using EndHook = void (*)(void* context) noexcept;
+
     virtual ~ProgramEnd() = default;
     // `why` is logged; it must never carry the launch line, a ticket, a password or a token.
     [[noreturn]] virtual void endProgram(EndReason reason, const std::string& why) = 0;
+
+    // None (nullptr) takes the hook away.
+    void setEndHook(EndHook hook, void* context)
+    {
+        hook_ = hook;
+        context_ = context;
+    }
+
+protected:
+    void runEndHook() noexcept
+    {
+        if (hook_) hook_(context_);
+    }
+
+private:
+    EndHook hook_ = nullptr;
+    void* context_ = nullptr;
 };
 
 // What the test implementation throws in place of ending the process.

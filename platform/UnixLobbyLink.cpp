@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -40,19 +41,66 @@ int NewSocket()
     return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
 
-int BindTo(const std::filesystem::path& path)
+int BindTo(const sockaddr_un& address)
 {
-    sockaddr_un address;
-    if (!FillAddress(path, address)) return -1;
     const int fd = NewSocket();
     if (fd < 0) return -1;
-    ::unlink(address.sun_path);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
     ::chmod(address.sun_path, 0600);
     return fd;
+}
+
+// The folder's lock, held while it lives: a registration's look at a name and its bind, and an
+// unregistration's look and unlink, run one at a time across every process of the user, so that
+// two of them never both take a stale endpoint for theirs to replace.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (fd_ < 0) return;
+        int locked;
+        do {
+            locked = ::flock(fd_, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0) ::close(fd_);  // and the lock with it
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+enum class Holder {
+    Nobody,   // no endpoint of that name
+    Live,     // a window is bound to it
+    Stale,    // left by a process that died: nobody is bound to it
+    Unknown,  // cannot tell; left alone
+};
+
+Holder HolderOf(const sockaddr_un& address)
+{
+    struct stat info;
+    if (::lstat(address.sun_path, &info) != 0) return errno == ENOENT ? Holder::Nobody : Holder::Unknown;
+    const int fd = NewSocket();
+    if (fd < 0) return Holder::Unknown;
+    const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    if (connected == 0) return Holder::Live;
+    return error == ECONNREFUSED ? Holder::Stale : Holder::Unknown;
 }
 
 }  // namespace
@@ -103,9 +151,37 @@ bool UnixLobbyLink::registerWindow(const std::string& caption, std::function<voi
 {
     unregisterWindow();
     if (!folderUsable_) return false;
-    endpoint_ = folder_ / EndpointName(caption);
-    fd_ = BindTo(endpoint_);
-    if (fd_ < 0) return false;
+    const auto endpoint = folder_ / EndpointName(caption);
+    sockaddr_un address;
+    if (!FillAddress(endpoint, address)) return false;
+    {
+        const FolderLock lock(folder_);
+        if (!lock.held()) return false;
+        switch (HolderOf(address)) {
+        case Holder::Live:
+            // Taking the name over would take that window's messages: a second lobby of the same
+            // caption would make the first one's table leave.
+            std::fprintf(stderr, "lobby link: a window of that caption is running; not taken over\n");
+            return false;
+        case Holder::Unknown:
+            return false;
+        case Holder::Stale:
+            if (::unlink(address.sun_path) != 0) return false;
+            break;
+        case Holder::Nobody:
+            break;
+        }
+        fd_ = BindTo(address);
+        if (fd_ < 0) return false;
+        struct stat info;
+        if (::lstat(address.sun_path, &info) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        endpoint_ = endpoint;
+        endpointId_ = {info.st_dev, info.st_ino};
+    }
     handler_ = std::move(handler);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { receiveAll(false); });
@@ -116,9 +192,15 @@ void UnixLobbyLink::unregisterWindow()
 {
     notifier_.reset();
     if (fd_ >= 0) {
+        // The name is removed only while it is still this window's: one that took it over after
+        // ours was removed (a stale reclaim, or by hand) keeps it.
+        const FolderLock lock(folder_);
+        struct stat info;
+        if (lock.held() && ::lstat(endpoint_.c_str(), &info) == 0 && info.st_dev == endpointId_.first &&
+            info.st_ino == endpointId_.second)
+            ::unlink(endpoint_.c_str());
         ::close(fd_);
         fd_ = -1;
-        ::unlink(endpoint_.c_str());
     }
     handler_ = nullptr;
     held_.clear();
@@ -197,7 +279,10 @@ bool UnixLobbyLink::deliver(const std::string& caption, const WindowMessage& mes
     }
 
     const auto replyPath = folder_ / ("r-" + std::to_string(::getpid()) + "-" + std::to_string(++replyCounter_));
-    const int fd = BindTo(replyPath);
+    sockaddr_un reply;
+    if (!FillAddress(replyPath, reply)) return false;
+    ::unlink(reply.sun_path);  // a leftover of a process of the same number that died
+    const int fd = BindTo(reply);
     if (fd < 0) return false;
     bool answered = false;
     if (::sendto(fd, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&target), sizeof target) ==

@@ -1,7 +1,8 @@
 // Window messages over Unix datagram sockets, one endpoint per window in a folder private to
 // the user ($XDG_RUNTIME_DIR/pexadu, else /tmp/pexadu-<uid>, mode 0700). An endpoint is named by a
 // hash of its window's caption in lower case, so captions compare without letter case as window
-// titles do.
+// titles do. A name a live window holds is never taken over; one left by a process that died (no
+// socket bound to it) is reclaimed.
 //
 // A datagram is four 32-bit numbers in host order: the kind (post, send, or the answer to a send),
 // then the message's msg, wParam and lParam. A send comes from a socket bound for the purpose,
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
+#include <utility>
 
 #include "platform/LobbyLink.h"
 
@@ -50,6 +53,7 @@ private:
     bool folderUsable_ = false;
     int fd_ = -1;
     std::filesystem::path endpoint_;
+    std::pair<dev_t, ino_t> endpointId_{};  // the endpoint's file as bound, to know it is still ours
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void(const WindowMessage&)> handler_;
     std::deque<WindowMessage> held_;  // posted to us while a send waited

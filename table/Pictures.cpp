@@ -22,8 +22,9 @@ constexpr std::int16_t kTempGifNumberMax = 1000;
 
 TempGifFolder* Folder(Client& client)
 {
-    if (!client.table.tempGifFolder) client.table.tempGifFolder = TempGifFolder::create();
-    return client.table.tempGifFolder.get();
+    auto& folder = client.table.tempGifFolder;
+    if (!folder || folder->removed()) folder = TempGifFolder::create();
+    return folder.get();
 }
 
 std::optional<QByteArray> ReadResource(Client& client, std::int16_t number, const QString& type)
@@ -160,6 +161,11 @@ QString TempGifFile(Client& client)
     TempGifFolder* folder = Folder(client);
     if (!folder) return {};
     return QString::fromStdString(folder->path()) + QStringLiteral("/%1.gif").arg(client.table.TempGifNumber);
+}
+
+void RemoveTempGifFolder(Client& client) noexcept
+{
+    if (TempGifFolder* folder = client.table.tempGifFolder.get()) folder->remove();
 }
 
 bool ExtractResourceToFile(Client& client, std::int16_t number, const QString& type, const QString& path)

@@ -28,6 +28,10 @@ void InitResourceTables(Client& client);
 // empty when no such folder can be made.
 QString TempGifFile(Client& client);
 
+// Removes the private picture folder, for the program's end (see ProgramEnd::EndHook); a later
+// picture makes a new one.
+void RemoveTempGifFolder(Client& client) noexcept;
+
 // Writes the resource's bytes to path, which must name a file of the private picture folder.
 // False on any failure, reported to nobody.
 bool ExtractResourceToFile(Client& client, std::int16_t number, const QString& type, const QString& path);

@@ -13,6 +13,10 @@
 namespace pexadu {
 namespace {
 
+// How many times the folder is listed while it is emptied: a listing read while its entries go
+// may pass over some, which the next listing finds; a listing that removes nothing is the last.
+constexpr int kRemovePasses = 4;
+
 bool UsableBase(const char* dir)
 {
     if (!dir || dir[0] != '/') return false;
@@ -79,28 +83,38 @@ std::shared_ptr<TempGifFolder> TempGifFolder::create()
 
 TempGifFolder::~TempGifFolder()
 {
+    remove();
+}
+
+void TempGifFolder::remove() noexcept
+{
+    if (dirFd_ < 0) return;
     // Only leftovers of failed writes can be here; each load deletes its own file at once.
-    const int fd = dup(dirFd_);
-    if (fd >= 0) {
-        if (DIR* dir = fdopendir(fd)) {
-            std::vector<std::string> names;
-            while (dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") names.push_back(name);
+    alignas(dirent64) char buffer[4096];
+    for (int pass = 0; pass < kRemovePasses; ++pass) {
+        if (lseek(dirFd_, 0, SEEK_SET) != 0) break;
+        bool removedOne = false;
+        ssize_t got;
+        while ((got = getdents64(dirFd_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                if (entry->d_reclen == 0 || entry->d_reclen > got - at) break;
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+                if (unlinkat(dirFd_, name, 0) == 0) removedOne = true;
             }
-            for (const auto& name : names) unlinkat(dirFd_, name.c_str(), 0);
-            closedir(dir);
-        } else {
-            close(fd);
         }
+        if (!removedOne) break;
     }
     close(dirFd_);
+    dirFd_ = -1;
     rmdir(path_.c_str());
 }
 
 bool TempGifFolder::writeFile(const std::string& name, const QByteArray& bytes)
 {
-    if (!PlainName(name)) return false;
+    if (removed() || !PlainName(name)) return false;
     if (unlinkat(dirFd_, name.c_str(), 0) != 0 && errno != ENOENT) return false;
     const int fd = openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -111,7 +125,7 @@ bool TempGifFolder::writeFile(const std::string& name, const QByteArray& bytes)
 
 std::optional<QByteArray> TempGifFolder::passThrough(const std::string& name, const char* data, qsizetype size)
 {
-    if (!PlainName(name) || size < 0 || size > kMaxFileBytes) return std::nullopt;
+    if (removed() || !PlainName(name) || size < 0 || size > kMaxFileBytes) return std::nullopt;
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = openat(dirFd_, name.c_str(), flags, 0600);
     // A leftover of a failed earlier use (or anything planted under the name) goes first.

@@ -1,7 +1,8 @@
 // The folder where a picture passes through its temporary file: private to this process (mode
 // 0700, made fresh under $XDG_RUNTIME_DIR or else the temp folder), so that no other user can
 // read, swap or pre-plant a file there. Files are created exclusively, relative to the folder's
-// own descriptor, and never through a link. The folder goes when the table's state does.
+// own descriptor, and never through a link. The folder goes when the table's state does, or
+// earlier by remove(), which the program's end calls: the process ends without destructors.
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +21,12 @@ public:
     TempGifFolder& operator=(const TempGifFolder&) = delete;
 
     const std::string& path() const { return path_; }
+
+    // Removes the folder and what failed writes left in it, by a few system calls on a buffer of
+    // its own: it allocates nothing and cannot throw, so the program's end can call it. Nothing
+    // can be written afterwards.
+    void remove() noexcept;
+    bool removed() const { return dirFd_ < 0; }
 
     // Writes bytes as a new file of that name, replacing a leftover of a failed earlier use.
     bool writeFile(const std::string& name, const QByteArray& bytes);

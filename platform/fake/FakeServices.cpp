@@ -63,6 +63,7 @@ std::string MemoryLobbyLink::Key(const std::string& caption)
 
 bool MemoryLobbyLink::registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler)
 {
+    if (windows_.count(Key(caption)) > 0) return false;
     ourCaption_ = caption;
     handler_ = std::move(handler);
     return true;

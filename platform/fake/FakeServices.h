@@ -60,7 +60,11 @@ public:
 
 class ThrowingProgramEnd : public ProgramEnd {
 public:
-    [[noreturn]] void endProgram(EndReason reason, const std::string& why) override { throw ProgramEnded(reason, why); }
+    [[noreturn]] void endProgram(EndReason reason, const std::string& why) override
+    {
+        runEndHook();
+        throw ProgramEnded(reason, why);
+    }
 };
 
 // Windows by caption, in memory. Captions compare without letter case, as UnixLobbyLink's do.

@@ -1,8 +1,9 @@
 // The table window on a real X display (Xvfb at 1280 x 1024) with real input from xdotool, all
 // on 127.0.0.1: the lobby's stand-in starts the client against the development server, whose
 // own time-out limit is off, so that only the player's keys send the client away. The painted
-// frame, F1 on the table, the frame's minimise picture, Esc with the exit dialog's OK, and the
-// information card and the details board under the pointer; screenshots are kept in the build.
+// frame, F1 on the table, the frame's minimise picture, Esc with the exit dialog's OK, the
+// information card and the details board under the pointer, and the window closed as a window
+// manager closes it; screenshots are kept in the build.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -72,6 +73,7 @@ constexpr int kTableY = 20 + 250;
 struct Table {
     Desktop desktop;
     QTemporaryDir runtime;
+    QTemporaryDir tmp;
     QTemporaryDir programDir;
     std::unique_ptr<ProcessPeer> server;
     std::unique_ptr<ProcessPeer> lobby;
@@ -97,6 +99,7 @@ struct Table {
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("TMPDIR", tmp.path());
         env.insert("DISPLAY", desktop.display());
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("PEXADU_DIALOGS", "log");
@@ -291,6 +294,25 @@ TEST(Desktop, EscThenTheExitDialogsOkLeavesTheTableAndRestoresTheLobby)
     t.click(dialogLeft + 56 + 30, dialogTop + 112 + 15);
     ASSERT_TRUE(t.server->waitForLine("left " + t.seat, kLimit)) << t.dumps();
     EXPECT_TRUE(t.lobby->waitForLine("0x112 0xf120", kLimit)) << t.dumps();
+}
+
+TEST(Desktop, TheWindowClosedAsAWindowManagerClosesItEndsTheClientInOrderWithNoPictureFolderLeft)
+{
+    Table t;
+    t.start({"--start-seconds", "3600"});
+    if (::testing::Test::HasFatalFailure()) return;
+    t.desktop.run(BuildPath("tests/e2e/close_window"), {t.window});
+    // The orderly shutdown's end, and then the stand-in's, which ends with its client.
+    ASSERT_TRUE(t.lobby->waitForErrorLine("pexadu: ending (0): the table window was closed", kLimit)) << t.dumps();
+    ASSERT_TRUE(t.lobby->waitForExit(kLimit)) << t.dumps();
+    // The sound library's "pulse" is made in a runtime folder that has none yet, as this fresh one.
+    const auto entries = [](const QTemporaryDir& folder) {
+        QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("pulse"));
+        return names.join(u' ').toStdString();
+    };
+    EXPECT_EQ(entries(t.runtime), "pexadu");
+    EXPECT_EQ(entries(t.tmp), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <poll.h>
@@ -110,6 +111,34 @@ TEST(MainRoad, SecondClientIsRefused)
     // The refusal came from the first client's lock: it is still there.
     EXPECT_TRUE(lobby.running());
     EXPECT_TRUE(lobby.seen().filter(QStringLiteral("exit")).isEmpty()) << lobby.seen().join('\n').toStdString();
+}
+
+// What a folder holds, by name, but for the sound library's folder: libpulse makes "pulse" in a
+// runtime folder that has none yet, as this fresh one has not.
+std::string Entries(const QString& folder)
+{
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.removeAll(QStringLiteral("pulse"));
+    return entries.join(u' ').toStdString();
+}
+
+TEST(MainRoad, AClientEndedAtOnceByTheLobbyWindowsAbsenceLeavesNoPictureFolderBehind)
+{
+    Sandbox sandbox;
+    QTemporaryDir tmp;
+    sandbox.environment.insert("TMPDIR", tmp.path());
+    QString port;
+    auto server = StartDevServer(sandbox, port);
+    ASSERT_TRUE(server);
+    // No lobby window at all: a blank caption asks for none at start-up; afterwards the client
+    // looks for "Varlo山庄", and the full table's restore, which minimises it, finds none.
+    ProcessPeer client(Client(), {PlayingLine(port, QString())}, sandbox.environment);
+    ASSERT_TRUE(server->waitForLine("frame 18", kStartLimit));
+    const auto code = client.waitForExit(kStartLimit);
+    ASSERT_TRUE(code) << Dump(client).toStdString();
+    EXPECT_EQ(*code, 4) << Dump(client).toStdString();  // the lobby window is gone
+    EXPECT_EQ(Entries(sandbox.runtime.path()), "pexadu");
+    EXPECT_EQ(Entries(tmp.path()), "");
 }
 
 TEST(MainRoad, EmptyLaunchLineIsRefused)

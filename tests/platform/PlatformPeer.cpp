@@ -11,6 +11,11 @@
 //       message prints "got 0xNN" and handles it: 0x500 takes 300 ms and prints "handled 0x500"
 //       before it returns; 0x501
 //       posts 0x503 and then sends 0x502 to CALLER before it returns. Ends when stdin closes.
+//       Prints "cannot register" and ends when the window cannot be registered.
+//   platform_peer race FOLDER CAPTION
+//       prints "waiting", and once a line reaches stdin registers a window CAPTION on the lobby
+//       link in FOLDER and prints "registered" or "refused"; then prints "got 0xNN" for each
+//       message. Ends when stdin closes.
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
@@ -89,6 +94,19 @@ int main(int argc, char** argv)
         Say("ready");
         return RunUntilStdinCloses();
     }
-    std::fprintf(stderr, "usage: platform_peer lock FOLDER | end REASON | window FOLDER CAPTION CALLER\n");
+    if (argc == 4 && std::strcmp(argv[1], "race") == 0) {
+        pexadu::UnixLobbyLink link{std::filesystem::path(argv[2])};
+        Say("waiting");
+        char go[16];
+        if (!std::fgets(go, sizeof go, stdin)) return 1;
+        const bool registered = link.registerWindow(argv[3], [](const pexadu::WindowMessage& m) {
+            std::printf("got 0x%x\n", m.msg);
+            std::fflush(stdout);
+        });
+        Say(registered ? "registered" : "refused");
+        return RunUntilStdinCloses();
+    }
+    std::fprintf(stderr,
+                 "usage: platform_peer lock FOLDER | end REASON | window FOLDER CAPTION CALLER | race FOLDER CAPTION\n");
     return 2;
 }

@@ -9,9 +9,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "core/Waits.h"
 #include "platform/FlockSingleInstance.h"
@@ -364,6 +368,146 @@ TEST_F(LobbyLinkPair, ASendOrPostToAWindowThatIsGoneFails)
     EXPECT_FALSE(link.windowExists("lobby"));
     EXPECT_FALSE(link.send("lobby", {0x500, 0, 0}));
     EXPECT_FALSE(link.post("lobby", {0x16, 0, 0}));
+}
+
+// ---- one window per name -----------------------------------------------------------------------
+
+// What a process that died leaves of its window: the endpoint's file, with no socket bound to it.
+void LeaveStaleEndpoint(const std::filesystem::path& folder, const std::string& caption)
+{
+    const std::string path = (folder / UnixLobbyLink::EndpointName(caption)).string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+}
+
+struct OneFolder : RealLoop {
+    QTemporaryDir runtime;
+    std::filesystem::path folder = runtime.path().toStdString() + "/pexadu";
+    UnixLobbyLink sender{folder};
+    // A handler that keeps the numbers of what reaches its window.
+    static std::function<void(const WindowMessage&)> Into(std::vector<std::uint32_t>& got)
+    {
+        return [&got](const WindowMessage& m) { got.push_back(m.msg); };
+    }
+};
+
+TEST_F(OneFolder, ANameALiveWindowHoldsIsRefusedAndTheHolderKeepsItsMessages)
+{
+    UnixLobbyLink first{folder}, second{folder};
+    std::vector<std::uint32_t> firstGot, secondGot;
+    ASSERT_TRUE(first.registerWindow("Lobby", Into(firstGot)));
+    EXPECT_FALSE(second.registerWindow("LOBBY", Into(secondGot)));
+    second.unregisterWindow();  // takes nothing of the first's with it
+
+    EXPECT_TRUE(sender.post("lobby", {0x16, 0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return !firstGot.empty(); }));
+    EXPECT_EQ(firstGot, std::vector<std::uint32_t>{0x16});
+    EXPECT_TRUE(secondGot.empty());
+}
+
+TEST_F(OneFolder, AStaleEndpointIsReclaimed)
+{
+    LeaveStaleEndpoint(folder, "lobby");
+    if (HasFatalFailure()) return;
+    UnixLobbyLink link{folder};
+    std::vector<std::uint32_t> got;
+    ASSERT_TRUE(link.registerWindow("Lobby", Into(got)));
+    EXPECT_TRUE(sender.post("lobby", {0x303, 0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, std::vector<std::uint32_t>{0x303});
+}
+
+TEST_F(OneFolder, AWindowRemovesOnlyAnEndpointThatIsStillItsOwn)
+{
+    UnixLobbyLink first{folder}, second{folder};
+    std::vector<std::uint32_t> firstGot, secondGot;
+    ASSERT_TRUE(first.registerWindow("table", Into(firstGot)));
+    // The first one's endpoint removed by hand, and the name taken by another window.
+    ASSERT_TRUE(std::filesystem::remove(folder / UnixLobbyLink::EndpointName("table")));
+    ASSERT_TRUE(second.registerWindow("table", Into(secondGot)));
+
+    first.unregisterWindow();
+    EXPECT_TRUE(sender.post("table", {0x400, 0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return !secondGot.empty(); }));
+    EXPECT_EQ(secondGot, std::vector<std::uint32_t>{0x400});
+    EXPECT_TRUE(firstGot.empty());
+}
+
+TEST_F(OneFolder, AnEndpointLeftByAKilledProcessIsReclaimed)
+{
+    {
+        Peer killed(kPeer, {"window", QString::fromStdString(folder.string()), "Lobby", "table"});
+        ASSERT_TRUE(killed.waitFor(*this, "ready\n"));
+        killed.process.kill();
+        ASSERT_TRUE(HasEnded(killed.process));
+    }
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder / UnixLobbyLink::EndpointName("lobby"))));
+    UnixLobbyLink link{folder};
+    std::vector<std::uint32_t> got;
+    ASSERT_TRUE(link.registerWindow("lobby", Into(got)));
+    EXPECT_TRUE(sender.post("LOBBY", {0x465, 0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(got, std::vector<std::uint32_t>{0x465});
+}
+
+TEST_F(OneFolder, OfProcessesRegisteringOneNameAtOnceExactlyOneGetsItAndHearsItsMessages)
+{
+    // A fresh name, then a name that a dead window left behind: two processes that both found the
+    // leftover stale must not both replace it.
+    const struct {
+        const char* caption;
+        bool stale;
+    } rounds[] = {{"fresh", false}, {"stale", true}};
+    constexpr int kRacers = 4;
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.caption);
+        if (round.stale) LeaveStaleEndpoint(folder, round.caption);
+        if (HasFatalFailure()) return;
+        std::vector<std::unique_ptr<Peer>> racers;
+        for (int i = 0; i < kRacers; ++i)
+            racers.push_back(std::make_unique<Peer>(
+                kPeer, QStringList{"race", QString::fromStdString(folder.string()), round.caption}));
+        for (auto& racer : racers) ASSERT_TRUE(racer->waitFor(*this, "waiting\n"));
+        for (auto& racer : racers) racer->process.write("go\n");
+        int registered = 0;
+        Peer* winner = nullptr;
+        for (auto& racer : racers) {
+            ASSERT_TRUE(pumpUntil([&] {
+                racer->process.waitForReadyRead(kPollMs);
+                racer->printed += racer->process.readAllStandardOutput();
+                return racer->printed.contains("registered\n") || racer->printed.contains("refused\n");
+            }));
+            if (racer->printed.contains("registered\n")) {
+                ++registered;
+                winner = racer.get();
+            }
+        }
+        ASSERT_EQ(registered, 1);
+        EXPECT_TRUE(sender.post(round.caption, {0x467, 0, 0}));
+        EXPECT_TRUE(winner->waitFor(*this, "got 0x467\n"));
+    }
+}
+
+TEST_F(LobbyLinkPair, AnotherProcessIsRefusedANameThisOneHoldsAndTheOtherWay)
+{
+    Peer second(kPeer, {"window", QString::fromStdString(folder.string()), "TABLE", "lobby"});
+    ASSERT_TRUE(second.waitFor(*this, "cannot register\n"));
+    UnixLobbyLink third{folder};
+    EXPECT_FALSE(third.registerWindow("lobby", [](const WindowMessage&) {}));
+
+    // Both holders keep their messages.
+    EXPECT_TRUE(link.post("lobby", {0x16, 0, 0}));
+    ASSERT_TRUE(peer->waitFor(*this, "got 0x16\n"));
+    EXPECT_TRUE(third.post("table", {0x303, 0, 0}));
+    ASSERT_TRUE(pumpUntil([&] { return !ours.empty(); }));
+    EXPECT_EQ(ours, std::vector<std::uint32_t>{0x303});
 }
 
 TEST(LobbyLinkFolder, AFolderOthersCanEnterIsRefused)

@@ -364,6 +364,28 @@ TEST_F(PrivateFolder, IsMadeWithMode0700UnderTheRuntimeFolderAndGoesWithTheState
     EXPECT_NE(lstat(folder.c_str(), &gone), 0);
 }
 
+TEST_F(PrivateFolder, RemovedAtTheEndWithMoreLeftoversThanOneListingHoldsAndMadeAnewForTheNextPicture)
+{
+    TableClient t;
+    ASSERT_FALSE(TempGifFile(t.client).isEmpty());
+    TempGifFolder& folder = *t.client.table.tempGifFolder;
+    const std::string path = folder.path();
+    // Leftovers of failed writes, more than one 4 KiB listing of names holds.
+    for (int n = 0; n < 300; ++n) ASSERT_TRUE(folder.writeFile(std::to_string(n) + ".gif", QByteArray("GIF89a")));
+
+    RemoveTempGifFolder(t.client);
+    struct stat gone {};
+    EXPECT_NE(lstat(path.c_str(), &gone), 0);
+    EXPECT_FALSE(folder.writeFile("1.gif", QByteArray("GIF89a")));
+    RemoveTempGifFolder(t.client);  // a second end finds nothing to do
+
+    Control image;
+    EXPECT_TRUE(LoadGifIntoImage(t.client, image, 280));
+    const std::string fresh = t.client.table.tempGifFolder->path();
+    EXPECT_TRUE(QDir(QString::fromStdString(fresh)).exists());
+    EXPECT_TRUE(QDir(QString::fromStdString(fresh)).isEmpty());
+}
+
 TEST_F(PrivateFolder, APlantedLinkIsNeverFollowed)
 {
     TableClient t;
