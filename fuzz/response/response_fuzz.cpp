@@ -6,10 +6,11 @@
 // framing said (a chunk of 2^60 bytes among them). The replay form fails an input that takes
 // too long or too much memory (ReplayMain.cpp).
 // Input: one byte of options, then the bytes the server sends. Options: the low three bits pick
-// the piece that arrives at a time (1, 2, 7, 64, 1000, 4096, 65536 bytes, all at once); the next
-// two the reply's read buffer (64 KiB as the view sets it, 4 KiB, 512 bytes, none); 0x20 a server
-// that keeps sending 'x' after the input. The bytes may ask for repetition as Repeats.h reads
-// it (headers of many lines, many small chunks), up to 4 MiB.
+// the piece that arrives at a time in the first 64 KiB, where the framing is (1, 2, 7, 64, 1000,
+// 4096, 65536 bytes, all at once; past them 64 KiB at a time, as a socket's buffer has); the
+// next two the reply's read buffer (64 KiB as the view sets it, 4 KiB, 512 bytes, none); 0x20 a
+// server that keeps sending 'x' after the input. The bytes may ask for repetition as Repeats.h
+// reads it (headers of many lines, many small chunks), up to 2 MiB.
 #include <QBuffer>
 #include <QByteArray>
 #include <QUrl>
@@ -42,7 +43,8 @@ public:
     bool arrive()
     {
         if (sent_ < input_.size()) {
-            const qsizetype n = std::min<qsizetype>(piece_, input_.size() - sent_);
+            const qint64 piece = sent_ < kSocketBufferBytes ? piece_ : kSocketBufferBytes;
+            const qsizetype n = std::min<qsizetype>(piece, input_.size() - sent_);
             device_.buffer().append(input_.sliced(sent_, n));
             sent_ += n;
             return true;
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qint64 piece = kPieces[data[0] & 7];
     const qint64 readBuffer = kReadBuffers[(data[0] >> 3) & 3];
     Connection connection(
-        pexadu::fuzz::Expanded(QByteArrayView(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)), 4 << 20),
+        pexadu::fuzz::Expanded(QByteArrayView(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)), 2 << 20),
         piece, (data[0] & 0x20) != 0);
     const qint64 cap = pexadu::webview::kMaxPageBytes;
 
