@@ -8,9 +8,10 @@
 // (a corpus that went missing must not pass as a clean run), and when an input costs too much:
 //
 // - more than S seconds of the process's CPU time (default 10). CPU time, not wall time, so that
-//   a busy machine does not fail an input; no input of the kept corpora takes more than 0.7 s of
-//   it under AddressSanitizer, while the costly shapes known so far (a cell padded by forty
-//   million pixels, a parse whose work grows with the square of the page) take minutes.
+//   a busy machine does not fail an input; no input of the kept corpora takes more than about a
+//   second of it under AddressSanitizer, even with every core of the machine busy, while the
+//   costly shapes known so far (a cell padded by forty million pixels, a parse whose work grows
+//   with the square of the page) take minutes.
 // - a peak resident size more than M MiB above the one before the first input (default 512).
 //   The peak, so that a spike between two looks is seen too. Well above what an ordinary input
 //   keeps (a page's working set, fonts loaded once, AddressSanitizer's quarantine of freed
