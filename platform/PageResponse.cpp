@@ -14,6 +14,12 @@ constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 constexpr qint64 kMaxLineBytes = 8 * 1024;
 // 1xx answers skipped before the real one.
 constexpr int kMaxInterimAnswers = 8;
+// The chunk-size lines and the line ends after the chunks' data, all of an answer's together. A
+// server that sends chunks of one byte (or long extensions) has the reply read six bytes or more
+// for each byte of body: the view's cap on the body then never comes, and the window's thread
+// parses framing for as long as the fetch may run. A page's body stops at 1 MiB; its framing
+// may take as much again.
+constexpr qint64 kMaxFramingBytes = 1024 * 1024;
 
 // A chunk's size: hexadecimal digits, then extensions after ';' (ignored). -1 when it is none.
 qint64 ChunkSize(const QByteArray& line)
@@ -87,6 +93,11 @@ bool PageResponse::readLine(QIODevice& in, bool& complete)
         headerBytes_ += n;
         if (line_.size() > kMaxLineBytes || headerBytes_ > kMaxHeaderBytes) {
             fail("Header too long");
+            return false;
+        }
+        if (stage_ == Stage::ChunkSize || stage_ == Stage::ChunkEnd) framingBytes_ += n;
+        if (framingBytes_ > kMaxFramingBytes) {
+            fail("Chunk framing too long");
             return false;
         }
         if (line_.endsWith('\n')) {
@@ -194,6 +205,7 @@ bool PageResponse::frameBody()
 {
     total_ = -1;
     received_ = 0;
+    framingBytes_ = 0;
     if (status_ == 204 || status_ == 304) {
         stage_ = Stage::Done;
     } else if (!transferEncoding_.isEmpty()) {

@@ -2,7 +2,8 @@
 // that the page views' reply (PageFetcher.h) and a fuzz target feed it alike: a status line and
 // headers of at most 64 KiB together (a line of at most 8 KiB); up to eight 1xx answers skipped;
 // then the body as the headers frame it: a length, chunks (any size, counted in 64 bits, their
-// trailers bounded as the headers are) or everything up to the close. It takes body bytes from
+// framing at most 1 MiB in all, their trailers bounded as the headers are) or everything up to
+// the close. It takes body bytes from
 // the device only while its caller's body has room, so what a server sends beyond that stays
 // in the device, and TCP holds the server back.
 #pragma once
@@ -83,6 +84,7 @@ private:
     QByteArray contentLength_;
     QByteArray location_;
     QString failure_;
+    qint64 framingBytes_ = 0;
     qint64 bodyLeft_ = -1;
     qint64 chunkLeft_ = 0;
     qint64 received_ = 0;
