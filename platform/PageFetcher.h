@@ -11,12 +11,12 @@
 // little more than 128 KiB of it, whatever the framing (a length, chunks, or up to the close).
 //
 // What the reply does: HTTP/1.1 GET with "Connection: close" and no compression asked for; no
-// proxy; https with the system's certificates, any certificate error fails; a status line and
-// headers of at most 64 KiB together; 1xx answers skipped; a length, chunks (any size, counted
-// in 64 bits) or the body up to the close; redirects (301, 302, 303, 307, 308) told through
-// redirected() and followed on redirectAllowed() within the request's maximum, under the
-// user-verified policy (any other policy answers the redirect itself); the request's transfer
-// timeout; status 400 and above an error, as Qt's reply has it.
+// proxy; https with the system's certificates, any certificate error fails; the answer read as
+// PageResponse.h says (status line and headers bounded, 1xx skipped, a length, chunks or up to
+// the close); redirects (301, 302, 303, 307, 308) told through redirected() and followed on
+// redirectAllowed() within the request's maximum, under the user-verified policy (any other
+// policy answers the redirect itself); the request's transfer timeout; status 400 and above an
+// error, as Qt's reply has it.
 #pragma once
 
 #include <QNetworkAccessManager>

@@ -171,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
              QNetworkReply::ProtocolFailure, 200, ""},
         Case{"chunk-without-its-end", kOk + "Transfer-Encoding: chunked\r\n\r\n2\r\nabcd\r\n0\r\n\r\n",
              QNetworkReply::ProtocolFailure, 200, "ab"},
+        // 1 MiB of chunk framing at most: 209,715 chunks of one byte (5 bytes of framing each) pass.
+        Case{"chunk-framing-past-1-mib",
+             kOk + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray("1\r\nx\r\n").repeated(220000) + "0\r\n\r\n",
+             QNetworkReply::ProtocolFailure, 200, QByteArray(209715, 'x')},
         Case{"chunked-wins-over-a-length",
              kOk + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
              QNetworkReply::NoError, 200, "abc"},
