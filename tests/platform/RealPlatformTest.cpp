@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -285,7 +286,7 @@ TEST_F(RealLoop, TwoProcessesReachEachOtherOverTheLobbyLink)
     EXPECT_TRUE(link.post("大厅", {0x303, 0, 0}));
     EXPECT_TRUE(link.send("大厅", {0x112, 0xF120, 0}));  // returns once handled
     ASSERT_TRUE(lobby.waitFor(*this, "0x112 0xf120\n"));
-    EXPECT_TRUE(lobby.printed.startsWith("0x303\n"));
+    EXPECT_TRUE(lobby.printed.startsWith("0x303 LOBBY_MSG_CONNECTED\n"));
 
     // Captions compare without letter case: the lobby's "pexdu" is our "PEXDU".
     lobby.process.write("send 0x400\n");
@@ -322,19 +323,98 @@ struct LobbyLinkPair : RealLoop {
     }
 };
 
-TEST_F(RealLoop, TheLobbyStandInPrintsTheClientsExitCodeAndEnds)
+// How the client ends, the stand-in's last line about it, and the stand-in's status: an end of the
+// client's own or the one the stand-in's close asked for is a normal end, anything else a failure.
+struct ClientEnd {
+    const char* name;
+    const char* client;   // run with the launch line as its one argument
+    int signal;           // sent to the stand-in once its window is there; 0: none
+    const char* line;
+    int status;
+};
+
+TEST_F(RealLoop, TheLobbyStandInReportsHowTheClientEnded)
 {
     QTemporaryDir runtime;
     ::chmod(runtime.path().toUtf8().constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    Peer failing(kLobby, {"--caption", "lobby", "--client", "/bin/false", "--", "a$b$"});
-    ASSERT_TRUE(failing.waitFor(*this, "exit 1\n"));
-    EXPECT_TRUE(HasEnded(failing.process));
-    EXPECT_EQ(failing.process.exitCode(), 0);
+    const QString killsItself = runtime.path() + "/kills-itself";
+    QFile script(killsItself);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nkill -KILL $$\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const ClientEnd cases[] = {
+        {"exits with 1", "/bin/false", 0, "exit 1: the client failed\n", 1},
+        {"exits with 0", "/bin/echo", 0, "exit 0\n", 0},
+        {"is killed", "kills-itself", 0, "exit signal 9: the client was killed\n", 1},
+        {"is ended by the close on SIGTERM", "/bin/sleep", SIGTERM, "exit: ended by the lobby\n", 0},
+        {"is ended by the close on SIGHUP", "/bin/sleep", SIGHUP, "exit: ended by the lobby\n", 0},
+    };
+    UnixLobbyLink link;
+    for (const ClientEnd& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString client = std::strcmp(c.client, "kills-itself") == 0 ? killsItself : QString(c.client);
+        Peer lobby(kLobby, {"--caption", "lobby", "--client", client, "--", "100000"});
+        if (c.signal) {
+            ASSERT_TRUE(pumpUntil([&] { return link.windowExists("lobby"); }));
+            ::kill(static_cast<pid_t>(lobby.process.processId()), c.signal);
+        }
+        ASSERT_TRUE(lobby.waitFor(*this, c.line)) << lobby.printed.toStdString();
+        EXPECT_TRUE(HasEnded(lobby.process));
+        EXPECT_EQ(lobby.process.exitCode(), c.status);
+        EXPECT_FALSE(lobby.printed.contains("exit signal 15"));
+    }
     // The launch line reaches the client as its one argument (echo's output is forwarded).
     Peer echoing(kLobby, {"--caption", "lobby", "--client", "/bin/echo", "--", "a$b c$"});
     ASSERT_TRUE(echoing.waitFor(*this, "exit 0\n"));
     EXPECT_TRUE(echoing.printed.startsWith("a$b c$\n"));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(RealLoop, TheLobbyStandInNamesEachLobbyMessageAndFoldsARunIntoOneLineWithItsCount)
+{
+    QTemporaryDir runtime;
+    ::chmod(runtime.path().toUtf8().constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    UnixLobbyLink link;
+    Peer lobby(kLobby, {"--caption", "lobby", "--client", "/bin/sleep", "--", "100000"});
+    ASSERT_TRUE(pumpUntil([&] { return link.windowExists("lobby"); }));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(link.post("lobby", {0x16, 0, 0}));
+    for (std::uint32_t m : {0x303u, 0x400u, 0x465u, 0x466u, 0x467u, 0x999u}) ASSERT_TRUE(link.post("lobby", {m, 0, 0}));
+    ASSERT_TRUE(lobby.waitFor(*this, "0x999\n"));
+    EXPECT_EQ(lobby.printed.toStdString(),
+              "0x16 LOBBY_MSG_CONNECTING\n"
+              "0x16 LOBBY_MSG_CONNECTING (5 in a row)\n"
+              "0x303 LOBBY_MSG_CONNECTED\n"
+              "0x400 LOBBY_MSG_IDLE\n"
+              "0x465 LOBBY_MSG_IN_HAND\n"
+              "0x466 LOBBY_MSG_LOGIN_PENDING\n"
+              "0x467 LOBBY_MSG_DEALT\n"
+              "0x999\n");
+    lobby.process.terminate();
+    EXPECT_TRUE(HasEnded(lobby.process));
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(RealLoop, ASecondLobbyStandInRefusesACaptionALiveWindowHolds)
+{
+    QTemporaryDir runtime;
+    ::chmod(runtime.path().toUtf8().constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    UnixLobbyLink link;
+    Peer first(kLobby, {"--caption", "lobby", "--client", "/bin/sleep", "--", "100000"});
+    ASSERT_TRUE(pumpUntil([&] { return link.windowExists("lobby"); }));
+    Peer second(kLobby, {"--caption", "LOBBY", "--client", "/bin/echo", "--", "a$"});
+    ASSERT_TRUE(HasEnded(second.process));
+    EXPECT_EQ(second.process.exitCode(), 1);
+    EXPECT_EQ(second.process.readAllStandardError().toStdString(),
+              "lobby: a window named 'LOBBY' is already there; give another --caption\n");
+    // The first one's window is still its own: what reaches it, it prints.
+    ASSERT_TRUE(link.post("lobby", {0x467, 0, 0}));
+    ASSERT_TRUE(first.waitFor(*this, "0x467 LOBBY_MSG_DEALT\n"));
+    first.process.terminate();
+    EXPECT_TRUE(HasEnded(first.process));
     qunsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -1,8 +1,9 @@
 // The lobby's stand-in: registers the lobby window, starts the client with a launch line, prints
-// every message the client posts or sends to it, and sends the lobby's requests typed on stdin
-// ("post 0x16", "send 0x400", optionally followed by wParam and lParam) to the table window.
+// every message the client posts or sends to it (MessageLog.h), and sends the lobby's requests
+// typed on stdin ("post 0x16", "send 0x400", optionally followed by wParam and lParam) to the
+// table window.
 //
-// "close" on stdin, SIGINT or SIGTERM close the table as the lobby does when it goes: the lobby's
+// "close" on stdin, SIGINT, SIGTERM or SIGHUP close the table as the lobby does when it goes: the lobby's
 // leave request (0x400) first, so that the client leaves the table and returns to idle while its
 // server still listens; then, once it has answered (or after kLeaveLimitMs), the idle client,
 // which would wait for the lobby for good, is ended (SIGTERM, after kClientEndLimitMs SIGKILL)
@@ -10,6 +11,15 @@
 // --close-on-return the client's return to the lobby (a restore after the one that ends its
 // start-up: it has left the table) closes it the same way, for a run that has no lobby to go back
 // to. The client gets SIGTERM when the lobby itself goes, so no test leaves a client behind.
+//
+// The client runs in a process group of its own: a Ctrl-C or a hang-up at the stand-in's terminal
+// reaches the stand-in alone, which closes the table; the client, like one started by the real
+// lobby, hears of it only from the lobby.
+//
+// The client's end is the last line: "exit 0", or "exit: ended by the lobby" for the end the close
+// asked for, both with status 0; a non-zero code or a signal is a failure ("exit 2: the client
+// failed", "exit signal 9: the client was killed"), and so is a client that did not start: the
+// stand-in's status is then 1.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -21,6 +31,7 @@
 #include <unistd.h>
 
 #include "platform/UnixLobbyLink.h"
+#include "tools/lobby/MessageLog.h"
 
 namespace {
 
@@ -57,8 +68,8 @@ Request ParseRequest(const QString& line, bool& send, pexadu::WindowMessage& mes
     return Request::Message;
 }
 
-// SIGINT and SIGTERM are blocked and read from a descriptor on the loop, so that the close runs
-// there like any other request. Called before any thread exists, which all inherit the mask. A
+// SIGINT, SIGTERM and SIGHUP are blocked and read from a descriptor on the loop, so that the
+// close runs there like any other request, once however many of them come. Called before any thread exists, which all inherit the mask. A
 // SIGINT that the stand-in was started to ignore (a shell's background job) stays ignored: a
 // Ctrl-C at the terminal is then its starter's to handle. (A blocked signal would reach the
 // descriptor even so.)
@@ -69,6 +80,7 @@ int StopSignalsDescriptor()
     struct sigaction current {};
     if (::sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
     if (::sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) return -1;
     return ::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
 }
@@ -87,7 +99,7 @@ int main(int argc, char** argv)
 {
     const int stopFd = StopSignalsDescriptor();
     if (stopFd < 0) {
-        std::fprintf(stderr, "lobby: cannot watch SIGINT and SIGTERM\n");
+        std::fprintf(stderr, "lobby: cannot watch SIGINT, SIGTERM and SIGHUP\n");
         return 1;
     }
     QCoreApplication application(argc, argv);
@@ -114,14 +126,18 @@ int main(int argc, char** argv)
     if (caption.isEmpty() || clientPath.isEmpty()) return Usage();
 
     pexadu::UnixLobbyLink link;
+    pexadu::MessageLog log(PrintLine);
     QProcess client;
     QTimer killTimer, leaveTimer;
     killTimer.setSingleShot(true);
     leaveTimer.setSingleShot(true);
     QObject::connect(&killTimer, &QTimer::timeout, [&] { client.kill(); });
+    // Set once the close has told the client to end: that end is the one asked for.
+    bool endAsked = false;
     const auto endClient = [&] {
         if (killTimer.isActive()) return;
         leaveTimer.stop();
+        endAsked = true;
         client.terminate();
         killTimer.start(kClientEndLimitMs);
     };
@@ -132,6 +148,7 @@ int main(int argc, char** argv)
     const auto close = [&] {
         if (closing) return;
         closing = true;
+        log.endRun();
         if (client.state() == QProcess::NotRunning) {
             QCoreApplication::exit(0);
             return;
@@ -147,39 +164,57 @@ int main(int argc, char** argv)
         }
     };
 
+    // Registering a caption that a live window holds would take its messages from it: another
+    // lobby's, or another run's.
+    const std::string lobbyCaption = caption.toStdString();
+    if (link.windowExists(lobbyCaption)) {
+        std::fprintf(stderr, "lobby: a window named '%s' is already there; give another --caption\n",
+                     caption.toUtf8().constData());
+        return 1;
+    }
     int restores = 0;
-    const bool registered = link.registerWindow(caption.toStdString(), [&](const pexadu::WindowMessage& m) {
+    const bool registered = link.registerWindow(lobbyCaption, [&](const pexadu::WindowMessage& m) {
+        log.received(m);
         if (m.msg == pexadu::kWmSysCommand) {
-            PrintLine(QStringLiteral("0x%1 0x%2").arg(m.msg, 0, 16).arg(m.wParam, 0, 16));
             if (m.wParam == pexadu::kScRestore && ++restores > 1 && closeOnReturn) QTimer::singleShot(0, close);
-        } else {
-            PrintLine(QStringLiteral("0x%1").arg(m.msg, 0, 16));
-            if (m.msg == kLeaveNow && leaveTimer.isActive()) QTimer::singleShot(0, endClient);
+        } else if (m.msg == kLeaveNow && leaveTimer.isActive()) {
+            QTimer::singleShot(0, endClient);
         }
     });
     if (!registered) {
-        std::fprintf(stderr, "lobby: cannot register the window\n");
+        std::fprintf(stderr, "lobby: the window '%s' cannot be registered\n", caption.toUtf8().constData());
         return 1;
     }
 
     client.setProcessChannelMode(QProcess::ForwardedChannels);
     client.setInputChannelMode(QProcess::ManagedInputChannel);
     client.setChildProcessModifier([] {
-        // The client gets the signals as any program does, and ends with the lobby.
+        // The client gets the signals as any program does, and ends with the lobby; the
+        // terminal's signals are the stand-in's (see the top of this file).
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     });
     QObject::connect(&client, &QProcess::finished, [&](int code, QProcess::ExitStatus status) {
+        log.endRun();
+        const bool asked = endAsked && status == QProcess::CrashExit && code == SIGTERM;
         // A client killed by a signal (a sanitizer's abort, say) must not pass for a clean exit.
-        PrintLine(status == QProcess::CrashExit ? QStringLiteral("exit signal %1").arg(code)
-                                                : QStringLiteral("exit %1").arg(code));
-        QCoreApplication::exit(0);
+        if (asked) {
+            PrintLine(QStringLiteral("exit: ended by the lobby"));
+        } else if (status == QProcess::CrashExit) {
+            PrintLine(QStringLiteral("exit signal %1: the client was killed").arg(code));
+        } else if (code != 0) {
+            PrintLine(QStringLiteral("exit %1: the client failed").arg(code));
+        } else {
+            PrintLine(QStringLiteral("exit 0"));
+        }
+        QCoreApplication::exit(asked || (status == QProcess::NormalExit && code == 0) ? 0 : 1);
     });
     QObject::connect(&client, &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            PrintLine(QStringLiteral("exit -1"));
+            PrintLine(QStringLiteral("exit -1: the client did not start (%1)").arg(client.errorString()));
             QCoreApplication::exit(1);
         }
     });
@@ -219,6 +254,7 @@ int main(int argc, char** argv)
                 }
                 continue;
             }
+            log.endRun();
             const bool delivered = send ? link.send(tableCaption.toStdString(), message)
                                         : link.post(tableCaption.toStdString(), message);
             if (!delivered) std::fprintf(stderr, "lobby: no window '%s'\n", tableCaption.toUtf8().constData());
