@@ -135,7 +135,10 @@ void RunStartUp(Core& client, const QString& commandLine)
 
     const std::string caption = core.launch.UseCaptions ? core.launch.WindowCaption.toStdString() : kDesignCaption;
     if (!client.sys.lobby.registerWindow(caption, [&client](const WindowMessage& m) {
-            if (client.core.LobbyMessagesRouted) LobbyWindowProc(client, m);
+            if (client.core.LobbyMessagesRouted && LobbyWindowProc(client, m)) return;
+            // What the lobby's procedure does not take keeps the window's own handling; of the
+            // messages that can come this way, only a close has one.
+            if (m.msg == kWmClose) client.core.table.closeWindow();
         })) {
         qWarning("the table window cannot receive the lobby's messages");
     }

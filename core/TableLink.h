@@ -30,6 +30,8 @@ struct TableLink {
     Seam<bool()> isNormal;
     Seam<void(const QString&)> setCaption;
     Seam<void()> focusChat;
+    // The window's own close, as the window manager closes it: the orderly shutdown, from the loop.
+    Seam<void()> closeWindow;
     // Fits the window and its table area (pixels): window rectangle, table rectangle, framed.
     Seam<void(int, int, int, int, int, int, int, int, bool)> placeWindow;
     Seam<void(float)> useReducedLayout;   // the small background, font 8, bars (scale given)
@@ -115,6 +117,7 @@ struct TableLink {
         visit("isNormal", isNormal);
         visit("setCaption", setCaption);
         visit("focusChat", focusChat);
+        visit("closeWindow", closeWindow);
         visit("placeWindow", placeWindow);
         visit("useReducedLayout", useReducedLayout);
         visit("closeAllWindows", closeAllWindows);

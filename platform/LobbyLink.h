@@ -21,6 +21,8 @@ struct WindowMessage {
 inline constexpr std::uint32_t kWmSysCommand = 0x0112;
 inline constexpr std::uint32_t kScRestore = 0xF120;
 inline constexpr std::uint32_t kScMinimize = 0xF020;
+// A window's close, as a lobby that goes asks its programs' windows to close.
+inline constexpr std::uint32_t kWmClose = 0x0010;
 
 class LobbyLink {
 public:

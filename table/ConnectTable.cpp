@@ -91,6 +91,11 @@ void ConnectTable(Client& client)
         form.Caption = caption;
         if (form.window) form.window->setWindowTitle(caption);
     };
+    t.closeWindow = [c] {
+        // Queued, as a posted close is: the message may come while the client waits on a send.
+        if (QWidget* window = Form(*c).window.get())
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    };
     t.focusChat = [c] {
         auto& form = Form(*c);
         if (form.window && form.window->chat()->isVisible() && form.window->chat()->isEnabled()) {

@@ -58,6 +58,18 @@ TEST_F(StartUpTest, DirectLineConnectsAndHandsTheDesktopToTheLobby)
     EXPECT_EQ(client.core.LoginFrame[frame::MsgNo], MsgLogin);
 }
 
+TEST_F(StartUpTest, ACloseThroughTheLinkClosesTheWindowAndNothingElseOfTheOthersDoes)
+{
+    int closes = 0;
+    client.core.table.closeWindow.replace([&] { ++closes; });
+    StartUp(client, line());
+    // A paint, a mouse move, a key, the unhandled login-pending number, a system command.
+    for (std::uint32_t msg : {0x0Fu, 0x200u, 0x100u, 0x466u, 0x112u}) fakes.lobby.deliverToOurWindow({msg, 0x10, 0x10});
+    EXPECT_EQ(closes, 0);
+    fakes.lobby.deliverToOurWindow({0x10, 0, 0});
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(StartUpTest, CaptionsFromTheLineNameTheWindow)
 {
     QString caption;

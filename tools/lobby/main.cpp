@@ -6,8 +6,9 @@
 // "close" on stdin, SIGINT, SIGTERM or SIGHUP close the table as the lobby does when it goes: the lobby's
 // leave request (0x400) first, so that the client leaves the table and returns to idle while its
 // server still listens; then, once it has answered (or after kLeaveLimitMs), the idle client,
-// which would wait for the lobby for good, is ended (SIGTERM, after kClientEndLimitMs SIGKILL)
-// and the stand-in ends with it. With
+// which would wait for the lobby for good, is asked to close its window (WM_CLOSE, as a lobby that
+// goes closes its programs' windows; after kCloseLimitMs SIGTERM, after kClientEndLimitMs more
+// SIGKILL) and the stand-in ends with it. With
 // --close-on-return the client's return to the lobby (a restore after the one that ends its
 // start-up: it has left the table) closes it the same way, for a run that has no lobby to go back
 // to. The client gets SIGTERM when the lobby itself goes, so no test leaves a client behind.
@@ -16,10 +17,10 @@
 // reaches the stand-in alone, which closes the table; the client, like one started by the real
 // lobby, hears of it only from the lobby.
 //
-// The client's end is the last line: "exit 0", or "exit: ended by the lobby" for the end the close
-// asked for, both with status 0; a non-zero code or a signal is a failure ("exit 2: the client
-// failed", "exit signal 9: the client was killed"), and so is a client that did not start: the
-// stand-in's status is then 1.
+// The client's end is the last line: "exit 0" (its window closed in order), or "exit: ended by
+// the lobby" for a client that would not close and was ended by SIGTERM, both with status 0; a
+// non-zero code or a signal is a failure ("exit 2: the client failed", "exit signal 9: the client
+// was killed"), and so is a client that did not start: the stand-in's status is then 1.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -38,8 +39,10 @@ namespace {
 // The lobby's "leave the table now": answered with the same number once the client is idle.
 constexpr std::uint32_t kLeaveNow = 0x400;
 // How long a busy client has to answer the leave request when the link's own wait for it ran
-// out, and how long the idle client then has to end on SIGTERM before it is killed.
+// out, how long the idle client has to close its window once asked, and how long a client that
+// did not then has to end on SIGTERM before it is killed.
 constexpr int kLeaveLimitMs = 15000;
+constexpr int kCloseLimitMs = 15000;
 constexpr int kClientEndLimitMs = 5000;
 
 void PrintLine(const QString& text)
@@ -128,18 +131,30 @@ int main(int argc, char** argv)
     pexadu::UnixLobbyLink link;
     pexadu::MessageLog log(PrintLine);
     QProcess client;
-    QTimer killTimer, leaveTimer;
+    QTimer killTimer, leaveTimer, closeTimer;
     killTimer.setSingleShot(true);
     leaveTimer.setSingleShot(true);
+    closeTimer.setSingleShot(true);
     QObject::connect(&killTimer, &QTimer::timeout, [&] { client.kill(); });
     // Set once the close has told the client to end: that end is the one asked for.
     bool endAsked = false;
-    const auto endClient = [&] {
+    const auto terminateClient = [&] {
         if (killTimer.isActive()) return;
-        leaveTimer.stop();
-        endAsked = true;
         client.terminate();
         killTimer.start(kClientEndLimitMs);
+    };
+    QObject::connect(&closeTimer, &QTimer::timeout, terminateClient);
+    // The idle client is asked to close its window, as a lobby that goes closes its programs'
+    // windows: it then ends in order and takes what it made with it. One that has no window to
+    // ask, or does not close it in time, gets SIGTERM.
+    const auto endClient = [&] {
+        if (endAsked) return;
+        leaveTimer.stop();
+        endAsked = true;
+        if (link.post(tableCaption.toStdString(), pexadu::WindowMessage{pexadu::kWmClose, 0, 0}))
+            closeTimer.start(kCloseLimitMs);
+        else
+            terminateClient();
     };
     QObject::connect(&leaveTimer, &QTimer::timeout, endClient);
     bool closing = false;
