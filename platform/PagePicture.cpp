@@ -54,13 +54,12 @@ PictureFormat PictureFormatOf(QByteArrayView bytes)
 QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft)
 {
     const PictureFormat format = PictureFormatOf(bytes);
-    const char* name = format == PictureFormat::Jpeg ? "jpeg" : format == PictureFormat::Png ? "png" : "gif";
     QBuffer buffer;
     buffer.setData(Walked(format, bytes, pixelsLeft));
     if (buffer.data().isEmpty()) return QImage();
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of that name: no other handler is asked whether it reads the bytes.
-    QImageReader reader(&buffer, name);
+    QImageReader reader(&buffer, format == PictureFormat::Jpeg ? "jpeg" : format == PictureFormat::Png ? "png" : "gif");
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
     // The header's size decides before anything is decoded.
