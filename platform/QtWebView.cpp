@@ -1,8 +1,6 @@
 #include "platform/QtWebView.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -17,8 +15,8 @@
 #include <memory>
 
 #include "platform/Gbk.h"
-#include "platform/JpegScans.h"
 #include "platform/PageFetcher.h"
+#include "platform/PagePicture.h"
 #include "platform/PageStyle.h"
 #include "platform/QtWebViewCleaner.h"
 
@@ -220,29 +218,8 @@ QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap, std::function<void(
 
 QImage QtWebView::decodePicture(const QByteArray& bytes)
 {
-    // A JPEG is walked before it is decoded: its scans decide the decoder's work more than its
-    // size does. A cut-off file keeps the scans it has; one whose markers cannot be walked goes.
-    const jpeg::ScanCount count = jpeg::CountScans(bytes, webview::kMaxPictureScans);
-    if (count.walk != jpeg::Walk::NotJpeg && count.walk != jpeg::Walk::Complete &&
-        count.walk != jpeg::Walk::Truncated)
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // The header's size decides before anything is decoded.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > webview::kMaxPictureSide ||
-        size.height() > webview::kMaxPictureSide)
-        return QImage();
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixels > pixelsLeft_) return QImage();
-    // A decoder that finds more than its header said stops at this many megabytes.
-    reader.setAllocationLimit(int(webview::kMaxPictureSide * webview::kMaxPictureSide * 4 / (1024 * 1024)));
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size) return QImage();
-    pixelsLeft_ -= pixels;
-    return image;
+    // The same path a fuzz target and a benchmark run (PagePicture.h).
+    return DecodePagePicture(bytes, pixelsLeft_);
 }
 
 PageBrowser* QtWebView::page()

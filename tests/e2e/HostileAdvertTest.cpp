@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "ProcessPeer.h"
+#include "support/CraftedPictures.h"
 
 namespace pexadu::e2e {
 namespace {
@@ -361,6 +362,14 @@ TEST(HostileAdvert, NoPageStopsTheTableWhileItIsTakenIn)
              return Served(served, "ad.html", html + "</body></html>");
          },
          "GET /s4.jpg 200"},
+        {"a PNG behind 128 zTXt chunks of 7.9 MB each, and the same PNG inside an ICO",
+         [](const QString& served) {
+             const QByteArray png = crafted::TextPng(64, 128);
+             Write(served + "/text.png", png);
+             Write(served + "/text.ico", crafted::InIco(png, 64));
+             return Served(served, "ad.html", "<html><body><img src=\"text.png\"><img src=\"text.ico\"></body></html>");
+         },
+         "GET /text.ico 200"},
     };
     // A page that costs the window thread no more than a plain one is answered over in a few
     // milliseconds; one that stops it for seconds is no banner.

@@ -1,0 +1,300 @@
+// A page's picture through the views' own path (DecodePagePicture): the costliest pictures we can
+// make, each beside a plain picture of the same pixel size in the same run, so that the figures
+// are ratios:
+//   Worst/<shape>   "ratio": the shape's time over the plain picture's (the goal at most 3);
+//                   "peak_kib" and "plain_peak_kib": the most memory each adds (in a child
+//                   process, against one that does nothing); "peak_to_budget": the shape's peak
+//                   over a page's whole pixel budget decoded (2,097,152 pixels of 4 bytes).
+//   Gate/<format>   what the gate costs a plain picture of 1,024 x 1,024: the walk alone over the
+//                   whole path ("walk_to_decode"), and the whole path over Qt's decoder on the
+//                   untouched file ("path_to_plain").
+// The shapes: a PNG behind zTXt chunks up to the 1 MiB a view takes (each inflating to 7.9 MB
+// if a decoder read it); a PNG of 16 bits a channel, interlaced, in the most pixels the decoder's
+// allocation limit lets through; a JPEG of the most scans the walk lets through, its last
+// repeated; a GIF behind a megabyte of comment and application extensions. Pictures are drawn
+// here with Qt and ImageMagick (convert).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+#include "platform/GifBlocks.h"
+#include "platform/JpegScans.h"
+#include "platform/PagePicture.h"
+#include "platform/PngChunks.h"
+#include "tests/support/CraftedPictures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace pexadu::crafted;
+
+constexpr qsizetype kPictureBytes = 1 << 20;
+constexpr double kBudgetKib = 2.0 * 1024 * 1024 * 4 / 1024;
+
+double MsOf(const std::function<void()>& job)
+{
+    const auto start = Clock::now();
+    job();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A field of /proc/self/status in kB.
+long StatusKib(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+// The most memory a job adds, in KiB: run in a child process that first gives back the memory
+// the allocator holds free and resets its peak resident size, so that every page the job takes
+// counts.
+long PeakKibOf(const std::function<void()>& job)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        malloc_trim(0);
+        QFile reset("/proc/self/clear_refs");
+        const bool ok = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+        reset.close();
+        const long before = StatusKib("VmRSS:");
+        job();
+        const long grown = ok ? StatusKib("VmHWM:") - before : -1;
+        (void)!write(pipeEnds[1], &grown, sizeof grown);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    long grown = -1;
+    if (child > 0 && read(pipeEnds[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+    close(pipeEnds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return grown;
+}
+
+// A banner as an advertiser draws one: a gradient, discs and words.
+QImage Drawn(int width, int height, QImage::Format format)
+{
+    QImage picture(width, height, format);
+    QPainter painter(&picture);
+    QLinearGradient ground(0, 0, width, height);
+    ground.setColorAt(0, QColor(250, 210, 40));
+    ground.setColorAt(1, QColor(230, 90, 20));
+    painter.fillRect(picture.rect(), ground);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 12; ++k) {
+        painter.setBrush(QColor(40 + k * 17, 90, 200, 120));
+        painter.drawEllipse(QPoint(width * k / 12, height / 2 + (k % 3 - 1) * height / 5), width / 10, height / 6);
+    }
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, height / 8));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextWordWrap, QString("Pexadu AD ").repeated(30));
+    return picture;
+}
+
+QByteArray File(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The picture as ImageMagick writes it with these options (after `convert input`).
+QByteArray Converted(const QImage& picture, const QStringList& options, const QString& output)
+{
+    QTemporaryDir folder;
+    const QString in = folder.path() + "/in.png";
+    picture.save(in, "PNG");
+    const QString out = folder.path() + "/" + output.section(u':', -1);
+    const QString prefix = output.contains(u':') ? output.section(u':', 0, 0) + ":" : QString();
+    QProcess convert;
+    convert.start(PEXADU_CONVERT, QStringList{in} + options + QStringList{prefix + out});
+    convert.waitForFinished(300000);
+    return File(out);
+}
+
+QByteArray PlainPng(int side) { return Encoded(Drawn(side, side, QImage::Format_ARGB32), "PNG"); }
+
+// The plain PNG behind as many zTXt chunks as fit in what a view takes.
+QByteArray TextPng()
+{
+    const QByteArray plain = PlainPng(1024);
+    const QByteArray text = TextChunk(7900 * 1000);
+    QByteArray png = PngHead(plain);
+    while (png.size() + text.size() + PngRest(plain).size() <= kPictureBytes) png += text;
+    return png + PngRest(plain);
+}
+
+// 16 bits a channel take 8 bytes a pixel decoded: the allocation limit (4 MiB) lets 724 x 724 in.
+constexpr int kDeepSide = 724;
+
+QByteArray DeepInterlacedPng()
+{
+    return Converted(Drawn(kDeepSide, kDeepSide, QImage::Format_ARGB32), {"-depth", "16", "-interlace", "PNG"},
+                     "PNG64:deep.png");
+}
+
+QByteArray Jpeg(int side, bool progressive)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(85);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(Drawn(side, side, QImage::Format_RGB32));
+    return buffer.data();
+}
+
+QByteArray ProgressiveJpeg1024();
+
+// The last scan of a JPEG with the tables defined right before it, from its first table to the
+// end of its entropy-coded data: a piece that can come again as it is.
+QByteArray LastScanWithTables(const QByteArray& jpeg)
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    qsizetype at = 2, tables = -1, piece = -1, end = -1;
+    while (at + 4 <= jpeg.size() && d[at] == 0xFF && d[at + 1] != 0xD9) {
+        const unsigned char code = d[at + 1];
+        qsizetype next = at + 2 + ((qsizetype(d[at + 2]) << 8) | d[at + 3]);
+        if (code == 0xDA) {
+            // Entropy-coded data up to the next marker that is neither stuffing nor a restart.
+            while (next + 1 < jpeg.size() &&
+                   !(d[next] == 0xFF && d[next + 1] != 0 && (d[next + 1] < 0xD0 || d[next + 1] > 0xD7)))
+                ++next;
+            piece = tables >= 0 ? tables : at;
+            end = next;
+        }
+        tables = code == 0xC4 ? (tables >= 0 ? tables : at) : -1;
+        at = next;
+    }
+    return piece < 0 ? QByteArray() : jpeg.mid(piece, end - piece);
+}
+
+// A progressive JPEG whose last scan comes again up to the most scans the walk lets through, or
+// up to the 1 MiB a view takes.
+QByteArray ScansJpeg()
+{
+    const QByteArray jpeg = ProgressiveJpeg1024();
+    const QByteArray scan = LastScanWithTables(jpeg);
+    QByteArray out = jpeg.left(jpeg.size() - 2);
+    for (int k = pexadu::jpeg::CountScans(jpeg, 1000).scans; k < 64 && out.size() + scan.size() + 2 <= kPictureBytes; ++k)
+        out += scan;
+    return out + "\xFF\xD9";
+}
+
+QByteArray PlainGif(int side) { return Converted(Drawn(side, side, QImage::Format_ARGB32), {}, "banner.gif"); }
+
+QByteArray ExtendedGif()
+{
+    const QByteArray plain = PlainGif(1024);
+    const QByteArray head = GifHead(plain);
+    QByteArray gif = head;
+    const qsizetype room = kPictureBytes - plain.size();
+    gif += GifExtension('\xFE', QByteArray(room / 2 - 16, 'c'));
+    gif += GifExtension('\xFF', "XMP DataXMP" + QByteArray(room / 2 - 64, 'x'));
+    return gif + plain.mid(head.size());
+}
+
+// The shape against the plain picture, alternately, through the views' path.
+void Worst(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)())
+{
+    const QByteArray hostile = shape();
+    const QByteArray yardstick = plain();
+    const auto decode = [](const QByteArray& bytes) {
+        qint64 left = 2 * 1024 * 1024;
+        return pexadu::DecodePagePicture(bytes, left);
+    };
+    const QImage shown = decode(hostile);
+    const QImage plainShown = decode(yardstick);
+    if (shown.size() != plainShown.size()) {
+        state.SkipWithError("the shape and the plain picture do not show alike");
+        return;
+    }
+    double hostileMs = 0, plainMs = 0;
+    for (auto _ : state) {
+        hostileMs += MsOf([&] { benchmark::DoNotOptimize(decode(hostile)); });
+        plainMs += MsOf([&] { benchmark::DoNotOptimize(decode(yardstick)); });
+    }
+    const double n = double(state.iterations());
+    const long peak = PeakKibOf([&] { benchmark::DoNotOptimize(decode(hostile)); });
+    state.counters["bytes"] = double(hostile.size());
+    state.counters["side"] = shown.width();
+    state.counters["shape_ms"] = hostileMs / n;
+    state.counters["plain_ms"] = plainMs / n;
+    state.counters["ratio"] = hostileMs / plainMs;
+    state.counters["peak_kib"] = double(peak);
+    state.counters["plain_peak_kib"] = double(PeakKibOf([&] { benchmark::DoNotOptimize(decode(yardstick)); }));
+    state.counters["peak_to_budget"] = double(peak) / kBudgetKib;
+}
+
+QByteArray PlainPng1024() { return PlainPng(1024); }
+QByteArray PlainPngDeep() { return PlainPng(kDeepSide); }
+QByteArray PlainJpeg1024() { return Jpeg(1024, false); }
+QByteArray ProgressiveJpeg1024() { return Jpeg(1024, true); }
+QByteArray PlainGif1024() { return PlainGif(1024); }
+
+// The walk alone, the whole path and Qt's decoder on the untouched file, on a plain picture.
+void Gate(benchmark::State& state, QByteArray (*plain)(), const char* format)
+{
+    const QByteArray bytes = plain();
+    const auto walk = [&] {
+        if (format == QByteArrayView("png")) return pexadu::pngwalk::KeepDrawingChunks(bytes, 1024, 1 << 21).kept.size();
+        if (format == QByteArrayView("gif")) return pexadu::gifwalk::KeepDrawingBlocks(bytes).kept.size();
+        return qsizetype(pexadu::jpeg::CountScans(bytes, 64).scans);
+    };
+    double walkMs = 0, pathMs = 0, decodeMs = 0;
+    for (auto _ : state) {
+        walkMs += MsOf([&] { benchmark::DoNotOptimize(walk()); });
+        pathMs += MsOf([&] {
+            qint64 left = 2 * 1024 * 1024;
+            benchmark::DoNotOptimize(pexadu::DecodePagePicture(bytes, left));
+        });
+        decodeMs += MsOf([&] { benchmark::DoNotOptimize(QImage::fromData(bytes, format)); });
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["walk_ms"] = walkMs / double(state.iterations());
+    state.counters["walk_to_decode"] = walkMs / decodeMs;
+    state.counters["path_to_plain"] = pathMs / decodeMs;
+}
+
+BENCHMARK_CAPTURE(Worst, PngTextChunks, TextPng, PlainPng1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, PngDeepInterlaced, DeepInterlacedPng, PlainPngDeep)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, Jpeg64Scans, ScansJpeg, PlainJpeg1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, Jpeg64ScansAgainstProgressive, ScansJpeg, ProgressiveJpeg1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, GifExtensions, ExtendedGif, PlainGif1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Gate, Png, PlainPng1024, "png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Gate, Jpeg, PlainJpeg1024, "jpeg")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Gate, Gif, PlainGif1024, "gif")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,31 @@
+// libFuzzer target for a page's picture as the page views decode it: the format gate, the walks
+// (JPEG scans, PNG chunks, GIF blocks) and Qt's own decoders, on a page's whole pixel budget. A
+// picture that decodes stays within the side limit, takes exactly its pixels from the budget,
+// keeps no text when it is a PNG or a GIF, and is refused by a budget one pixel short of it.
+// Nothing is kept from one input to the next.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/PagePicture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // The view takes no more of a picture.
+    if (size > (std::size_t(1) << 20)) return 0;
+    // Not copied: a read past the input is a read past the fuzzer's own buffer.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    constexpr qint64 kBudget = 2 * 1024 * 1024;
+    qint64 left = kBudget;
+    const QImage image = pexadu::DecodePagePicture(bytes, left);
+    if (image.isNull()) {
+        if (left != kBudget) std::abort();
+        return 0;
+    }
+    const qint64 pixels = qint64(image.width()) * image.height();
+    if (image.width() > 1024 || image.height() > 1024 || left != kBudget - pixels) std::abort();
+    if (pexadu::PictureFormatOf(bytes) != pexadu::PictureFormat::Jpeg && !image.textKeys().isEmpty()) std::abort();
+    qint64 shortBudget = pixels - 1;
+    if (!pexadu::DecodePagePicture(bytes, shortBudget).isNull() || shortBudget != pixels - 1) std::abort();
+    return 0;
+}

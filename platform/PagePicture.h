@@ -1,0 +1,21 @@
+// A page's picture, decoded as the page views decode it: the format told by its first bytes only
+// (JPEG, PNG or GIF; anything else, whatever its name or content type, shows as missing), the file
+// walked before its decoder sees it (JpegScans.h, PngChunks.h, GifBlocks.h), then decoded by that
+// format's own decoder, chosen by name and never by a guess from the content, within the side
+// limit, the page's pixel budget and an allocation limit. So a picture costs what its pixels cost.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QImage>
+
+namespace pexadu {
+
+enum class PictureFormat { None, Jpeg, Png, Gif };
+
+PictureFormat PictureFormatOf(QByteArrayView bytes);
+
+// The picture, or a null one; a decoded picture's pixels are taken from pixelsLeft.
+QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft);
+
+}  // namespace pexadu

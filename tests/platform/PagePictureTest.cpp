@@ -1,0 +1,451 @@
+// A page's picture as the page views decode it. First the gate (the first bytes tell the format),
+// the PNG chunk walk and the GIF block walk on small hand-made files whose names read like a
+// checklist; then hostile pictures through the whole path, each of which must cost no more memory
+// than its pixels (the process's peak resident size around the call, a countable bound) and
+// keep none of its text; then banners made by ImageMagick, which must decode to the same pixels as
+// Qt's own decoder gives on the untouched file.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstring>
+#include <functional>
+
+#include "platform/GifBlocks.h"
+#include "platform/PagePicture.h"
+#include "platform/PngChunks.h"
+#include "support/CraftedPictures.h"
+
+namespace pexadu {
+namespace {
+
+using namespace crafted;
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+QByteArray Repeat(const QByteArray& piece, int times)
+{
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int k = 0; k < times; ++k) out += piece;
+    return out;
+}
+
+// --- the gate --------------------------------------------------------------------------------------
+
+struct FormatCase {
+    const char* name;
+    QByteArray head;
+    PictureFormat format;
+};
+
+class FirstBytes : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FirstBytes, AloneTellTheFormat)
+{
+    EXPECT_EQ(int(PictureFormatOf(GetParam().head)), int(GetParam().format)) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, FirstBytes,
+    ::testing::Values(FormatCase{"jpeg", Hex("FFD8FFE000104A464946"), PictureFormat::Jpeg},
+                      FormatCase{"jpeg-without-a-marker-after-soi", Hex("FFD80000"), PictureFormat::None},
+                      FormatCase{"png", Hex("89504E470D0A1A0A0000000D"), PictureFormat::Png},
+                      FormatCase{"png-signature-cut-off", Hex("89504E470D0A1A"), PictureFormat::None},
+                      FormatCase{"png-signature-with-lf-for-crlf", Hex("89504E470A0A1A0A"), PictureFormat::None},
+                      FormatCase{"gif87a", QByteArray("GIF87a\1\0"), PictureFormat::Gif},
+                      FormatCase{"gif89a", QByteArray("GIF89a\1\0"), PictureFormat::Gif},
+                      FormatCase{"gif88a", QByteArray("GIF88a\1\0"), PictureFormat::None},
+                      FormatCase{"bmp", QByteArray("BM\x36\0\0\0"), PictureFormat::None},
+                      FormatCase{"ico", Hex("000001000100"), PictureFormat::None},
+                      FormatCase{"pbm", QByteArray("P1\n2 2\n"), PictureFormat::None},
+                      FormatCase{"xpm", QByteArray("/* XPM */\n"), PictureFormat::None},
+                      FormatCase{"svg", QByteArray("<svg xmlns="), PictureFormat::None},
+                      FormatCase{"tiff", Hex("49492A00"), PictureFormat::None},
+                      FormatCase{"webp", QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), PictureFormat::None},
+                      FormatCase{"empty", QByteArray(), PictureFormat::None}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
+
+// --- the PNG walk ----------------------------------------------------------------------------------
+
+const QByteArray kPngSignature = Hex("89504E470D0A1A0A");
+
+QByteArray Header(quint32 width, quint32 height)
+{
+    return PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) + Hex("0803000000"));
+}
+
+// A palette picture of 2 x 2 with a transparent entry, in two IDATs.
+const QByteArray kHeader = Header(2, 2);
+const QByteArray kPalette = PngChunk("PLTE", Hex("FF000000FF00"));
+const QByteArray kTransparency = PngChunk("tRNS", Hex("00"));
+const QByteArray kData = Deflated(Hex("000001000100"));
+const QByteArray kData1 = PngChunk("IDAT", kData.left(4));
+const QByteArray kData2 = PngChunk("IDAT", kData.mid(4));
+const QByteArray kEndChunk = PngChunk("IEND", {});
+const QByteArray kDrawing = kPalette + kTransparency + kData1 + kData2;
+
+// The chunk types in a walked PNG, in order.
+QString Types(const QByteArray& png)
+{
+    QStringList types;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        types << QString::fromLatin1(png.mid(at + 4, 4));
+        at += 12 + qFromBigEndian<quint32>(png.constData() + at);
+    }
+    return types.join(' ');
+}
+
+struct PngCase {
+    const char* name;
+    QByteArray bytes;
+    pngwalk::Walk walk;
+    // The chunks that reach the decoder.
+    const char* kept = "";
+    qint64 maxPixels = 2 * 1024 * 1024;
+};
+
+class PngChunks : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngChunks, ReachTheDecoderOnlyWhenTheyDrawAndAreWhole)
+{
+    const PngCase& c = GetParam();
+    const pngwalk::Walked walked = pngwalk::KeepDrawingChunks(c.bytes, 1024, c.maxPixels);
+    EXPECT_EQ(int(walked.walk), int(c.walk)) << c.name;
+    EXPECT_EQ(Types(walked.kept).toStdString(), c.kept) << c.name;
+    if (walked.walk == pngwalk::Walk::Complete) {
+        EXPECT_TRUE(walked.kept.startsWith(c.bytes.left(8 + 25))) << c.name;
+    }
+}
+
+QByteArray BadCrc(QByteArray chunk)
+{
+    chunk[chunk.size() - 1] = char(chunk[chunk.size() - 1] ^ 1);
+    return chunk;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, PngChunks,
+    ::testing::Values(
+        PngCase{"drawing-chunks-only", kPngSignature + kHeader + kDrawing + kEndChunk, pngwalk::Walk::Complete,
+                "IHDR PLTE tRNS IDAT IDAT IEND"},
+        PngCase{"texts-profiles-colour-and-unknown-chunks-left-out",
+                kPngSignature + kHeader + PngChunk("gAMA", Hex("0000B18F")) + TextChunk(100) +
+                    PngChunk("iTXt", QByteArray("k\0\1\0\0\0", 6) + Deflated("text")) +
+                    PngChunk("iCCP", QByteArray("p\0\0", 3) + Deflated("profile")) + PngChunk("sRGB", Hex("00")) +
+                    kPalette + kTransparency + PngChunk("prVt", "x") + kData1 + kData2 +
+                    PngChunk("tEXt", QByteArray("Title\0AD", 8)) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IDAT IEND"},
+        PngCase{"nothing-after-iend", kPngSignature + kHeader + kDrawing + kEndChunk + TextChunk(100),
+                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IDAT IEND"},
+        PngCase{"bad-crc-in-a-drawing-chunk", kPngSignature + kHeader + kPalette + BadCrc(kData1) + kEndChunk,
+                pngwalk::Walk::BadChecksum},
+        PngCase{"bad-crc-in-a-chunk-left-out",
+                kPngSignature + kHeader + BadCrc(PngChunk("tEXt", QByteArray("a\0b", 3))) + kDrawing + kEndChunk,
+                pngwalk::Walk::BadChecksum},
+        PngCase{"bad-crc-in-the-header", kPngSignature + BadCrc(kHeader) + kDrawing + kEndChunk,
+                pngwalk::Walk::BadChecksum},
+        PngCase{"chunk-cut-inside-its-crc", kPngSignature + kHeader + kPalette + kData1.left(kData1.size() - 1),
+                pngwalk::Walk::Truncated},
+        PngCase{"chunk-cut-inside-its-length", kPngSignature + kHeader + Hex("000000"), pngwalk::Walk::Truncated},
+        PngCase{"chunk-length-past-the-end", kPngSignature + kHeader + Hex("7FFFFFF0") + "IDAT" + Hex("00000000"),
+                pngwalk::Walk::Truncated},
+        PngCase{"chunk-length-over-two-to-the-31", kPngSignature + kHeader + Hex("80000001") + "IDAT" + Hex("00000000"),
+                pngwalk::Walk::Malformed},
+        PngCase{"no-iend", kPngSignature + kHeader + kDrawing, pngwalk::Walk::Truncated},
+        PngCase{"signature-only", kPngSignature, pngwalk::Walk::Truncated},
+        PngCase{"first-chunk-not-the-header", kPngSignature + kPalette + kHeader + kData1 + kData2 + kEndChunk,
+                pngwalk::Walk::NoHeader},
+        PngCase{"header-of-twelve-bytes", kPngSignature + PngChunk("IHDR", kHeader.mid(8, 12)) + kEndChunk,
+                pngwalk::Walk::NoHeader},
+        PngCase{"second-header", kPngSignature + kHeader + kPalette + kHeader + kData1 + kData2 + kEndChunk,
+                pngwalk::Walk::Malformed},
+        PngCase{"type-not-four-letters", kPngSignature + kHeader + PngChunk("pr1t", "x") + kDrawing + kEndChunk,
+                pngwalk::Walk::Malformed},
+        PngCase{"side-at-the-limit", kPngSignature + Header(1024, 1) + kEndChunk, pngwalk::Walk::Complete,
+                "IHDR IEND"},
+        PngCase{"width-over-the-limit", kPngSignature + Header(1025, 1) + kEndChunk, pngwalk::Walk::TooLarge},
+        PngCase{"height-over-the-limit", kPngSignature + Header(1, 1025) + kEndChunk, pngwalk::Walk::TooLarge},
+        PngCase{"width-of-two-to-the-32-less-one", kPngSignature + Header(0xFFFFFFFF, 1) + kEndChunk,
+                pngwalk::Walk::TooLarge},
+        PngCase{"height-zero", kPngSignature + Header(2, 0) + kEndChunk, pngwalk::Walk::TooLarge},
+        PngCase{"pixels-at-the-budget", kPngSignature + Header(1000, 1000) + kEndChunk, pngwalk::Walk::Complete,
+                "IHDR IEND", 1000 * 1000},
+        PngCase{"pixels-one-over-the-budget", kPngSignature + Header(1000, 1000) + kEndChunk,
+                pngwalk::Walk::OverBudget, "", 1000 * 1000 - 1},
+        PngCase{"chunks-at-the-cap", kPngSignature + kHeader + Repeat(PngChunk("prVt", {}), 4094) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR IEND"},
+        PngCase{"chunks-one-over-the-cap", kPngSignature + kHeader + Repeat(PngChunk("prVt", {}), 4095) + kEndChunk,
+                pngwalk::Walk::TooManyChunks},
+        PngCase{"not-png", QByteArray("GIF89a\1\0\1\0"), pngwalk::Walk::NotPng},
+        PngCase{"empty", QByteArray(), pngwalk::Walk::NotPng}),
+    [](const ::testing::TestParamInfo<PngCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
+
+// --- the GIF walk ----------------------------------------------------------------------------------
+
+// A GIF of 1 x 1 with a colour table of two entries; its one image and a graphic control
+// extension that makes entry 1 transparent.
+const QByteArray kGifHead = QByteArray("GIF89a") + Hex("01000100800000") + Hex("000000FFFFFF");
+const QByteArray kControl = Hex("21F9040100000100");
+const QByteArray kImage = Hex("2C000000000100010000") + Hex("0202440100");
+const QByteArray kTrailer = Hex("3B");
+const QByteArray kNetscape = Hex("21FF0B") + "NETSCAPE2.0" + Hex("0301000000");
+const QByteArray kPlainText = Hex("21010C") + Hex("000000000800080008080100") + Hex("02") + "AD" + Hex("00");
+
+struct GifCase {
+    const char* name;
+    QByteArray bytes;
+    gifwalk::Walk walk;
+    // What reaches the decoder.
+    QByteArray kept;
+};
+
+class GifBlocks : public ::testing::TestWithParam<GifCase> {};
+
+TEST_P(GifBlocks, ReachTheDecoderOnlyWhenTheyDraw)
+{
+    const GifCase& c = GetParam();
+    const gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(c.bytes);
+    EXPECT_EQ(int(walked.walk), int(c.walk)) << c.name;
+    EXPECT_EQ(walked.kept.toHex().toStdString(), c.kept.toHex().toStdString()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, GifBlocks,
+    ::testing::Values(
+        GifCase{"control-and-image-kept", kGifHead + kControl + kImage + kTrailer, gifwalk::Walk::Complete,
+                kGifHead + kControl + kImage + kTrailer},
+        GifCase{"comment-application-plain-text-and-unknown-left-out",
+                kGifHead + GifExtension('\xFE', "made by hand") + kNetscape + kControl +
+                    kPlainText + kImage +
+                    GifExtension('\x99', "?") + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kControl + kImage + kTrailer},
+        GifCase{"a-megabyte-of-comment-left-out",
+                kGifHead + GifExtension('\xFE', QByteArray(1 << 20, 'c')) + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer},
+        GifCase{"a-megabyte-of-application-data-left-out",
+                kGifHead + GifExtension('\xFF', "XMP DataXMP" + QByteArray(1 << 20, 'x')) + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer},
+        GifCase{"two-frames-kept", kGifHead + kControl + kImage + kControl + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kControl + kImage + kControl + kImage + kTrailer},
+        GifCase{"no-global-colour-table", QByteArray("GIF87a") + Hex("01000100000000") + kImage + kTrailer,
+                gifwalk::Walk::Complete, QByteArray("GIF87a") + Hex("01000100000000") + kImage + kTrailer},
+        GifCase{"local-colour-table-kept", kGifHead + Hex("2C000000000100010080") + Hex("000000FFFFFF") +
+                                               Hex("0202440100") + kTrailer,
+                gifwalk::Walk::Complete,
+                kGifHead + Hex("2C000000000100010080") + Hex("000000FFFFFF") + Hex("0202440100") + kTrailer},
+        GifCase{"cut-inside-a-comment", kGifHead + kImage + GifExtension('\xFE', "long comment").left(8),
+                gifwalk::Walk::Truncated, kGifHead + kImage},
+        GifCase{"cut-inside-the-image-data-kept-as-cut", kGifHead + kControl + kImage.left(13),
+                gifwalk::Walk::Truncated, kGifHead + kControl + kImage.left(13)},
+        GifCase{"cut-inside-the-colour-table", kGifHead.left(15), gifwalk::Walk::Truncated, kGifHead.left(15)},
+        GifCase{"sub-block-length-past-the-end", kGifHead + Hex("21FE") + Hex("FF") + "short", gifwalk::Walk::Truncated,
+                kGifHead},
+        GifCase{"no-trailer", kGifHead + kImage, gifwalk::Walk::Truncated, kGifHead + kImage},
+        GifCase{"stray-byte-ends-the-walk", kGifHead + kImage + Hex("00") + GifExtension('\xFE', "after"),
+                gifwalk::Walk::StrayByte, kGifHead + kImage + kTrailer},
+        GifCase{"blocks-at-the-cap", kGifHead + Repeat(kControl, 4095) + kImage + kTrailer, gifwalk::Walk::Complete,
+                kGifHead + Repeat(kControl, 4095) + kImage + kTrailer},
+        GifCase{"blocks-one-over-the-cap", kGifHead + Repeat(GifExtension('\xFE', "c"), 4096) + kImage + kTrailer,
+                gifwalk::Walk::TooManyBlocks, {}},
+        GifCase{"not-gif", QByteArray("GIF88a") + kGifHead.mid(6) + kImage + kTrailer, gifwalk::Walk::NotGif, {}}),
+    [](const ::testing::TestParamInfo<GifCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
+
+// --- hostile pictures through the whole path -------------------------------------------------------
+
+// The process's resident size as /proc says it, in KiB.
+qint64 StatusKib(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+// The most the process's resident size grew while job ran, in KiB: the peak is reset first.
+qint64 GrowthKib(const std::function<void()>& job)
+{
+    QFile reset("/proc/self/clear_refs");
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) return -1;
+    reset.close();
+    const qint64 before = StatusKib("VmRSS:");
+    job();
+    return StatusKib("VmHWM:") - before;
+}
+
+// A picture made by ImageMagick's convert from the arguments, written as `name` (which may start
+// with convert's own format prefix, such as PNG8:).
+QByteArray Made(const QStringList& arguments, const QString& name)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/" + name.section(u':', -1);
+    const QString prefix = name.contains(u':') ? name.section(u':', 0, 0) + ":" : QString();
+    QProcess convert;
+    convert.start(PEXADU_CONVERT, arguments + QStringList{prefix + path});
+    if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A banner of 185 x 70 as convert draws it: a gradient, a translucent disc, a white box.
+const QStringList kBanner{"-size", "185x70", "gradient:gold-orange", "-fill", "rgba(0,0,255,0.6)",
+                          "-draw", "circle 40,35 40,10", "-fill", "white", "-draw", "rectangle 90,20 170,50"};
+// The same drawing on a transparent ground.
+const QStringList kTransparentBanner{"-size", "185x70", "xc:none", "-fill", "red", "-draw", "circle 40,35 40,10",
+                                     "-fill", "rgba(0,0,255,0.5)", "-draw", "rectangle 90,20 170,50"};
+
+// The same format, colours and pixels. The colour space the file names is no part of it: the
+// panes draw pixels as they are.
+bool SamePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.format() != b.format() || a.colorTable() != b.colorTable()) return false;
+    const auto row = std::size_t(a.width()) * std::size_t(a.depth()) / 8;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0) return false;
+    return true;
+}
+
+struct PictureCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    // The size it shows at; an empty size when it shows as missing.
+    QSize shown;
+    // Where a picture shows: the untouched file that Qt's own decoder must draw alike.
+    std::function<QByteArray()> plain = nullptr;
+    qint64 pixelsLeft = 2 * 1024 * 1024;
+};
+
+class HostilePictures : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
+{
+    const PictureCase& c = GetParam();
+    const QByteArray bytes = c.bytes();
+    ASSERT_FALSE(bytes.isEmpty()) << c.name;
+    qint64 left = c.pixelsLeft;
+    QImage image;
+    const qint64 growth = GrowthKib([&] { image = DecodePagePicture(bytes, left); });
+    std::printf("%s: %lld bytes, resident size grew %lld KiB\n", c.name, static_cast<long long>(bytes.size()),
+                static_cast<long long>(growth));
+    EXPECT_GE(growth, 0) << c.name;
+    // The largest picture here is 185 x 70 (52 KB decoded); the decoders' own tables and buffers
+    // stay well under this.
+    EXPECT_LT(growth, 16 * 1024) << c.name;
+    if (c.shown.isEmpty()) {
+        EXPECT_TRUE(image.isNull()) << c.name;
+        EXPECT_EQ(left, c.pixelsLeft) << c.name;
+        return;
+    }
+    EXPECT_EQ(image.size(), c.shown) << c.name;
+    EXPECT_EQ(left, c.pixelsLeft - qint64(c.shown.width()) * c.shown.height()) << c.name;
+    EXPECT_EQ(image.textKeys().join(' ').toStdString(), "") << c.name;
+    if (c.plain) {
+        EXPECT_TRUE(SamePixels(image, QImage::fromData(c.plain()))) << c.name;
+    }
+}
+
+QByteArray PlainPng() { return Encoded(Banner(64, 64), "PNG"); }
+
+// Two zTXt chunks of 7.9 MB each cost the decoder 16 MB to inflate and Qt as much again to
+// keep as the picture's text; more chunks only cost more.
+INSTANTIATE_TEST_SUITE_P(
+    Platform, HostilePictures,
+    ::testing::Values(
+        PictureCase{"a PNG behind two zTXt chunks of 7.9 MB", [] { return TextPng(64, 2); }, QSize(64, 64),
+                    PlainPng},
+        PictureCase{"the same PNG inside an ICO", [] { return InIco(TextPng(64, 2), 64); }, QSize()},
+        PictureCase{"a BMP", [] { return Encoded(Banner(64, 64), "BMP"); }, QSize()},
+        PictureCase{"a PBM", [] { return QByteArray("P1\n4 2\n0 1 0 1\n1 0 1 0\n"); }, QSize()},
+        PictureCase{"an XPM",
+                    [] {
+                        return QByteArray("/* XPM */\nstatic const char* p[] = {\"2 1 2 1\", \"a c #FF0000\", "
+                                          "\"b c #0000FF\", \"ab\"};\n");
+                    },
+                    QSize()},
+        PictureCase{"a PNG with a bad checksum",
+                    [] {
+                        QByteArray png = PlainPng();
+                        png[8 + 25 + 12] = char(png[8 + 25 + 12] ^ 0x40);
+                        return png;
+                    },
+                    QSize()},
+        PictureCase{"a PNG cut inside a chunk", [] { return PlainPng().chopped(14); }, QSize()},
+        PictureCase{"a PNG whose chunk runs past the end",
+                    [] { return PngHead(PlainPng()) + Hex("7FFFFFF0") + "zTXtComment" + Hex("0000"); }, QSize()},
+        PictureCase{"a PNG of 5,000 chunks",
+                    [] { return PngHead(PlainPng()) + Repeat(TextChunk(1000), 5000) + PngRest(PlainPng()); },
+                    QSize()},
+        PictureCase{"a PNG over the pixels the page has left", PlainPng, QSize(), nullptr, 64 * 64 - 1},
+        PictureCase{"a GIF behind a megabyte of comment",
+                    [] {
+                        const QByteArray gif = Made(kTransparentBanner, "banner.gif");
+                        return GifHead(gif) + GifExtension('\xFE', QByteArray(1 << 20, 'c')) +
+                               gif.mid(GifHead(gif).size());
+                    },
+                    QSize(185, 70), [] { return Made(kTransparentBanner, "banner.gif"); }},
+        PictureCase{"a GIF behind a megabyte of application data",
+                    [] {
+                        const QByteArray gif = Made(kTransparentBanner, "banner.gif");
+                        return GifHead(gif) + GifExtension('\xFF', "XMP DataXMP" + QByteArray(1 << 20, 'x')) +
+                               gif.mid(GifHead(gif).size());
+                    },
+                    QSize(185, 70), [] { return Made(kTransparentBanner, "banner.gif"); }}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return "Case" + std::to_string(info.index); });
+
+// --- what works ------------------------------------------------------------------------------------
+
+struct BannerCase {
+    const char* name;
+    QStringList arguments;
+    const char* file;
+};
+
+class Banners : public ::testing::TestWithParam<BannerCase> {};
+
+TEST_P(Banners, DecodeToTheSamePixelsAsTheUntouchedFile)
+{
+    const BannerCase& c = GetParam();
+    const QByteArray bytes = Made(c.arguments, c.file);
+    ASSERT_FALSE(bytes.isEmpty()) << c.name;
+    const QImage plain = QImage::fromData(bytes);
+    ASSERT_EQ(plain.size(), QSize(185, 70)) << c.name;
+    qint64 left = 2 * 1024 * 1024;
+    const QImage image = DecodePagePicture(bytes, left);
+    EXPECT_EQ(image.size(), QSize(185, 70)) << c.name;
+    EXPECT_TRUE(SamePixels(image, plain)) << c.name;
+    EXPECT_EQ(left, 2 * 1024 * 1024 - 185 * 70) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, Banners,
+    ::testing::Values(
+        BannerCase{"a JPEG", kBanner + QStringList{"-quality", "85"}, "banner.jpg"},
+        BannerCase{"a progressive JPEG", kBanner + QStringList{"-interlace", "Plane"}, "banner.jpg"},
+        BannerCase{"a PNG with an alpha channel", kTransparentBanner, "PNG32:banner.png"},
+        BannerCase{"a palette PNG with transparency", kTransparentBanner, "PNG8:banner.png"},
+        BannerCase{"an interlaced PNG", kBanner + QStringList{"-interlace", "PNG"}, "banner.png"},
+        BannerCase{"a GIF with transparency", kTransparentBanner, "banner.gif"},
+        BannerCase{"an animated GIF that loops", kTransparentBanner + QStringList{"-loop", "0", "-delay", "50",
+                   "(", "-clone", "0", "-negate", ")"}, "banner.gif"}),
+    [](const ::testing::TestParamInfo<BannerCase>& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace pexadu
