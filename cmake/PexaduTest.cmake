@@ -2,9 +2,9 @@
 # as one CTest entry.
 function(pexadu_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  # HeadlessDisplay picks the offscreen platform when the machine has no display.
-  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/HeadlessDisplay.cpp)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The headless display object picks the offscreen platform when the machine has no display.
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} pexadu_headless_display GTest::gtest GTest::gtest_main GTest::gmock)
   # Paths are compiled in: a list of variables in ENVIRONMENT would be split into properties.
   target_compile_definitions(${name} PRIVATE PEXADU_BUILD_DIR="${CMAKE_BINARY_DIR}" PEXADU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(NOT T_TIMEOUT)
