@@ -17,15 +17,16 @@ bool StartsWith(QByteArrayView bytes, const char* head, std::size_t length)
     return std::size_t(bytes.size()) >= length && std::memcmp(bytes.data(), head, length) == 0;
 }
 
-// What reaches the decoder of the format, or nothing.
-QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft)
+// What reaches the decoder of the format, or nothing; for a JPEG, its scans too.
+QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans)
 {
     switch (format) {
     case PictureFormat::Jpeg: {
         // Its scans decide the decoder's work more than its size does. A cut-off file keeps the
         // scans it has; one whose markers cannot be walked goes.
-        const jpeg::Walk walk = jpeg::CountScans(bytes, webview::kMaxPictureScans).walk;
-        return walk == jpeg::Walk::Complete || walk == jpeg::Walk::Truncated ? bytes : QByteArray();
+        const jpeg::ScanCount count = jpeg::CountScans(bytes, webview::kMaxPictureScans);
+        scans = count.scans;
+        return count.walk == jpeg::Walk::Complete || count.walk == jpeg::Walk::Truncated ? bytes : QByteArray();
     }
     case PictureFormat::Png: {
         pngwalk::Walked walked = pngwalk::KeepDrawingChunks(bytes, webview::kMaxPictureSide, pixelsLeft);
@@ -55,7 +56,8 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft)
 {
     const PictureFormat format = PictureFormatOf(bytes);
     QBuffer buffer;
-    buffer.setData(Walked(format, bytes, pixelsLeft));
+    int scans = 1;
+    buffer.setData(Walked(format, bytes, pixelsLeft, scans));
     if (buffer.data().isEmpty()) return QImage();
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of that name: no other handler is asked whether it reads the bytes.
@@ -69,6 +71,7 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft)
         return QImage();
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > pixelsLeft) return QImage();
+    if (format == PictureFormat::Jpeg && scans * pixels > webview::kMaxPictureScanPixels) return QImage();
     // A decoder that finds more than its header said stops at this many megabytes.
     reader.setAllocationLimit(int(webview::kMaxPictureSide * webview::kMaxPictureSide * 4 / (1024 * 1024)));
     QImage image = reader.read();

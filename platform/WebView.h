@@ -51,11 +51,15 @@ inline constexpr int kLoadLimitMs = 15000;
 // times over is refused from its header, before it is decoded.
 inline constexpr qint64 kPagePicturePixels = 2 * 1024 * 1024;
 inline constexpr int kMaxPictureSide = 1024;
-// Scans of one JPEG: its decoder makes a pass over the whole picture for each. libjpeg's own
-// progressive script has 10 for a colour picture (6 for a grey one), tuned encoders a few more,
-// and a hand-written script that refines each band of coefficients bit by bit stays well under
-// 64; a picture with more is refused before it is decoded, and shows as a missing one.
-inline constexpr int kMaxPictureScans = 64;
+// Scans of one JPEG: its decoder makes a pass over the whole picture for each, and a scan sent
+// again costs as much as the whole picture's others together. libjpeg's own progressive script
+// has 10 for a colour picture (6 for a grey one), tuned encoders pick about as many; a picture
+// with more than 16 is refused before it is decoded, and shows as a missing one. Scans times
+// pixels are bounded too: twelve passes of the largest picture (libjpeg's 10 at 1024 x 1024, all
+// 16 up to about 886 x 886), so that a picture of many scans costs no more than a few times one
+// of the common script at its size.
+inline constexpr int kMaxPictureScans = 16;
+inline constexpr qint64 kMaxPictureScanPixels = 12 * qint64(kMaxPictureSide) * kMaxPictureSide;
 // An absolute http or https address with a host; every other scheme (file, data, javascript,
 // ftp ...) and every relative or malformed address is refused.
 inline bool IsWebAddress(const QUrl& url)

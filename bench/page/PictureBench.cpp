@@ -10,8 +10,8 @@
 //                   untouched file ("path_to_plain").
 // The shapes: a PNG behind zTXt chunks up to the 1 MiB a view takes (each inflating to 7.9 MB
 // if a decoder read it); a PNG of 16 bits a channel, interlaced, in the most pixels the decoder's
-// allocation limit lets through; a JPEG of the most scans the walk lets through, its last
-// repeated; a GIF behind a megabyte of comment and application extensions. Pictures are drawn
+// allocation limit lets through; a JPEG of the most scans a view lets through at 1,024 and at 440
+// pixels a side, its last repeated; a GIF behind a megabyte of comment and application extensions. Pictures are drawn
 // here with Qt and ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -38,6 +39,7 @@
 #include "platform/JpegScans.h"
 #include "platform/PagePicture.h"
 #include "platform/PngChunks.h"
+#include "platform/WebView.h"
 #include "tests/support/CraftedPictures.h"
 
 namespace {
@@ -191,17 +193,24 @@ QByteArray LastScanWithTables(const QByteArray& jpeg)
     return piece < 0 ? QByteArray() : jpeg.mid(piece, end - piece);
 }
 
-// A progressive JPEG whose last scan comes again up to the most scans the walk lets through, or
-// up to the 1 MiB a view takes.
-QByteArray ScansJpeg()
+// A progressive JPEG whose last scan comes again up to the most scans a view lets through at
+// that size (the walk's 64, fewer where scans times pixels would pass the views' budget), or up to
+// the 1 MiB a view takes.
+QByteArray ScansJpeg(int side)
 {
-    const QByteArray jpeg = ProgressiveJpeg1024();
+    const int most = int(std::min<qint64>(pexadu::webview::kMaxPictureScans,
+                                          pexadu::webview::kMaxPictureScanPixels / (qint64(side) * side)));
+    const QByteArray jpeg = Jpeg(side, true);
     const QByteArray scan = LastScanWithTables(jpeg);
     QByteArray out = jpeg.left(jpeg.size() - 2);
-    for (int k = pexadu::jpeg::CountScans(jpeg, 1000).scans; k < 64 && out.size() + scan.size() + 2 <= kPictureBytes; ++k)
+    for (int k = pexadu::jpeg::CountScans(jpeg, 1000).scans; k < most && out.size() + scan.size() + 2 <= kPictureBytes; ++k)
         out += scan;
     return out + "\xFF\xD9";
 }
+QByteArray ScansJpeg1024() { return ScansJpeg(1024); }
+QByteArray ScansJpeg440() { return ScansJpeg(440); }
+QByteArray ProgressiveJpeg440() { return Jpeg(440, true); }
+QByteArray PlainJpeg440() { return Jpeg(440, false); }
 
 QByteArray PlainGif(int side) { return Converted(Drawn(side, side, QImage::Format_ARGB32), {}, "banner.gif"); }
 
@@ -280,8 +289,10 @@ void Gate(benchmark::State& state, QByteArray (*plain)(), const char* format)
 
 BENCHMARK_CAPTURE(Worst, PngTextChunks, TextPng, PlainPng1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngDeepInterlaced, DeepInterlacedPng, PlainPngDeep)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Worst, Jpeg64Scans, ScansJpeg, PlainJpeg1024)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Worst, Jpeg64ScansAgainstProgressive, ScansJpeg, ProgressiveJpeg1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, JpegMostScans1024, ScansJpeg1024, PlainJpeg1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, JpegMostScans1024AgainstProgressive, ScansJpeg1024, ProgressiveJpeg1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, JpegMostScans440, ScansJpeg440, PlainJpeg440)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, JpegMostScans440AgainstProgressive, ScansJpeg440, ProgressiveJpeg440)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifExtensions, ExtendedGif, PlainGif1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Png, PlainPng1024, "png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Jpeg, PlainJpeg1024, "jpeg")->Unit(benchmark::kMillisecond);

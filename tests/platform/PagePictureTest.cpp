@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
@@ -409,6 +411,38 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     QSize(185, 70), [] { return Made(kTransparentBanner, "banner.gif"); }}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return "Case" + std::to_string(info.index); });
+
+// A progressive JPEG of Qt's writer (libjpeg's own script: ten scans) whose last scan comes
+// again `again` times: a decoder's pass over the whole picture each.
+QByteArray JpegOfScans(int side, int again)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(Banner(side, side));
+    const QByteArray jpeg = buffer.data();
+    const qsizetype last = jpeg.lastIndexOf("\xFF\xDA");
+    if (last < 0) return {};
+    return jpeg.left(jpeg.size() - 2) + Repeat(jpeg.mid(last, jpeg.size() - 2 - last), again) + "\xFF\xD9";
+}
+
+// Sixteen scans at most, and no more than twelve passes of a picture of 1,024 x 1,024.
+TEST(JpegScanLimits, ShowAPictureOfTheCommonScriptAndRefuseOneOfMorePasses)
+{
+    struct Case {
+        int side, again;
+        bool shows;
+    };
+    for (const Case c : {Case{64, 0, true}, Case{64, 6, true}, Case{64, 7, false}, Case{64, 990, false},
+                         Case{1024, 0, true}, Case{1024, 2, true}, Case{1024, 3, false}}) {
+        const QByteArray jpeg = JpegOfScans(c.side, c.again);
+        ASSERT_FALSE(jpeg.isEmpty());
+        qint64 left = 2 * 1024 * 1024;
+        const QImage image = DecodePagePicture(jpeg, left);
+        EXPECT_EQ(!image.isNull(), c.shows) << c.side << " a side, " << 10 + c.again << " scans";
+    }
+}
 
 // --- what works ------------------------------------------------------------------------------------
 
