@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -573,6 +575,37 @@ TEST_F(OneFolder, OfProcessesRegisteringOneNameAtOnceExactlyOneGetsItAndHearsIts
         EXPECT_TRUE(sender.post(round.caption, {0x467, 0, 0}));
         EXPECT_TRUE(winner->waitFor(*this, "got 0x467\n"));
     }
+}
+
+TEST_F(OneFolder, ARegistrationWaitsWhileAnotherProcessHoldsTheFoldersLockEvenToRead)
+{
+    // Even a reader's shared hold keeps a registration waiting: its look at the name and its bind
+    // are one step against every other process of the user.
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    struct stat info;
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    const QByteArray waiter = ":" + QByteArray::number(static_cast<qulonglong>(info.st_ino)) + " ";
+    Peer racer(kPeer, {"race", QString::fromStdString(folder.string()), "locked"});
+    ASSERT_TRUE(racer.waitFor(*this, "waiting\n"));
+    racer.process.write("go\n");
+    // The kernel lists a process blocked on a lock with "->" before it.
+    const auto waits = [&] {
+        QFile locks("/proc/locks");
+        if (!locks.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray& line : locks.readAll().split('\n'))
+            if (line.contains("-> FLOCK") && line.contains(waiter)) return true;
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        racer.process.waitForReadyRead(kPollMs);
+        racer.printed += racer.process.readAllStandardOutput();
+        return waits() || racer.printed.contains("registered\n");
+    }));
+    EXPECT_FALSE(racer.printed.contains("registered\n"));
+    ::close(held);
+    EXPECT_TRUE(racer.waitFor(*this, "registered\n"));
 }
 
 TEST_F(LobbyLinkPair, AnotherProcessIsRefusedANameThisOneHoldsAndTheOtherWay)
