@@ -5,24 +5,20 @@
 // Input: one byte whose low two bits pick the reply's content type (none, UTF-8, GBK, Latin-1),
 // then the page, with repetition as Repeats.h reads it, cut at the view's body cap.
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QTextDocument>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "fuzz/Repeats.h"
+#include "fuzz/WidgetsApplication.h"
 #include "platform/QtWebView.h"
 #include "platform/QtWebViewCleaner.h"
 #include "platform/WebView.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
-    // For the whole run: Qt keeps a reference to the count.
-    static int count = *argc;
-    new QApplication(count, *argv);
+    pexadu::fuzz::StartWidgetsApplication(argc, argv);
     return 0;
 }
 

@@ -5,12 +5,12 @@
 // Input: the style text, with repetition as Repeats.h reads it; the declarations get at most
 // what an attribute may hold, the sheet at most the view's sheet cap.
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QTextDocument>
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/Repeats.h"
+#include "fuzz/WidgetsApplication.h"
 #include "platform/PageMarkup.h"
 #include "platform/PageStyle.h"
 #include "platform/QtWebView.h"
@@ -18,11 +18,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
-    // For the whole run: Qt keeps a reference to the count.
-    static int count = *argc;
-    new QApplication(count, *argv);
+    pexadu::fuzz::StartWidgetsApplication(argc, argv);
     return 0;
 }
 
