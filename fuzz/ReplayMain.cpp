@@ -116,9 +116,9 @@ public:
     void set(bool on)
     {
         if (!armed_) return;
-        itimerspec spec{};
-        if (on) spec.it_value.tv_nsec = spec.it_interval.tv_nsec = kWatchNanoseconds;
-        timer_settime(timer_, 0, &spec, nullptr);
+        itimerspec period{};
+        if (on) period.it_value.tv_nsec = period.it_interval.tv_nsec = kWatchNanoseconds;
+        timer_settime(timer_, 0, &period, nullptr);
     }
 
 private:
