@@ -52,7 +52,7 @@ PictureFormat PictureFormatOf(QByteArrayView bytes)
     return PictureFormat::None;
 }
 
-QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft)
+QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWork* work)
 {
     const PictureFormat format = PictureFormatOf(bytes);
     QBuffer buffer;
@@ -70,6 +70,7 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft)
         size.height() > webview::kMaxPictureSide)
         return QImage();
     const qint64 pixels = qint64(size.width()) * size.height();
+    if (work) work->declaredPixels = pixels;
     if (pixels > pixelsLeft) return QImage();
     if (format == PictureFormat::Jpeg && scans * pixels > webview::kMaxPictureScanPixels) return QImage();
     // A decoder that finds more than its header said stops at this many megabytes.

@@ -15,7 +15,16 @@ enum class PictureFormat { None, Jpeg, Png, Gif };
 
 PictureFormat PictureFormatOf(QByteArrayView bytes);
 
-// The picture, or a null one; a decoded picture's pixels are taken from pixelsLeft.
-QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft);
+// What a picture let its decoder do, as the walks count it: tests and fuzz targets hold it against
+// the picture's pixels.
+struct PictureWork {
+    qint64 declaredPixels = 0;  // the header's width times height
+    qint64 inflatedBytes = 0;   // a PNG's zlib stream as passed on, inflated
+    qint64 codePixels = 0;      // the pixels a GIF's passed LZW codes make
+};
+
+// The picture, or a null one; a decoded picture's pixels are taken from pixelsLeft. work, when
+// given, gets what the decoder was let do.
+QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWork* work = nullptr);
 
 }  // namespace pexadu
