@@ -15,13 +15,15 @@
 //   platform_peer race FOLDER CAPTION
 //       prints "waiting", and once a line reaches stdin registers a window CAPTION on the lobby
 //       link in FOLDER and prints "registered" or "refused"; then prints "got 0xNN" for each
-//       message. Ends when stdin closes.
+//       message, and at a line "leave" unregisters the window and prints "unregistered". Ends
+//       when stdin closes.
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 #include "platform/ExitProgramEnd.h"
@@ -40,13 +42,19 @@ void Say(const char* text)
     std::fflush(stdout);
 }
 
-// Runs the loop until stdin reaches its end (the test closes it, or goes).
-int RunUntilStdinCloses()
+// Runs the loop until stdin reaches its end (the test closes it, or goes); what comes before
+// goes to onInput, a read at a time (the tests write one short line and wait for its answer).
+int RunUntilStdinCloses(const std::function<void(const QByteArray&)>& onInput = {})
 {
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[64];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) QCoreApplication::exit(0);
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (onInput) onInput(QByteArray(buffer, static_cast<qsizetype>(got)));
     });
     return QCoreApplication::exec();
 }
@@ -104,7 +112,11 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         });
         Say(registered ? "registered" : "refused");
-        return RunUntilStdinCloses();
+        return RunUntilStdinCloses([&link](const QByteArray& line) {
+            if (!line.startsWith("leave")) return;
+            link.unregisterWindow();
+            Say("unregistered");
+        });
     }
     std::fprintf(stderr,
                  "usage: platform_peer lock FOLDER | end REASON | window FOLDER CAPTION CALLER | race FOLDER CAPTION\n");

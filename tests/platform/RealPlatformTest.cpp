@@ -577,19 +577,24 @@ TEST_F(OneFolder, OfProcessesRegisteringOneNameAtOnceExactlyOneGetsItAndHearsIts
     }
 }
 
-TEST_F(OneFolder, ARegistrationWaitsWhileAnotherProcessHoldsTheFoldersLockEvenToRead)
+TEST_F(OneFolder, ARegistrationAndAnUnregistrationWaitWhileAnotherProcessHoldsTheFoldersLockEvenToRead)
 {
-    // Even a reader's shared hold keeps a registration waiting: its look at the name and its bind
-    // are one step against every other process of the user.
-    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    // Even a reader's shared hold keeps them waiting: a registration's look at the name and its
+    // bind are one step against every other process of the user, and so are an unregistration's
+    // look and unlink (else a registration racing a window's end could lose its endpoint).
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* ask;    // the line that starts the step once the lock is held
+        const char* done;   // what the peer prints when the step is over
+        bool registered;    // the name is the peer's before the step, and stays so
+    } rows[] = {
+        {"a registration", "locked", "go\n", "registered\n", false},
+        {"an unregistration", "leaving", "leave\n", "unregistered\n", true},
+    };
     struct stat info;
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     const QByteArray waiter = ":" + QByteArray::number(static_cast<qulonglong>(info.st_ino)) + " ";
-    Peer racer(kPeer, {"race", QString::fromStdString(folder.string()), "locked"});
-    ASSERT_TRUE(racer.waitFor(*this, "waiting\n"));
-    racer.process.write("go\n");
     // The kernel lists a process blocked on a lock with "->" before it.
     const auto waits = [&] {
         QFile locks("/proc/locks");
@@ -598,14 +603,31 @@ TEST_F(OneFolder, ARegistrationWaitsWhileAnotherProcessHoldsTheFoldersLockEvenTo
             if (line.contains("-> FLOCK") && line.contains(waiter)) return true;
         return false;
     };
-    ASSERT_TRUE(pumpUntil([&] {
-        racer.process.waitForReadyRead(kPollMs);
-        racer.printed += racer.process.readAllStandardOutput();
-        return waits() || racer.printed.contains("registered\n");
-    }));
-    EXPECT_FALSE(racer.printed.contains("registered\n"));
-    ::close(held);
-    EXPECT_TRUE(racer.waitFor(*this, "registered\n"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path endpoint = folder / UnixLobbyLink::EndpointName(row.caption);
+        Peer racer(kPeer, {"race", QString::fromStdString(folder.string()), row.caption});
+        ASSERT_TRUE(racer.waitFor(*this, "waiting\n"));
+        if (row.registered) {
+            racer.process.write("go\n");
+            ASSERT_TRUE(racer.waitFor(*this, "registered\n"));
+            racer.printed.clear();
+        }
+        const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_SH), 0);
+        racer.process.write(row.ask);
+        ASSERT_TRUE(pumpUntil([&] {
+            racer.process.waitForReadyRead(kPollMs);
+            racer.printed += racer.process.readAllStandardOutput();
+            return waits() || racer.printed.contains(row.done);
+        }));
+        EXPECT_FALSE(racer.printed.contains(row.done));
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), row.registered);
+        ::close(held);
+        EXPECT_TRUE(racer.waitFor(*this, row.done));
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), !row.registered);
+    }
 }
 
 TEST_F(LobbyLinkPair, AnotherProcessIsRefusedANameThisOneHoldsAndTheOtherWay)
