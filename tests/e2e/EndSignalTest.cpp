@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "ProcessPeer.h"
 
@@ -132,13 +134,18 @@ protected:
         lobby = std::make_unique<ProcessPeer>(
             BuildPath("tools/lobby/lobby"),
             QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client", BuildPath("app/pexadu"), "--", line}, env);
-        std::optional<qint64> client;
+        // The client's start and its handlers raise no event here: /proc is looked at every few
+        // milliseconds, and no line of the stand-in is taken meanwhile.
         const auto until = std::chrono::steady_clock::now() + kLimit;
-        while (!client && lobby->running() && std::chrono::steady_clock::now() < until) {
-            client = ChildOf(lobby->processId());
-            if (!client) lobby->waitForLine("never printed", 5ms);
-        }
-        if (!client) return std::nullopt;
+        const auto look = [&](const std::function<bool()>& done) {
+            while (!done()) {
+                if (!lobby->running() || std::chrono::steady_clock::now() >= until) return false;
+                std::this_thread::sleep_for(2ms);
+            }
+            return true;
+        };
+        std::optional<qint64> client;
+        if (!look([&] { return (client = ChildOf(lobby->processId())).has_value(); })) return std::nullopt;
         switch (row.moment) {
         case Moment::AtItsTable:
             // The full table brings the window forward: the seating and the window's restore
@@ -150,11 +157,7 @@ protected:
             if (!server->waitForLine(" client", kLimit)) return std::nullopt;
             break;
         case Moment::AtStartUp:
-            // The handlers are in: no event reveals it, so the pump wakes every few milliseconds.
-            while (!Catches(*client, row.signal)) {
-                if (!lobby->running() || std::chrono::steady_clock::now() >= until) return std::nullopt;
-                lobby->waitForLine("never printed", 2ms);
-            }
+            if (!look([&] { return Catches(*client, row.signal); })) return std::nullopt;
             break;
         case Moment::UnderAModalBox:
             if (!lobby->waitForErrorLine(QStringLiteral("message [Pexadu]: 代理服务器用户验证失败！"), kLimit))
