@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -195,15 +196,36 @@ void UnixLobbyLink::unregisterWindow()
         // The name is removed only while it is still this window's: one that took it over after
         // ours was removed (a stale reclaim, or by hand) keeps it.
         const FolderLock lock(folder_);
-        struct stat info;
-        if (lock.held() && ::lstat(endpoint_.c_str(), &info) == 0 && info.st_dev == endpointId_.first &&
-            info.st_ino == endpointId_.second)
-            ::unlink(endpoint_.c_str());
+        if (lock.held() && nameStillOurs()) ::unlink(endpoint_.c_str());
         ::close(fd_);
         fd_ = -1;
     }
     handler_ = nullptr;
     held_.clear();
+}
+
+bool UnixLobbyLink::nameStillOurs() const noexcept
+{
+    struct stat info;
+    return ::lstat(endpoint_.c_str(), &info) == 0 && info.st_dev == endpointId_.first &&
+           info.st_ino == endpointId_.second;
+}
+
+void UnixLobbyLink::dropWindowAtEnd() noexcept
+{
+    if (fd_ < 0) return;
+    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return;
+    bool locked = false;
+    for (int tries = 0; tries < kAtEndLockTries && !locked; ++tries) {
+        locked = ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+        if (!locked) {
+            const timespec pause{0, 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    if (locked && nameStillOurs()) ::unlink(endpoint_.c_str());
+    ::close(folder);  // and the lock with it; the socket goes with the process
 }
 
 void UnixLobbyLink::receiveAll(bool insideSend)
