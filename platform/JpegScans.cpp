@@ -18,16 +18,17 @@ constexpr unsigned char kApp15 = 0xEF;
 
 bool IsRestart(unsigned char code) { return code >= 0xD0 && code <= 0xD7; }
 
-// The place of the next marker's code byte from at, or size when the bytes end first. Entropy-
-// coded data and stray bytes are passed over up to an 0xFF; fill bytes (more 0xFF), a stuffed
-// 0x00 and the markers that stand alone (restarts, TEM) do not end the search, as they do not
-// end a decoder's.
-qsizetype NextMarker(const unsigned char* data, qsizetype size, qsizetype at)
+// The place of the next marker's code byte from at, or size when the bytes end first; in run,
+// where the 0xFF bytes before that code begin. Entropy-coded data and stray bytes are passed over
+// up to an 0xFF; fill bytes (more 0xFF), a stuffed 0x00 and the markers that stand alone
+// (restarts, TEM) do not end the search, as they do not end a decoder's.
+qsizetype NextMarker(const unsigned char* data, qsizetype size, qsizetype at, qsizetype& run)
 {
     while (at < size) {
         const void* found = std::memchr(data + at, 0xFF, std::size_t(size - at));
         if (!found) return size;
-        at = static_cast<const unsigned char*>(found) - data + 1;
+        run = static_cast<const unsigned char*>(found) - data;
+        at = run + 1;
         while (at < size && data[at] == 0xFF) ++at;
         if (at >= size) return size;
         const unsigned char code = data[at];
@@ -69,12 +70,14 @@ ScanCount WalkMarkers(QByteArrayView bytes, int limit, QByteArray* kept)
     int scans = 0;
     qsizetype at = 2;
     for (int segment = 0; segment < kMaxSegments; ++segment) {
-        at = NextMarker(data, size, at);
+        // A segment left out takes its fill bytes with it: one kept could make a marker of the
+        // byte after the segment.
+        qsizetype marker = size;
+        at = NextMarker(data, size, at, marker);
         if (at >= size) {
             keepUpTo(size);
             return {Walk::Truncated, scans};
         }
-        const qsizetype marker = at - 1;
         const unsigned char code = data[at++];
         if (code == kEndOfImage) {
             keepUpTo(at);

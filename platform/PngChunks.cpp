@@ -109,13 +109,13 @@ public:
         if (!inflater_.ready) return false;
         z_stream& z = inflater_.z;
         while (n > 0) {
-            if (z.avail_in == 0) {
-                if (next_ == pieces_.size()) return false;
+            if (z.avail_in == 0 && next_ < pieces_.size()) {
                 const Piece& piece = pieces_[next_++];
                 z.next_in = const_cast<Bytef*>(data_ + piece.dataAt);
                 z.avail_in = uInt(piece.length);
                 continue;
             }
+            // With no input left, a match the last bytes began may still have output to give.
             unsigned char* to = out ? out : sink_;
             z.next_out = to;
             z.avail_out = uInt(std::min<qint64>(n, out ? n : kSinkBytes));
