@@ -619,23 +619,38 @@ QByteArray DeflatedInPieces(const QList<std::pair<QByteArray, int>>& pieces, int
 
 // A stream that runs on past a block boundary, wherever in the rows and at whichever bit of its
 // byte it falls, is ended there by the walk; the decoder draws the same pixels from it as from the
-// plain picture and inflates the rows alone.
+// plain picture and inflates the rows alone. The rest of the rows after the boundary goes in
+// stored blocks of at most 65,535 bytes: a picture of 64 x 256 black pixels has 65,792 bytes of
+// rows, which deflate makes one block with the zeros after them, so the rest after a boundary at
+// 257, 256 and 0 bytes is 65,535 bytes (one block), 65,536 (two) and 65,792.
 TEST(PngStreams, RunningOnPastABlockBoundaryAreCutThereToTheSamePixels)
 {
-    const QByteArray rows = PngRows(16, 16);
-    const QImage plain = QImage::fromData(PngWithSurplusZeros(16, 16, 0, 1));
-    ASSERT_EQ(plain.size(), QSize(16, 16));
-    for (const int level : {1, 6, 9})
-        for (const qsizetype split : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1039, 1040})
-            for (const int idats : {1, 7}) {
-                const QByteArray stream = DeflatedInPieces(
-                    {{rows.left(split), Z_BLOCK}, {rows.mid(split) + QByteArray(70000, '\0'), Z_FINISH}}, level);
-                qint64 left = 2 * 1024 * 1024;
-                PictureWork work;
-                const QImage image = DecodePagePicture(PngOfStream(16, 16, stream, idats), left, &work);
-                EXPECT_TRUE(SamePixels(image, plain)) << "level " << level << ", boundary after " << split;
-                EXPECT_EQ(work.inflatedBytes, 16 * (1 + 16 * 4)) << "level " << level << ", boundary after " << split;
-            }
+    struct Picture {
+        int width, height;
+        QByteArray rows;
+        QList<qsizetype> boundaries;
+    };
+    for (const Picture& p :
+         {Picture{16, 16, PngRows(16, 16), {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1039, 1040}},
+          Picture{64, 256, PngRows(64, 256), {0, 256, 257, 65791}},
+          Picture{64, 256, QByteArray(65792, '\0'), {0, 256, 257}}}) {
+        const QByteArray& rows = p.rows;
+        const QImage plain = QImage::fromData(PngOfStream(p.width, p.height, DeflatedInPieces({{rows, Z_FINISH}}, 9)));
+        ASSERT_EQ(plain.size(), QSize(p.width, p.height));
+        for (const int level : {1, 6, 9})
+            for (const qsizetype split : p.boundaries)
+                for (const int idats : {1, 7}) {
+                    const QByteArray stream = DeflatedInPieces(
+                        {{rows.left(split), Z_BLOCK}, {rows.mid(split) + QByteArray(70000, '\0'), Z_FINISH}}, level);
+                    qint64 left = 2 * 1024 * 1024;
+                    PictureWork work;
+                    const QImage image = DecodePagePicture(PngOfStream(p.width, p.height, stream, idats), left, &work);
+                    EXPECT_TRUE(SamePixels(image, plain))
+                        << p.width << " x " << p.height << ", level " << level << ", boundary after " << split;
+                    EXPECT_EQ(work.inflatedBytes, p.height * (1 + p.width * 4))
+                        << p.width << " x " << p.height << ", level " << level << ", boundary after " << split;
+                }
+    }
 }
 
 // Streams as encoders write them reach the decoder untouched: zlib at every level, in one IDAT or
