@@ -17,19 +17,22 @@ bool StartsWith(QByteArrayView bytes, const char* head, std::size_t length)
     return std::size_t(bytes.size()) >= length && std::memcmp(bytes.data(), head, length) == 0;
 }
 
-// What reaches the decoder of the format, or nothing; for a JPEG, its scans too.
-QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans)
+// What reaches the decoder of the format, or nothing; for a JPEG, its scans too; in work, what the
+// walk let the decoder do.
+QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans, PictureWork& work)
 {
     switch (format) {
     case PictureFormat::Jpeg: {
         // Its scans decide the decoder's work more than its size does. A cut-off file keeps the
-        // scans it has; one whose markers cannot be walked goes.
-        const jpeg::ScanCount count = jpeg::CountScans(bytes, webview::kMaxPictureScans);
-        scans = count.scans;
-        return count.walk == jpeg::Walk::Complete || count.walk == jpeg::Walk::Truncated ? bytes : QByteArray();
+        // scans it has; one whose markers cannot be walked goes. Comments and application data
+        // stay behind.
+        jpeg::Walked walked = jpeg::KeepDrawingSegments(bytes, webview::kMaxPictureScans);
+        scans = walked.scans;
+        return std::move(walked.kept);
     }
     case PictureFormat::Png: {
         pngwalk::Walked walked = pngwalk::KeepDrawingChunks(bytes, webview::kMaxPictureSide, pixelsLeft);
+        work.inflatedBytes = walked.inflatedBytes;
         return walked.walk == pngwalk::Walk::Complete ? std::move(walked.kept) : QByteArray();
     }
     case PictureFormat::Gif: {
@@ -57,7 +60,8 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     const PictureFormat format = PictureFormatOf(bytes);
     QBuffer buffer;
     int scans = 1;
-    buffer.setData(Walked(format, bytes, pixelsLeft, scans));
+    PictureWork uncounted;
+    buffer.setData(Walked(format, bytes, pixelsLeft, scans, work ? *work : uncounted));
     if (buffer.data().isEmpty()) return QImage();
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of that name: no other handler is asked whether it reads the bytes.
