@@ -113,14 +113,21 @@ std::filesystem::path UnixLobbyLink::DefaultFolder()
     return std::filesystem::path("/tmp") / ("pexadu-" + std::to_string(::getuid()));
 }
 
-std::optional<std::filesystem::path> UnixLobbyLink::PrivateFolder(const std::filesystem::path& folder)
+std::optional<std::filesystem::path> UnixLobbyLink::PrivateFolder(const std::filesystem::path& folder,
+                                                                  std::string* why)
 {
+    const auto refused = [why](std::string reason) -> std::optional<std::filesystem::path> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
     const std::string path = folder.string();
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return refused(std::string("cannot be made: ") + std::strerror(errno));
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (::lstat(path.c_str(), &info) != 0) return refused(std::string("cannot be read: ") + std::strerror(errno));
     // Another user's folder, a link, or one others can enter would let them send us requests.
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) return std::nullopt;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return refused("is not private");
     return folder;
 }
 
@@ -139,8 +146,9 @@ std::string UnixLobbyLink::EndpointName(const std::string& caption)
 
 UnixLobbyLink::UnixLobbyLink(std::filesystem::path folder) : folder_(std::move(folder))
 {
-    folderUsable_ = PrivateFolder(folder_).has_value();
-    if (!folderUsable_) std::fprintf(stderr, "lobby link: the folder %s is not private; refused\n", folder_.c_str());
+    std::string why;
+    folderUsable_ = PrivateFolder(folder_, &why).has_value();
+    if (!folderUsable_) std::fprintf(stderr, "lobby link: the folder %s %s; refused\n", folder_.c_str(), why.c_str());
 }
 
 UnixLobbyLink::~UnixLobbyLink()

@@ -30,9 +30,11 @@ public:
 
     // The folder the endpoints live in: $XDG_RUNTIME_DIR/pexadu, else /tmp/pexadu-<uid>.
     static std::filesystem::path DefaultFolder();
-    // Creates the folder (mode 0700) when it is missing; nothing when it exists but is not a
-    // directory owned by the user that only the user can enter.
-    static std::optional<std::filesystem::path> PrivateFolder(const std::filesystem::path& folder);
+    // Creates the folder (mode 0700) when it is missing; nothing when it cannot be made or read,
+    // or exists but is not a directory owned by the user that only the user can enter. why, when
+    // given, gets which of these it was.
+    static std::optional<std::filesystem::path> PrivateFolder(const std::filesystem::path& folder,
+                                                              std::string* why = nullptr);
     static std::string EndpointName(const std::string& caption);
 
     explicit UnixLobbyLink(std::filesystem::path folder = DefaultFolder());

@@ -670,6 +670,24 @@ TEST(LobbyLinkFolder, AFolderOthersCanEnterIsRefused)
     EXPECT_FALSE(UnixLobbyLink::PrivateFolder(link2).has_value());
 }
 
+TEST(LobbyLinkFolder, ARefusedFolderSaysWhatFailed)
+{
+    QTemporaryDir runtime;
+    const std::string base = runtime.path().toStdString();
+    std::string why;
+    EXPECT_FALSE(UnixLobbyLink::PrivateFolder(base + "/missing/pexadu", &why).has_value());
+    EXPECT_EQ(why, "cannot be made: No such file or directory");
+    ::mkdir((base + "/open").c_str(), 0755);
+    ::chmod((base + "/open").c_str(), 0755);
+    EXPECT_FALSE(UnixLobbyLink::PrivateFolder(base + "/open", &why).has_value());
+    EXPECT_EQ(why, "is not private");
+    QFile file(QString::fromStdString(base + "/file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(UnixLobbyLink::PrivateFolder(base + "/file", &why).has_value());
+    EXPECT_EQ(why, "is not private");
+}
+
 TEST(LobbyLinkFolder, TheDefaultFolderIsTheUsersRuntimeFolderOrOneInTmp)
 {
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
