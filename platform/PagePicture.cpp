@@ -73,11 +73,17 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     if (work) work->declaredPixels = pixels;
     if (pixels > pixelsLeft) return QImage();
     if (format == PictureFormat::Jpeg && scans * pixels > webview::kMaxPictureScanPixels) return QImage();
-    // A decoder that finds more than its header said stops at this many megabytes.
-    reader.setAllocationLimit(int(webview::kMaxPictureSide * webview::kMaxPictureSide * 4 / (1024 * 1024)));
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size) return QImage();
+    // Taken before the decoder runs, whether the picture then shows or not: a page's decoding
+    // work is bounded by its budget however many pictures it names and however many fail.
     pixelsLeft -= pixels;
+    // The largest picture the side limit lets through, at the most bytes a pixel a decoder makes
+    // (8: a PNG of 16 bits a channel decodes to 64-bit pixels); a decoder that finds more than
+    // its header said stops there.
+    reader.setAllocationLimit(int(qint64(webview::kMaxPictureSide) * webview::kMaxPictureSide * 8 / (1024 * 1024)));
+    QImage image = reader.read();
+    // A GIF whose logical screen is over ten times as wide or tall as its first image reports the
+    // image's size and decodes to the screen's.
+    if (image.isNull() || image.size() != size) return QImage();
     return image;
 }
 

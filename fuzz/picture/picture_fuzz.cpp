@@ -1,7 +1,8 @@
 // libFuzzer target for a page's picture as the page views decode it: the format gate, the walks
 // (JPEG scans, PNG chunks, GIF blocks) and Qt's own decoders, on a page's whole pixel budget. A
-// picture that decodes stays within the side limit, takes exactly its pixels from the budget,
-// keeps no text when it is a PNG or a GIF, and is refused by a budget one pixel short of it.
+// picture is charged its header's pixels before it is decoded or nothing; one that decodes stays
+// within the side limit, is charged exactly its pixels, keeps no text when it is a PNG or a GIF,
+// and is refused, uncharged, by a budget one pixel short of it.
 // Nothing is kept from one input to the next.
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     constexpr qint64 kBudget = 2 * 1024 * 1024;
     qint64 left = kBudget;
-    const QImage image = pexadu::DecodePagePicture(bytes, left);
-    if (image.isNull()) {
-        if (left != kBudget) std::abort();
-        return 0;
-    }
+    pexadu::PictureWork work;
+    const QImage image = pexadu::DecodePagePicture(bytes, left, &work);
+    // A picture is charged its declared pixels before it is decoded, or nothing.
+    if (work.declaredPixels < 0 || work.declaredPixels > 1024 * 1024) std::abort();
+    if (left != kBudget && left != kBudget - work.declaredPixels) std::abort();
+    if (image.isNull()) return 0;
     const qint64 pixels = qint64(image.width()) * image.height();
-    if (image.width() > 1024 || image.height() > 1024 || left != kBudget - pixels) std::abort();
+    if (image.width() > 1024 || image.height() > 1024 || pixels != work.declaredPixels || left != kBudget - pixels)
+        std::abort();
     if (pexadu::PictureFormatOf(bytes) != pexadu::PictureFormat::Jpeg && !image.textKeys().isEmpty()) std::abort();
     qint64 shortBudget = pixels - 1;
     if (!pexadu::DecodePagePicture(bytes, shortBudget).isNull() || shortBudget != pixels - 1) std::abort();

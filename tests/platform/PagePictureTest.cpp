@@ -12,8 +12,10 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "platform/GifBlocks.h"
 #include "platform/PagePicture.h"
@@ -325,6 +327,21 @@ bool SamePixels(const QImage& a, const QImage& b)
     return true;
 }
 
+// A case's name as a test's name: its letters and digits, every other run of characters one
+// underscore.
+std::string TestName(const char* name)
+{
+    std::string out;
+    for (const char* c = name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            out += *c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
 struct PictureCase {
     const char* name;
     std::function<QByteArray()> bytes;
@@ -333,7 +350,13 @@ struct PictureCase {
     // Where a picture shows: the untouched file that Qt's own decoder must draw alike.
     std::function<QByteArray()> plain = nullptr;
     qint64 pixelsLeft = 2 * 1024 * 1024;
+    // The pixels taken from the page's budget, where they are not those it shows: a picture whose
+    // header passes is charged before it is decoded, whether it then shows or not.
+    qint64 charged = -1;
 };
+
+// gtest shows a failing case by its name.
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
 
 class HostilePictures : public ::testing::TestWithParam<PictureCase> {};
 
@@ -344,24 +367,69 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     ASSERT_FALSE(bytes.isEmpty()) << c.name;
     qint64 left = c.pixelsLeft;
     QImage image;
-    const qint64 growth = GrowthKib([&] { image = DecodePagePicture(bytes, left); });
+    PictureWork work;
+    const qint64 growth = GrowthKib([&] { image = DecodePagePicture(bytes, left, &work); });
     std::printf("%s: %lld bytes, resident size grew %lld KiB\n", c.name, static_cast<long long>(bytes.size()),
                 static_cast<long long>(growth));
+    const qint64 shownPixels = c.shown.isEmpty() ? 0 : qint64(c.shown.width()) * c.shown.height();
     EXPECT_GE(growth, 0) << c.name;
-    // The largest picture here is 185 x 70 (52 KB decoded); the decoders' own tables and buffers
-    // stay well under this.
-    EXPECT_LT(growth, 16 * 1024) << c.name;
+    // The decoders' own tables and buffers stay well under 16 MiB, beside the picture's 8 bytes
+    // a pixel at most.
+    EXPECT_LT(growth, 16 * 1024 + shownPixels * 8 / 1024) << c.name;
+    EXPECT_EQ(c.pixelsLeft - left, c.charged >= 0 ? c.charged : shownPixels) << c.name;
+    // What the decoder was let do, against the picture's pixels.
+    if (!c.shown.isEmpty()) {
+        EXPECT_EQ(work.declaredPixels, shownPixels) << c.name;
+    }
     if (c.shown.isEmpty()) {
         EXPECT_TRUE(image.isNull()) << c.name;
-        EXPECT_EQ(left, c.pixelsLeft) << c.name;
-        return;
+    } else {
+        EXPECT_EQ(image.size(), c.shown) << c.name;
+        EXPECT_EQ(image.textKeys().join(' ').toStdString(), "") << c.name;
     }
-    EXPECT_EQ(image.size(), c.shown) << c.name;
-    EXPECT_EQ(left, c.pixelsLeft - qint64(c.shown.width()) * c.shown.height()) << c.name;
-    EXPECT_EQ(image.textKeys().join(' ').toStdString(), "") << c.name;
-    if (c.plain) {
+    if (c.plain && !image.isNull()) {
         EXPECT_TRUE(SamePixels(image, QImage::fromData(c.plain()))) << c.name;
     }
+}
+
+// A PNG of width x height, `depth` bits a channel of colour type `colour` (0 grey, 2 RGB, 4 grey
+// and alpha, 6 RGBA), behind the chunks given, whose one stream holds the first `rows` rows of
+// a pattern: fewer than height, and the picture ends early.
+QByteArray PatternPng(int width, int height, int depth, int colour, int rows, const QByteArray& chunks = {})
+{
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const qsizetype rowBytes = qsizetype(width) * channels * depth / 8;
+    QByteArray raw(rows * (rowBytes + 1), '\0');
+    for (int y = 0; y < rows; ++y) {
+        char* row = raw.data() + y * (rowBytes + 1);
+        for (qsizetype x = 0; x < rowBytes; ++x) row[1 + x] = char((x * 7 + y * 3) & 0xFF);
+    }
+    const QByteArray header = BigEndian32(quint32(width)) + BigEndian32(quint32(height)) + char(depth) +
+                              char(colour) + QByteArray(3, '\0');
+    return kPngSignature + PngChunk("IHDR", header) + chunks + PngChunk("IDAT", Deflated(raw)) + kEndChunk;
+}
+
+// A GIF of one colour as convert writes it.
+QByteArray PlainGif(int width, int height)
+{
+    return Made({"-size", QStringLiteral("%1x%2").arg(width).arg(height), "xc:red"}, "plain.gif");
+}
+
+// The GIF of the walk's table (1 x 1) behind `comments` comment extensions.
+QByteArray GifBehindComments(int comments)
+{
+    return kGifHead + Repeat(GifExtension('\xFE', "c"), comments) + kImage + kTrailer;
+}
+
+// A GIF whose one image of 1 x 1 stands on a logical screen of screenWidth x 1: Qt's decoder says
+// the image's size when the screen is over ten times as wide as the image and over 2,000 wide,
+// and then decodes to the screen's.
+QByteArray GifOnAWideScreen(int screenWidth)
+{
+    QByteArray gif = kGifHead + kImage + kTrailer;
+    gif[6] = char(screenWidth & 0xFF);
+    gif[7] = char(screenWidth >> 8);
+    return gif;
 }
 
 QByteArray PlainPng() { return Encoded(Banner(64, 64), "PNG"); }
@@ -409,8 +477,45 @@ INSTANTIATE_TEST_SUITE_P(
                         return GifHead(gif) + GifExtension('\xFF', "XMP DataXMP" + QByteArray(1 << 20, 'x')) +
                                gif.mid(GifHead(gif).size());
                     },
-                    QSize(185, 70), [] { return Made(kTransparentBanner, "banner.gif"); }}),
-    [](const ::testing::TestParamInfo<PictureCase>& info) { return "Case" + std::to_string(info.index); });
+                    QSize(185, 70), [] { return Made(kTransparentBanner, "banner.gif"); }},
+        PictureCase{"a PNG of 1,024 x 1,024 whose last row is missing",
+                    [] { return PatternPng(1024, 1024, 8, 6, 1023); }, QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB", [] { return PatternPng(1024, 1024, 16, 2, 1024); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB with a transparent colour",
+                    [] { return PatternPng(1024, 1024, 16, 2, 1024, PngChunk("tRNS", Hex("000700070007"))); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits grey with alpha",
+                    [] { return PatternPng(1024, 1024, 16, 4, 1024); }, QSize(1024, 1024)},
+        PictureCase{"a GIF of 4,095 comments before its image", [] { return GifBehindComments(4095); }, QSize(1, 1)},
+        PictureCase{"a GIF of 4,096 comments before its image", [] { return GifBehindComments(4096); }, QSize()},
+        PictureCase{"a GIF of 1,024 x 1", [] { return PlainGif(1024, 1); }, QSize(1024, 1)},
+        PictureCase{"a GIF of 1,025 x 1", [] { return PlainGif(1025, 1); }, QSize()},
+        PictureCase{"a JPEG of 1,024 x 1", [] { return Encoded(Banner(1024, 1, QImage::Format_RGB32), "JPEG"); },
+                    QSize(1024, 1)},
+        PictureCase{"a JPEG of 1,025 x 1", [] { return Encoded(Banner(1025, 1, QImage::Format_RGB32), "JPEG"); },
+                    QSize()},
+        PictureCase{"a GIF of 1 x 1 on a logical screen of 2,010 x 1", [] { return GifOnAWideScreen(2010); }, QSize(),
+                    nullptr, 2 * 1024 * 1024, 1}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return TestName(info.param.name); });
+
+// A page's pictures that pass their header and then fail to decode spend its budget as those that
+// show do, so that a page of many decodes no more than its budget's worth of them.
+TEST(PageBudget, IsSpentByPicturesThatFailAfterTheirHeader)
+{
+    qint64 left = 2 * 1024 * 1024;
+    int charged = 0;
+    for (int k = 0; k < 16; ++k) {
+        // Each a file of its own, as a page's addresses would be.
+        const qint64 before = left;
+        EXPECT_TRUE(DecodePagePicture(PatternPng(1024, 1024 - k, 8, 6, 1023 - k), left).isNull()) << k;
+        charged += left < before;
+    }
+    EXPECT_EQ(charged, 2);
+    EXPECT_EQ(left, 2 * 1024 * 1024 - 1024 * 1024 - 1024 * 1023);
+}
 
 // A progressive JPEG of Qt's writer (libjpeg's own script: ten scans) whose last scan comes
 // again `again` times: a decoder's pass over the whole picture each.
@@ -452,6 +557,8 @@ struct BannerCase {
     const char* file;
 };
 
+void PrintTo(const BannerCase& c, std::ostream* out) { *out << c.name; }
+
 class Banners : public ::testing::TestWithParam<BannerCase> {};
 
 TEST_P(Banners, DecodeToTheSamePixelsAsTheUntouchedFile)
@@ -479,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(
         BannerCase{"a GIF with transparency", kTransparentBanner, "banner.gif"},
         BannerCase{"an animated GIF that loops", kTransparentBanner + QStringList{"-loop", "0", "-delay", "50",
                    "(", "-clone", "0", "-negate", ")"}, "banner.gif"}),
-    [](const ::testing::TestParamInfo<BannerCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<BannerCase>& info) { return TestName(info.param.name); });
 
 }  // namespace
 }  // namespace pexadu
