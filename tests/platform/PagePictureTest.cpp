@@ -392,23 +392,6 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     }
 }
 
-// A PNG of width x height, `depth` bits a channel of colour type `colour` (0 grey, 2 RGB, 4 grey
-// and alpha, 6 RGBA), behind the chunks given, whose one stream holds the first `rows` rows of
-// a pattern: fewer than height, and the picture ends early.
-QByteArray PatternPng(int width, int height, int depth, int colour, int rows, const QByteArray& chunks = {})
-{
-    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-    const qsizetype rowBytes = qsizetype(width) * channels * depth / 8;
-    QByteArray raw(rows * (rowBytes + 1), '\0');
-    for (int y = 0; y < rows; ++y) {
-        char* row = raw.data() + y * (rowBytes + 1);
-        for (qsizetype x = 0; x < rowBytes; ++x) row[1 + x] = char((x * 7 + y * 3) & 0xFF);
-    }
-    const QByteArray header = BigEndian32(quint32(width)) + BigEndian32(quint32(height)) + char(depth) +
-                              char(colour) + QByteArray(3, '\0');
-    return kPngSignature + PngChunk("IHDR", header) + chunks + PngChunk("IDAT", Deflated(raw)) + kEndChunk;
-}
-
 // A GIF of one colour as convert writes it.
 QByteArray PlainGif(int width, int height)
 {
