@@ -18,7 +18,7 @@ PictureFormat PictureFormatOf(QByteArrayView bytes);
 // What a picture let its decoder do, as the walks count it: tests and fuzz targets hold it against
 // the picture's pixels.
 struct PictureWork {
-    qint64 declaredPixels = 0;  // the header's width times height
+    qint64 declaredPixels = 0;  // the header's width times height (a GIF's: its logical screen's)
     qint64 inflatedBytes = 0;   // a PNG's zlib stream as passed on, inflated
     qint64 codePixels = 0;      // the pixels a GIF's passed LZW codes make
 };

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pexadu::PictureWork work;
     const QImage image = pexadu::DecodePagePicture(bytes, left, &work);
     // A picture is charged its declared pixels before it is decoded, or nothing.
-    if (work.declaredPixels < 0 || work.declaredPixels > 1024 * 1024) std::abort();
-    if (left != kBudget && left != kBudget - work.declaredPixels) std::abort();
+    if (work.declaredPixels < 0) std::abort();
+    if (left != kBudget && (left != kBudget - work.declaredPixels || left < 0)) std::abort();
     if (image.isNull()) return 0;
     const qint64 pixels = qint64(image.width()) * image.height();
     if (image.width() > 1024 || image.height() > 1024 || pixels != work.declaredPixels || left != kBudget - pixels)

@@ -406,7 +406,7 @@ QByteArray GifBehindComments(int comments)
 
 // A GIF whose one image of 1 x 1 stands on a logical screen of screenWidth x 1: Qt's decoder says
 // the image's size when the screen is over ten times as wide as the image and over 2,000 wide,
-// and then decodes to the screen's.
+// and then decodes to the screen's, which is what the page is charged.
 QByteArray GifOnAWideScreen(int screenWidth)
 {
     QByteArray gif = kGifHead + kImage + kTrailer;
@@ -481,7 +481,9 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"a JPEG of 1,025 x 1", [] { return Encoded(Banner(1025, 1, QImage::Format_RGB32), "JPEG"); },
                     QSize()},
         PictureCase{"a GIF of 1 x 1 on a logical screen of 2,010 x 1", [] { return GifOnAWideScreen(2010); }, QSize(),
-                    nullptr, 2 * 1024 * 1024, 1}),
+                    nullptr, 2 * 1024 * 1024, 2010},
+        PictureCase{"a GIF of 1 x 1 on a logical screen of 2,010 x 1 with 2,009 pixels left",
+                    [] { return GifOnAWideScreen(2010); }, QSize(), nullptr, 2009}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return TestName(info.param.name); });
 
 // A page's pictures that pass their header and then fail to decode spend its budget as those that
