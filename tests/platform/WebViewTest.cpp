@@ -301,8 +301,9 @@ TEST_F(HeldPictureTest, APictureStillDecodingWhenTheViewNavigatesAgainIsDropped)
     ASSERT_TRUE(RunUntil([&] { return held->count(&HeldDecodes::entered) == 1; }));
     events.clear();
     view.navigate(server.base + "/page.html");
-    ASSERT_TRUE(RunUntil([&] { return events.contains("download"); }));
-    ASSERT_TRUE(server.waitFor("GET /pic.png 200"));
+    // The new page's picture is sent while the old one's decode is held: the loop runs meanwhile,
+    // as the view's fetches need it.
+    ASSERT_TRUE(RunUntil([&] { return !server.requests().filter("GET /pic.png 200").isEmpty(); }));
     EXPECT_EQ(events, (QStringList{"download"}));
 
     held->release();
