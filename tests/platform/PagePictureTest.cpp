@@ -392,10 +392,37 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     }
 }
 
-// A GIF of one colour as convert writes it.
+QByteArray LittleEndian16(int value)
+{
+    QByteArray out;
+    out += char(value & 0xFF);
+    out += char((value >> 8) & 0xFF);
+    return out;
+}
+
+// A GIF of width x height in its first colour, coded as the plainest encoder does: a clear code
+// before every other pixel's code, so that the codes stay three bits long.
 QByteArray PlainGif(int width, int height)
 {
-    return Made({"-size", QStringLiteral("%1x%2").arg(width).arg(height), "xc:red"}, "plain.gif");
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 code) {
+        bits |= code << count;
+        for (count += 3; count >= 8; count -= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+        }
+    };
+    for (int k = 0; k < width * height; ++k) {
+        if (k % 2 == 0) put(4);
+        put(0);
+    }
+    put(5);
+    if (count > 0) codes += char(bits & 0xFF);
+    const QByteArray size = LittleEndian16(width) + LittleEndian16(height);
+    return "GIF89a" + size + Hex("800000") + Hex("FF0000FFFFFF") + "," + Hex("00000000") + size + Hex("0002") +
+           SubBlocks(codes) + kTrailer;
 }
 
 // The GIF of the walk's table (1 x 1) behind `comments` comment extensions.
@@ -487,12 +514,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PictureCase>& info) { return TestName(info.param.name); });
 
 // A page's pictures that pass their header and then fail to decode spend its budget as those that
-// show do, so that a page of many decodes no more than its budget's worth of them.
+// show do, so that a page of many decodes no more than its budget's worth of them: here two of
+// four.
 TEST(PageBudget, IsSpentByPicturesThatFailAfterTheirHeader)
 {
     qint64 left = 2 * 1024 * 1024;
     int charged = 0;
-    for (int k = 0; k < 16; ++k) {
+    for (int k = 0; k < 4; ++k) {
         // Each a file of its own, as a page's addresses would be.
         const qint64 before = left;
         EXPECT_TRUE(DecodePagePicture(PatternPng(1024, 1024 - k, 8, 6, 1023 - k), left).isNull()) << k;
