@@ -1,8 +1,8 @@
 // The real page views: QNetworkAccessManager fetches (with replies of our own that read no faster
-// than the view, PageFetcher.h), libxml2 cleans (QtWebViewCleaner.h), a worker thread of the view's
-// own decodes its pictures (PagePicture.h), QTextBrowser shows the clean page (see WebView.h). A view's
-// browser widget is made when it is first shown or given a page; until attach() gives the views
-// the table as parent they stay hidden.
+// than the view, PageFetcher.h), libxml2 cleans (QtWebViewCleaner.h), a worker thread of the
+// view's own decodes its pictures (PagePicture.h), QTextBrowser shows the clean page (see
+// WebView.h). A view's browser widget is made when it is first shown or given a page; until
+// attach() gives the views the table as parent they stay hidden.
 #pragma once
 
 #include <QImage>
