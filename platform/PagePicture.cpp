@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/GifBlocks.h"
@@ -45,6 +46,19 @@ QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLe
     return {};
 }
 
+// The pixels a GIF's decoder makes: its logical screen, whatever size it reports. For a screen over
+// ten times as wide or tall as the first image (and over 2,000) it reports the image's extent,
+// which is also what it makes where the screen says 0.
+qint64 GifScreenPixels(QByteArrayView gif, QSize reported)
+{
+    if (gif.size() < 10) return 0;
+    const auto side = [&](qsizetype at, int otherwise) {
+        const int value = quint8(gif[at]) | (quint8(gif[at + 1]) << 8);
+        return value ? value : otherwise;
+    };
+    return qint64(side(6, reported.width())) * side(8, reported.height());
+}
+
 }  // namespace
 
 PictureFormat PictureFormatOf(QByteArrayView bytes)
@@ -73,15 +87,22 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     if (!size.isValid() || size.isEmpty() || size.width() > webview::kMaxPictureSide ||
         size.height() > webview::kMaxPictureSide)
         return QImage();
-    const qint64 pixels = qint64(size.width()) * size.height();
+    qint64 pixels = qint64(size.width()) * size.height();
+    if (format == PictureFormat::Gif) pixels = std::max(pixels, GifScreenPixels(buffer.data(), size));
     if (work) work->declaredPixels = pixels;
     if (pixels > pixelsLeft) return QImage();
     if (format == PictureFormat::Jpeg && scans * pixels > webview::kMaxPictureScanPixels) return QImage();
-    // A decoder that finds more than its header said stops at this many megabytes.
-    reader.setAllocationLimit(int(webview::kMaxPictureSide * webview::kMaxPictureSide * 4 / (1024 * 1024)));
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size) return QImage();
+    // Taken before the decoder runs, whether the picture then shows or not: a page's decoding
+    // work is bounded by its budget however many pictures it names and however many fail.
     pixelsLeft -= pixels;
+    // The largest picture the side limit lets through, at the most bytes a pixel a decoder makes
+    // (8: a PNG of 16 bits a channel decodes to 64-bit pixels); a decoder that finds more than
+    // its header said stops there.
+    reader.setAllocationLimit(int(qint64(webview::kMaxPictureSide) * webview::kMaxPictureSide * 8 / (1024 * 1024)));
+    QImage image = reader.read();
+    // A GIF whose logical screen is over ten times as wide or tall as its first image reports the
+    // image's size and decodes to the screen's (charged, and refused here).
+    if (image.isNull() || image.size() != size) return QImage();
     return image;
 }
 

@@ -9,12 +9,12 @@
 //                   whole path ("walk_to_decode"), and the whole path over Qt's decoder on the
 //                   untouched file ("path_to_plain").
 // The shapes: a PNG behind zTXt chunks up to the 1 MiB a view takes (each inflating to 7.9 MB
-// if a decoder read it); a PNG of 16 bits a channel, interlaced, in the most pixels the decoder's
-// allocation limit lets through; a JPEG of the most scans a view lets through at 1,024 and at 440
-// pixels a side, its last repeated; a GIF behind a megabyte of comment and application extensions;
-// a PNG of 1 x 1 (and of 16 x 16) whose one zlib stream holds its rows and then 1,000 MiB of zeros,
-// deflated to 1 MB, in one IDAT or over 4,000, beside the same picture without them. Pictures are
-// drawn here with Qt and ImageMagick (convert).
+// if a decoder read it); a PNG of 16 bits a channel, interlaced, at the side limit; a JPEG of the
+// most scans a view lets through at 1,024 and at 440 pixels a side, its last repeated; a GIF
+// behind a megabyte of comment and application extensions; a PNG of 1 x 1 (and of 16 x 16) whose
+// one zlib stream holds its rows and then 1,000 MiB of zeros, deflated to 1 MB, in one IDAT or
+// over 4,000, beside the same picture without them. Pictures are drawn here with Qt and
+// ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -150,8 +150,9 @@ QByteArray TextPng()
     return png + PngRest(plain);
 }
 
-// 16 bits a channel take 8 bytes a pixel decoded: the allocation limit (4 MiB) lets 724 x 724 in.
-constexpr int kDeepSide = 724;
+// 16 bits a channel take 8 bytes a pixel decoded, which the allocation limit lets in up to the side
+// limit.
+constexpr int kDeepSide = 1024;
 
 QByteArray DeepInterlacedPng()
 {

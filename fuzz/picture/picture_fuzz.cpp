@@ -1,9 +1,10 @@
 // libFuzzer target for a page's picture as the page views decode it: the format gate, the walks
 // (JPEG scans, PNG chunks, GIF blocks) and Qt's own decoders, on a page's whole pixel budget. A
-// picture that decodes stays within the side limit, takes exactly its pixels from the budget,
-// keeps no text, and is refused by a budget one pixel short of it. For every PNG the walk lets
-// through, the IDATs it passed inflate (counted here, from its kept chunks) to no more than the
-// rows of its header need, and to what the walk says. Nothing is kept from one input to the next.
+// picture is charged its header's pixels before it is decoded or nothing; one that decodes stays
+// within the side limit, is charged exactly its pixels, keeps no text, and is refused, uncharged,
+// by a budget one pixel short of it. For every PNG the walk lets through, the IDATs it passed
+// inflate (counted here, from its kept chunks) to no more than the rows of its header need, and
+// to what the walk says. Nothing is kept from one input to the next.
 #include <zlib.h>
 
 #include <cstddef>
@@ -94,12 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pexadu::PictureWork work;
     const QImage image = pexadu::DecodePagePicture(bytes, left, &work);
     if (pexadu::PictureFormatOf(bytes) == pexadu::PictureFormat::Png) CheckPngStream(bytes, work);
-    if (image.isNull()) {
-        if (left != kBudget) std::abort();
-        return 0;
-    }
+    // A picture is charged its declared pixels before it is decoded, or nothing.
+    if (work.declaredPixels < 0) std::abort();
+    if (left != kBudget && (left != kBudget - work.declaredPixels || left < 0)) std::abort();
+    if (image.isNull()) return 0;
     const qint64 pixels = qint64(image.width()) * image.height();
-    if (image.width() > 1024 || image.height() > 1024 || left != kBudget - pixels) std::abort();
+    if (image.width() > 1024 || image.height() > 1024 || pixels != work.declaredPixels || left != kBudget - pixels)
+        std::abort();
     if (!image.textKeys().isEmpty()) std::abort();
     qint64 shortBudget = pixels - 1;
     if (!pexadu::DecodePagePicture(bytes, shortBudget).isNull() || shortBudget != pixels - 1) std::abort();

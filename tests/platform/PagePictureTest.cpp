@@ -12,8 +12,10 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "platform/GifBlocks.h"
 #include "platform/PagePicture.h"
@@ -448,6 +450,21 @@ bool SamePixels(const QImage& a, const QImage& b)
     return true;
 }
 
+// A case's name as a test's name: its letters and digits, every other run of characters one
+// underscore.
+std::string TestName(const char* name)
+{
+    std::string out;
+    for (const char* c = name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            out += *c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
 struct PictureCase {
     const char* name;
     std::function<QByteArray()> bytes;
@@ -456,7 +473,13 @@ struct PictureCase {
     // Where a picture shows: the untouched file that Qt's own decoder must draw alike.
     std::function<QByteArray()> plain = nullptr;
     qint64 pixelsLeft = 2 * 1024 * 1024;
+    // The pixels taken from the page's budget, where they are not those it shows: a picture whose
+    // header passes is charged before it is decoded, whether it then shows or not.
+    qint64 charged = -1;
 };
+
+// gtest shows a failing case by its name.
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
 
 class HostilePictures : public ::testing::TestWithParam<PictureCase> {};
 
@@ -471,23 +494,77 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     const qint64 growth = GrowthKib([&] { image = DecodePagePicture(bytes, left, &work); });
     std::printf("%s: %lld bytes, resident size grew %lld KiB\n", c.name, static_cast<long long>(bytes.size()),
                 static_cast<long long>(growth));
+    const qint64 shownPixels = c.shown.isEmpty() ? 0 : qint64(c.shown.width()) * c.shown.height();
     EXPECT_GE(growth, 0) << c.name;
-    // The largest picture here is 185 x 70 (52 KB decoded); the decoders' own tables and buffers
-    // stay well under this.
-    EXPECT_LT(growth, 16 * 1024) << c.name;
+    // The decoders' own tables and buffers stay well under 16 MiB, beside the picture's 8 bytes
+    // a pixel at most.
+    EXPECT_LT(growth, 16 * 1024 + shownPixels * 8 / 1024) << c.name;
+    EXPECT_EQ(c.pixelsLeft - left, c.charged >= 0 ? c.charged : shownPixels) << c.name;
+    // What the decoder was let do, against the picture's pixels.
+    if (!c.shown.isEmpty()) {
+        EXPECT_EQ(work.declaredPixels, shownPixels) << c.name;
+    }
     // The most a picture's rows can need: 8 bytes a pixel at 16-bit RGBA and a filter byte.
     EXPECT_LE(work.inflatedBytes, 9 * work.declaredPixels) << c.name;
     if (c.shown.isEmpty()) {
         EXPECT_TRUE(image.isNull()) << c.name;
-        EXPECT_EQ(left, c.pixelsLeft) << c.name;
-        return;
+    } else {
+        EXPECT_EQ(image.size(), c.shown) << c.name;
+        EXPECT_EQ(image.textKeys().join(' ').toStdString(), "") << c.name;
     }
-    EXPECT_EQ(image.size(), c.shown) << c.name;
-    EXPECT_EQ(left, c.pixelsLeft - qint64(c.shown.width()) * c.shown.height()) << c.name;
-    EXPECT_EQ(image.textKeys().join(' ').toStdString(), "") << c.name;
-    if (c.plain) {
+    if (c.plain && !image.isNull()) {
         EXPECT_TRUE(SamePixels(image, QImage::fromData(c.plain()))) << c.name;
     }
+}
+
+QByteArray LittleEndian16(int value)
+{
+    QByteArray out;
+    out += char(value & 0xFF);
+    out += char((value >> 8) & 0xFF);
+    return out;
+}
+
+// A GIF of width x height in its first colour, coded as the plainest encoder does: a clear code
+// before every other pixel's code, so that the codes stay three bits long.
+QByteArray PlainGif(int width, int height)
+{
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 code) {
+        bits |= code << count;
+        for (count += 3; count >= 8; count -= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+        }
+    };
+    for (int k = 0; k < width * height; ++k) {
+        if (k % 2 == 0) put(4);
+        put(0);
+    }
+    put(5);
+    if (count > 0) codes += char(bits & 0xFF);
+    const QByteArray size = LittleEndian16(width) + LittleEndian16(height);
+    return "GIF89a" + size + Hex("800000") + Hex("FF0000FFFFFF") + "," + Hex("00000000") + size + Hex("0002") +
+           SubBlocks(codes) + kTrailer;
+}
+
+// The GIF of the walk's table (1 x 1) behind `comments` comment extensions.
+QByteArray GifBehindComments(int comments)
+{
+    return kGifHead + Repeat(GifExtension('\xFE', "c"), comments) + kImage + kTrailer;
+}
+
+// A GIF whose one image of 1 x 1 stands on a logical screen of screenWidth x 1: Qt's decoder says
+// the image's size when the screen is over ten times as wide as the image and over 2,000 wide,
+// and then decodes to the screen's, which is what the page is charged.
+QByteArray GifOnAWideScreen(int screenWidth)
+{
+    QByteArray gif = kGifHead + kImage + kTrailer;
+    gif[6] = char(screenWidth & 0xFF);
+    gif[7] = char(screenWidth >> 8);
+    return gif;
 }
 
 QByteArray PlainPng() { return Encoded(Banner(64, 64), "PNG"); }
@@ -591,8 +668,48 @@ INSTANTIATE_TEST_SUITE_P(
                         return GifHead(gif) + GifExtension('\xFF', "XMP DataXMP" + QByteArray(1 << 20, 'x')) +
                                gif.mid(GifHead(gif).size());
                     },
-                    QSize(185, 70), [] { return Made(kTransparentBanner, "banner.gif"); }}),
-    [](const ::testing::TestParamInfo<PictureCase>& info) { return "Case" + std::to_string(info.index); });
+                    QSize(185, 70), [] { return Made(kTransparentBanner, "banner.gif"); }},
+        PictureCase{"a PNG of 1,024 x 1,024 whose last row is missing",
+                    [] { return PatternPng(1024, 1024, 8, 6, 1023); }, QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB", [] { return PatternPng(1024, 1024, 16, 2, 1024); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB with a transparent colour",
+                    [] { return PatternPng(1024, 1024, 16, 2, 1024, PngChunk("tRNS", Hex("000700070007"))); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits grey with alpha",
+                    [] { return PatternPng(1024, 1024, 16, 4, 1024); }, QSize(1024, 1024)},
+        PictureCase{"a GIF of 4,095 comments before its image", [] { return GifBehindComments(4095); }, QSize(1, 1)},
+        PictureCase{"a GIF of 4,096 comments before its image", [] { return GifBehindComments(4096); }, QSize()},
+        PictureCase{"a GIF of 1,024 x 1", [] { return PlainGif(1024, 1); }, QSize(1024, 1)},
+        PictureCase{"a GIF of 1,025 x 1", [] { return PlainGif(1025, 1); }, QSize()},
+        PictureCase{"a JPEG of 1,024 x 1", [] { return Encoded(Banner(1024, 1, QImage::Format_RGB32), "JPEG"); },
+                    QSize(1024, 1)},
+        PictureCase{"a JPEG of 1,025 x 1", [] { return Encoded(Banner(1025, 1, QImage::Format_RGB32), "JPEG"); },
+                    QSize()},
+        PictureCase{"a GIF of 1 x 1 on a logical screen of 2,010 x 1", [] { return GifOnAWideScreen(2010); }, QSize(),
+                    nullptr, 2 * 1024 * 1024, 2010},
+        PictureCase{"a GIF of 1 x 1 on a logical screen of 2,010 x 1 with 2,009 pixels left",
+                    [] { return GifOnAWideScreen(2010); }, QSize(), nullptr, 2009}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return TestName(info.param.name); });
+
+// A page's pictures that pass their header and then fail to decode spend its budget as those that
+// show do, so that a page of many decodes no more than its budget's worth of them: here two of
+// four.
+TEST(PageBudget, IsSpentByPicturesThatFailAfterTheirHeader)
+{
+    qint64 left = 2 * 1024 * 1024;
+    int charged = 0;
+    for (int k = 0; k < 4; ++k) {
+        // Each a file of its own, as a page's addresses would be.
+        const qint64 before = left;
+        EXPECT_TRUE(DecodePagePicture(PatternPng(1024, 1024 - k, 8, 6, 1023 - k), left).isNull()) << k;
+        charged += left < before;
+    }
+    EXPECT_EQ(charged, 2);
+    EXPECT_EQ(left, 2 * 1024 * 1024 - 1024 * 1024 - 1024 * 1023);
+}
 
 // A zlib stream of the pieces, each ended by a flush of that kind (Z_BLOCK: a block boundary at
 // whatever bit it falls; Z_SYNC_FLUSH: an empty stored block after it), the last by Z_FINISH.
@@ -733,6 +850,8 @@ struct BannerCase {
     const char* file;
 };
 
+void PrintTo(const BannerCase& c, std::ostream* out) { *out << c.name; }
+
 class Banners : public ::testing::TestWithParam<BannerCase> {};
 
 TEST_P(Banners, DecodeToTheSamePixelsAsTheUntouchedFile)
@@ -763,7 +882,7 @@ INSTANTIATE_TEST_SUITE_P(
         BannerCase{"a GIF with transparency", kTransparentBanner, "banner.gif"},
         BannerCase{"an animated GIF that loops", kTransparentBanner + QStringList{"-loop", "0", "-delay", "50",
                    "(", "-clone", "0", "-negate", ")"}, "banner.gif"}),
-    [](const ::testing::TestParamInfo<BannerCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<BannerCase>& info) { return TestName(info.param.name); });
 
 }  // namespace
 }  // namespace pexadu

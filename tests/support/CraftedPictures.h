@@ -1,8 +1,8 @@
 // Pictures made byte by byte for the tests and the benchmark of the page views' picture path: PNG
 // chunks with their checksums, a PNG behind compressed text chunks (each a few kilobytes that
-// inflate to 7.9 MB), a PNG whose zlib stream runs on with zeros after its rows, a PNG inside an
-// ICO, GIF extension blocks. The checksum is computed here, bit by bit, independently of the code
-// under test.
+// inflate to 7.9 MB), a PNG of a pattern at any depth that may end early, a PNG whose zlib stream
+// runs on with zeros after its rows, a PNG inside an ICO, GIF extension blocks. The checksum is
+// computed here, bit by bit, independently of the code under test.
 #pragma once
 
 #include <zlib.h>
@@ -150,6 +150,22 @@ inline QByteArray PngWithSurplusZeros(int width, int height, qint64 surplus, int
     feed({}, 0, Z_FINISH);
     deflateEnd(&z);
     return PngOfStream(width, height, stream, idats, interlaced);
+// A PNG of width x height, `depth` bits a channel of colour type `colour` (0 grey, 2 RGB, 4 grey
+// and alpha, 6 RGBA), behind the chunks given, whose one stream holds the first `rows` rows of a
+// pattern: with fewer than height, the picture ends early and its decoder refuses it at the end.
+inline QByteArray PatternPng(int width, int height, int depth, int colour, int rows, const QByteArray& chunks = {})
+{
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const qsizetype rowBytes = qsizetype(width) * channels * depth / 8;
+    QByteArray raw(rows * (rowBytes + 1), '\0');
+    for (int y = 0; y < rows; ++y) {
+        char* row = raw.data() + y * (rowBytes + 1);
+        for (qsizetype x = 0; x < rowBytes; ++x) row[1 + x] = char((x * 7 + y * 3) & 0xFF);
+    }
+    const QByteArray header = BigEndian32(quint32(width)) + BigEndian32(quint32(height)) + char(depth) +
+                              char(colour) + QByteArray(3, '\0');
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + chunks + PngChunk("IDAT", Deflated(raw)) +
+           PngChunk("IEND", {});
 }
 
 // The PNG as the one picture of an icon file.
