@@ -150,6 +150,8 @@ inline QByteArray PngWithSurplusZeros(int width, int height, qint64 surplus, int
     feed({}, 0, Z_FINISH);
     deflateEnd(&z);
     return PngOfStream(width, height, stream, idats, interlaced);
+}
+
 // A PNG of width x height, `depth` bits a channel of colour type `colour` (0 grey, 2 RGB, 4 grey
 // and alpha, 6 RGBA), behind the chunks given, whose one stream holds the first `rows` rows of a
 // pattern: with fewer than height, the picture ends early and its decoder refuses it at the end.
