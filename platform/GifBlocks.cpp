@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+#include "lzw/LzwCodes.h"
 
 namespace pexadu::gifwalk {
 namespace {
@@ -14,20 +17,68 @@ constexpr unsigned char kGraphicControl = 0xF9;
 constexpr qsizetype kHeaderBytes = 13;
 // Separator, left, top, width, height, flags.
 constexpr qsizetype kDescriptorBytes = 10;
+constexpr qsizetype kSubBlockBytes = 255;
 
 // The bytes of the colour table that flags announce (bit 7: present; bits 0-2: size).
 qsizetype ColourTableBytes(unsigned char flags) { return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0; }
 
-// The place after the terminator of the sub-blocks from at, or -1 when the bytes end first.
-qsizetype PastSubBlocks(const unsigned char* data, qsizetype size, qsizetype at)
+int Little16(const unsigned char* at) { return at[0] | at[1] << 8; }
+
+// The place after the terminator of the sub-blocks from at, or -1 when the bytes end first. With
+// a count, the sub-blocks' bytes go to it until it stops, and `bytes` gets how many they hold.
+qsizetype PastSubBlocks(const unsigned char* data, qsizetype size, qsizetype at, lzw::PixelCount* count = nullptr,
+                        qint64* bytes = nullptr)
 {
     for (;;) {
         if (at >= size) return -1;
         const qsizetype length = data[at++];
         if (length == 0) return at;
-        if (length > size - at) return -1;
-        at += length;
+        // A sub-block that runs past the end has only the bytes left.
+        const qsizetype here = std::min(length, size - at);
+        if (count && !count->feed(data + at, std::size_t(here))) count = nullptr;
+        if (bytes) *bytes += here;
+        at += here;
     }
+}
+
+// The pixels the codes in the sub-blocks from at make, to their end code or their end: every
+// code counts, however far past any image it draws.
+qint64 PixelsOfCodes(const unsigned char* data, qsizetype size, qsizetype at, int codeSize)
+{
+    lzw::PixelCount count(codeSize, std::numeric_limits<qint64>::max(), std::numeric_limits<int>::max());
+    PastSubBlocks(data, size, at, &count);
+    return count.pixels();
+}
+
+// The image data in the sub-blocks from at, cut after its first `bits` bits, with an end code
+// of endWidth bits after them unless endWidth is 0, the last byte's other bits zero; in
+// sub-blocks of 255 bytes and a terminator. The bits lie in the sub-blocks' bytes.
+QByteArray CutData(const unsigned char* data, qsizetype size, qsizetype at, qint64 bits, int endCode, int endWidth)
+{
+    QByteArray codes;
+    const qsizetype whole = qsizetype((bits + 7) / 8);
+    while (codes.size() < whole && at < size) {
+        const qsizetype length = data[at++];
+        if (length == 0) break;
+        const qsizetype here = std::min({length, size - at, whole - codes.size()});
+        codes.append(reinterpret_cast<const char*>(data + at), here);
+        at += here;
+    }
+    if (bits % 8 != 0 && !codes.isEmpty()) codes.back() = char(codes.back() & ((1 << (bits % 8)) - 1));
+    for (int bit = 0; bit < endWidth; ++bit) {
+        const qint64 place = bits + bit;
+        if (place / 8 >= codes.size()) codes.append('\0');
+        if ((endCode >> bit) & 1) codes[qsizetype(place / 8)] = char(codes[qsizetype(place / 8)] | (1 << (place % 8)));
+    }
+    QByteArray blocks;
+    blocks.reserve(codes.size() + codes.size() / kSubBlockBytes + 2);
+    for (qsizetype k = 0; k < codes.size(); k += kSubBlockBytes) {
+        const qsizetype piece = std::min(kSubBlockBytes, codes.size() - k);
+        blocks.append(char(piece));
+        blocks.append(codes.constData() + k, piece);
+    }
+    blocks.append('\0');
+    return blocks;
 }
 
 }  // namespace
@@ -39,7 +90,6 @@ Walked KeepDrawingBlocks(QByteArrayView bytes)
     if (size < 6 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
         return {Walk::NotGif, {}};
     QByteArray kept;
-    kept.reserve(size);
     const auto keep = [&](qsizetype start, qsizetype end) {
         kept.append(reinterpret_cast<const char*>(data + start), end - start);
     };
@@ -47,35 +97,73 @@ Walked KeepDrawingBlocks(QByteArrayView bytes)
         keep(0, size);
         return {Walk::Truncated, std::move(kept)};
     }
+    // A side of 0 is taken from the first image, as the decoder takes it.
+    const int screenWidth = Little16(data + 6);
+    const int screenHeight = Little16(data + 8);
     qsizetype at = std::min(size, kHeaderBytes + ColourTableBytes(data[10]));
     keep(0, at);
+    bool imageSeen = false;
+    qint64 codePixels = 0;
     for (int blocks = 0;;) {
-        if (at >= size) return {Walk::Truncated, std::move(kept)};
+        if (at >= size) return {Walk::Truncated, std::move(kept), codePixels};
         const unsigned char introducer = data[at];
         if (introducer == kTrailer) {
             kept.append(char(kTrailer));
-            return {Walk::Complete, std::move(kept)};
+            return {Walk::Complete, std::move(kept), codePixels};
         }
         if (++blocks > kMaxBlocks) return {Walk::TooManyBlocks, {}};
         qsizetype end;
-        bool draws = true;
+        bool draws = !imageSeen;
         if (introducer == kExtension) {
             // A cut-off label says nothing: it is left out.
-            if (size - at < 2) return {Walk::Truncated, std::move(kept)};
-            draws = data[at + 1] == kGraphicControl;
+            if (size - at < 2) return {Walk::Truncated, std::move(kept), codePixels};
+            draws = draws && data[at + 1] == kGraphicControl;
             end = PastSubBlocks(data, size, at + 2);
         } else if (introducer == kImage) {
             // The descriptor, its colour table and the LZW code size before the data.
-            const qsizetype lzw =
-                size - at < kDescriptorBytes ? size : at + kDescriptorBytes + ColourTableBytes(data[at + 9]);
-            end = lzw < size ? PastSubBlocks(data, size, lzw + 1) : -1;
+            const bool first = !imageSeen;
+            imageSeen = true;
+            const bool described = size - at >= kDescriptorBytes;
+            const int width = described ? Little16(data + at + 5) : 0;
+            const int height = described ? Little16(data + at + 7) : 0;
+            if (first && ((screenWidth != 0 && width > screenWidth) || (screenHeight != 0 && height > screenHeight)))
+                return {Walk::LargerThanScreen, {}};
+            const qsizetype lzw = described ? at + kDescriptorBytes + ColourTableBytes(data[at + 9]) : size;
+            if (lzw >= size) {
+                end = -1;
+            } else if (!first) {
+                end = PastSubBlocks(data, size, lzw + 1);
+            } else {
+                const int codeSize = data[lzw];
+                if (codeSize < lzw::kMinCodeSize || codeSize > lzw::kMaxCodeSize) return {Walk::BadCodeSize, {}};
+                lzw::PixelCount count(codeSize, qint64(width) * height, kMaxClearCodesInARow);
+                qint64 dataBytes = 0;
+                end = PastSubBlocks(data, size, lzw + 1, &count, &dataBytes);
+                const bool cut = count.stop() != lzw::PixelCount::Stop::None &&
+                                 count.stop() != lzw::PixelCount::Stop::EndCode;
+                const bool pastEnd = count.stop() == lzw::PixelCount::Stop::EndCode && dataBytes > (count.bits() + 7) / 8;
+                // What is passed is counted again as it is passed, so that the count tells what
+                // the decoder gets, whatever the walk decided.
+                const qsizetype keptData = kept.size() + (lzw + 1 - at);
+                if (cut || pastEnd) {
+                    keep(at, lzw + 1);
+                    kept += CutData(data, size, lzw + 1, count.bits(), count.endCode(), cut ? count.width() : 0);
+                } else {
+                    keep(at, end < 0 ? size : end);
+                }
+                codePixels = PixelsOfCodes(reinterpret_cast<const unsigned char*>(kept.constData()), kept.size(),
+                                           keptData, codeSize);
+                if (end < 0) return {Walk::Truncated, std::move(kept), codePixels};
+                at = end;
+                continue;
+            }
         } else {
             kept.append(char(kTrailer));
-            return {Walk::StrayByte, std::move(kept)};
+            return {Walk::StrayByte, std::move(kept), codePixels};
         }
         if (end < 0) {
             if (draws) keep(at, size);
-            return {Walk::Truncated, std::move(kept)};
+            return {Walk::Truncated, std::move(kept), codePixels};
         }
         if (draws) keep(at, end);
         at = end;

@@ -18,7 +18,7 @@ bool StartsWith(QByteArrayView bytes, const char* head, std::size_t length)
 }
 
 // What reaches the decoder of the format, or nothing; for a JPEG, its scans too.
-QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans)
+QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans, PictureWork* work)
 {
     switch (format) {
     case PictureFormat::Jpeg: {
@@ -34,6 +34,7 @@ QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLe
     }
     case PictureFormat::Gif: {
         gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(bytes);
+        if (work) work->codePixels = walked.codePixels;
         return walked.walk == gifwalk::Walk::TooManyBlocks ? QByteArray() : std::move(walked.kept);
     }
     case PictureFormat::None:
@@ -57,7 +58,7 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     const PictureFormat format = PictureFormatOf(bytes);
     QBuffer buffer;
     int scans = 1;
-    buffer.setData(Walked(format, bytes, pixelsLeft, scans));
+    buffer.setData(Walked(format, bytes, pixelsLeft, scans, work));
     if (buffer.data().isEmpty()) return QImage();
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of that name: no other handler is asked whether it reads the bytes.
