@@ -5,14 +5,16 @@
 // 12 bits and 4,096 entries, after which codes go on without new entries until a clear code.
 //
 // Table is that table reduced to what decides which codes are valid and how many pixels each
-// makes; a decoder keeps where each string lies itself. PixelCount takes the data a piece at a
+// makes; a decoder keeps where each string lies itself. CountPixels takes the data a piece at a
 // time, as it lies in a file's sub-blocks, and counts the pixels its codes make from the
 // table's lengths alone, with no output, so that what a walk lets through and what a decoder
-// makes of it are read by one rule. Both are plain C++ with fixed-size tables.
+// makes of it are read by one rule. Plain C++ with fixed-size tables, all inline: a decoder and
+// a count take every code through here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace pexadu::lzw {
 
@@ -24,10 +26,9 @@ inline constexpr int kMaxWidth = 12;
 
 class Table {
 public:
-    // What take() answers for a code that makes no pixels.
-    static constexpr int kCleared = 0;      // the clear code: the table starts again
-    static constexpr int kEnd = -1;         // the end code
-    static constexpr int kNotInTable = -2;  // past the next entry, or a string with none before it
+    // What string() answers for a code the table does not hold: one past its next entry, or a
+    // string code with no string before it (at the start or right after a clear code).
+    static constexpr int kNotInTable = -1;
 
     // codeSize: kMinCodeSize to kMaxCodeSize, checked by the caller.
     explicit Table(int codeSize) : clear_(1 << codeSize), firstWidth_(codeSize + 1)
@@ -38,26 +39,15 @@ public:
 
     int width() const { return width_; }
     std::uint32_t mask() const { return mask_; }
+    // The roots lie below it; the end code is the one after it; strings come after that.
     int clearCode() const { return clear_; }
 
-    // The pixels of one code's string, after adding the entry of the previous string and this
-    // one's first pixel; or one of the answers above. kNotInTable changes nothing.
-    int take(int code)
-    {
-        const auto none = [](int, std::uint32_t) {};
-        if (code < clear_) return root(none);
-        if (code == clear_) {
-            restart();
-            return kCleared;
-        }
-        if (code == clear_ + 1) return kEnd;
-        return string(code, none);
-    }
-
-    // The same taken apart for a decoder's loop, which tells the kinds of code apart itself and
-    // calls added(entry, previous) with the entry a code adds and the length of the string
-    // before it, ahead of the code's own length being read. Inline: a decoder takes every code
-    // through here.
+    // The caller tells the kinds of code apart and takes each here: a root, a string code (its
+    // pixels, or kNotInTable, which changes nothing), a clear code (restart). A code that makes
+    // pixels first adds the entry of the previous string and its own first pixel; added(entry,
+    // previous) is told of it, with the previous string's length (where that string lies, a
+    // decoder knows), ahead of the code's own string being read, since a code can be that very
+    // entry. Inline: a decoder takes every code through here.
     template <class Added>
     int root(Added&& added)
     {
@@ -65,7 +55,6 @@ public:
         previous_ = 1;
         return 1;
     }
-    // A code past the end code: its length, or kNotInTable.
     template <class Added>
     int string(int code, Added&& added)
     {
@@ -105,43 +94,78 @@ private:
     std::uint16_t length_[kMaxCodes];
 };
 
-class PixelCount {
-public:
+// What CountPixels found.
+struct PixelCount {
     enum class Stop {
-        None,        // no stop yet: the data may go on
+        None,        // the data ended first
         EndCode,     // the end code came (it is counted)
         PastPixels,  // a code that makes pixels came after the image's last pixel
         NotInTable,  // a code not in the table came
         ClearFlood,  // more clear codes came in a row than the count allows
     };
-
-    // codeSize as Table; pixels: the image's; clearsInARow: the most clear codes counted one
-    // after another (more change nothing a decoder draws, and each costs it a step).
-    PixelCount(int codeSize, std::int64_t pixels, int clearsInARow);
-
-    // The next bytes of the data; false once the count has stopped, where it reads no further.
-    bool feed(const std::uint8_t* bytes, std::size_t size);
-
-    Stop stop() const { return stop_; }
+    Stop stop = Stop::None;
     // What the counted codes make and take: a code the count stopped at is not among them.
-    std::int64_t pixels() const { return pixels_; }
-    std::int64_t bits() const { return bits_; }
+    std::int64_t pixels = 0;
+    std::int64_t bits = 0;
     // The width of the code after them, and the end code's value.
-    int width() const { return table_.width(); }
-    int endCode() const { return table_.clearCode() + 1; }
-
-private:
-    bool take(int code);
-
-    Table table_;
-    std::int64_t most_;
-    int clearsInARow_;
-    int clears_ = 0;
-    Stop stop_ = Stop::None;
-    std::int64_t pixels_ = 0;
-    std::int64_t bits_ = 0;
-    std::uint32_t held_ = 0;  // bits read but not yet a whole code, lowest first
-    int heldBits_ = 0;
+    int width = 0;
+    int endCode = 0;
 };
+
+// Counts the pixels the codes of an image's data make, for an image of `pixels` pixels, letting
+// at most clearsInARow clear codes come one after another (more change nothing a decoder draws,
+// and each costs it a step). next() hands out the data a piece at a time, as a
+// std::span<const std::uint8_t>, an empty one at its end; the count reads no piece after the
+// one it stops in. codeSize as Table. A template, so that the whole count runs in one call with
+// its table and reader in the caller's frame.
+template <class Next>
+PixelCount CountPixels(int codeSize, std::int64_t pixels, int clearsInARow, Next&& next)
+{
+    using Stop = PixelCount::Stop;
+    const auto none = [](int, std::uint32_t) {};
+    Table table(codeSize);
+    const int clear = table.clearCode();
+    PixelCount count;
+    count.endCode = clear + 1;
+    std::uint32_t held = 0;  // bits read but not yet a whole code, lowest first
+    int heldBits = 0;
+    int clears = 0;
+    const auto stopAt = [&](Stop stop) {
+        count.stop = stop;
+        count.width = table.width();
+        return count;
+    };
+    for (;;) {
+        const std::span<const std::uint8_t> piece = next();
+        if (piece.empty()) return stopAt(Stop::None);
+        for (const std::uint8_t byte : piece) {
+            // At most 11 bits are held between codes, so a byte always fits beside them.
+            held |= std::uint32_t{byte} << heldBits;
+            heldBits += 8;
+            while (heldBits >= table.width()) {
+                const int width = table.width();
+                const int code = int(held & table.mask());
+                if (code == clear) {
+                    if (++clears > clearsInARow) return stopAt(Stop::ClearFlood);
+                    table.restart();
+                } else if (code == clear + 1) {
+                    count.bits += width;
+                    return stopAt(Stop::EndCode);
+                } else {
+                    // Every pixel is made: what comes now is past the image. A string that
+                    // starts within it counts whole, though its tail lies past it.
+                    if (count.pixels >= pixels) return stopAt(Stop::PastPixels);
+                    const int length = code < clear ? table.root(none) : table.string(code, none);
+                    if (length == Table::kNotInTable) return stopAt(Stop::NotInTable);
+                    count.pixels += length;
+                    clears = 0;
+                }
+                held >>= width;
+                heldBits -= width;
+                count.bits += width;
+            }
+        }
+    }
+}
 
 }  // namespace pexadu::lzw

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "lzw/LzwCodes.h"
 
@@ -24,43 +25,62 @@ qsizetype ColourTableBytes(unsigned char flags) { return (flags & 0x80) ? qsizet
 
 int Little16(const unsigned char* at) { return at[0] | at[1] << 8; }
 
-// The place after the terminator of the sub-blocks from at, or -1 when the bytes end first. With
-// a count, the sub-blocks' bytes go to it until it stops, and `bytes` gets how many they hold.
-qsizetype PastSubBlocks(const unsigned char* data, qsizetype size, qsizetype at, lzw::PixelCount* count = nullptr,
-                        qint64* bytes = nullptr)
+// The place after the terminator of the sub-blocks from at, or -1 when the bytes end first.
+qsizetype PastSubBlocks(const unsigned char* data, qsizetype size, qsizetype at)
 {
     for (;;) {
         if (at >= size) return -1;
         const qsizetype length = data[at++];
         if (length == 0) return at;
-        // A sub-block that runs past the end has only the bytes left.
-        const qsizetype here = std::min(length, size - at);
-        if (count && !count->feed(data + at, std::size_t(here))) count = nullptr;
-        if (bytes) *bytes += here;
-        at += here;
+        at += length;
     }
 }
+
+// The data sub-blocks from at, handed out a piece at a time (lzw::CountPixels): each sub-block's
+// bytes, an empty piece at the terminator or the bytes' end. `at` moves past each piece handed
+// out (and past the terminator), `fed` counts their bytes.
+struct SubBlockPieces {
+    const unsigned char* data;
+    qsizetype size;
+    qsizetype at;
+    qint64 fed = 0;
+    bool terminated = false;
+
+    std::span<const std::uint8_t> operator()()
+    {
+        if (at >= size) return {};
+        const qsizetype length = data[at++];
+        terminated = length == 0;
+        if (terminated) return {};
+        // A sub-block that runs past the end has only the bytes left.
+        const qsizetype here = std::min(length, size - at);
+        const std::span<const std::uint8_t> piece(data + at, std::size_t(here));
+        at += here;
+        fed += here;
+        return piece;
+    }
+};
 
 // The pixels the codes in the sub-blocks from at make, to their end code or their end: every
 // code counts, however far past any image it draws.
 qint64 PixelsOfCodes(const unsigned char* data, qsizetype size, qsizetype at, int codeSize)
 {
-    lzw::PixelCount count(codeSize, std::numeric_limits<qint64>::max(), std::numeric_limits<int>::max());
-    PastSubBlocks(data, size, at, &count);
-    return count.pixels();
+    return lzw::CountPixels(codeSize, std::numeric_limits<qint64>::max(), std::numeric_limits<int>::max(),
+                            SubBlockPieces{data, size, at})
+        .pixels;
 }
 
 // The image data in the sub-blocks from at, cut after its first `bits` bits, with an end code
 // of endWidth bits after them unless endWidth is 0, the last byte's other bits zero; in
-// sub-blocks of 255 bytes and a terminator. The bits lie in the sub-blocks' bytes.
-QByteArray CutData(const unsigned char* data, qsizetype size, qsizetype at, qint64 bits, int endCode, int endWidth)
+// sub-blocks of 255 bytes and a terminator. The bits are those a count was handed, so they lie
+// in whole sub-blocks inside the bytes, but for the last one's head.
+QByteArray CutData(const unsigned char* data, qsizetype at, qint64 bits, int endCode, int endWidth)
 {
     QByteArray codes;
     const qsizetype whole = qsizetype((bits + 7) / 8);
-    while (codes.size() < whole && at < size) {
+    while (codes.size() < whole) {
         const qsizetype length = data[at++];
-        if (length == 0) break;
-        const qsizetype here = std::min({length, size - at, whole - codes.size()});
+        const qsizetype here = std::min(length, whole - codes.size());
         codes.append(reinterpret_cast<const char*>(data + at), here);
         at += here;
     }
@@ -136,23 +156,31 @@ Walked KeepDrawingBlocks(QByteArrayView bytes)
             } else {
                 const int codeSize = data[lzw];
                 if (codeSize < lzw::kMinCodeSize || codeSize > lzw::kMaxCodeSize) return {Walk::BadCodeSize, {}};
-                lzw::PixelCount count(codeSize, qint64(width) * height, kMaxClearCodesInARow);
-                qint64 dataBytes = 0;
-                end = PastSubBlocks(data, size, lzw + 1, &count, &dataBytes);
-                const bool cut = count.stop() != lzw::PixelCount::Stop::None &&
-                                 count.stop() != lzw::PixelCount::Stop::EndCode;
-                const bool pastEnd = count.stop() == lzw::PixelCount::Stop::EndCode && dataBytes > (count.bits() + 7) / 8;
-                // What is passed is counted again as it is passed, so that the count tells what
-                // the decoder gets, whatever the walk decided.
-                const qsizetype keptData = kept.size() + (lzw + 1 - at);
-                if (cut || pastEnd) {
+                SubBlockPieces pieces{data, size, lzw + 1};
+                const lzw::PixelCount count =
+                    lzw::CountPixels(codeSize, qint64(width) * height, kMaxClearCodesInARow, pieces);
+                using Stop = lzw::PixelCount::Stop;
+                // Codes the count stopped at are cut and an end code put after the others; after
+                // an end code the data should end with its byte, and the sub-blocks there.
+                const bool ended = count.stop == Stop::EndCode;
+                const bool whole =
+                    count.stop == Stop::None ||
+                    (ended && (count.bits + 7) / 8 == pieces.fed && (pieces.at >= size || data[pieces.at] == 0));
+                // What passes is what was counted: the codes up to the stop, and an end code.
+                codePixels = count.pixels;
+                if (!whole) {
                     keep(at, lzw + 1);
-                    kept += CutData(data, size, lzw + 1, count.bits(), count.endCode(), cut ? count.width() : 0);
-                } else {
-                    keep(at, end < 0 ? size : end);
+                    kept += CutData(data, lzw + 1, count.bits, count.endCode, ended ? 0 : count.width);
+                    kept.append(char(kTrailer));
+                    return {Walk::Cut, std::move(kept), codePixels};
                 }
-                codePixels = PixelsOfCodes(reinterpret_cast<const unsigned char*>(kept.constData()), kept.size(),
-                                           keptData, codeSize);
+                // Whole: the data ends at its terminator (after the end code's sub-block), or
+                // with the bytes.
+                if (ended)
+                    end = pieces.at < size ? pieces.at + 1 : -1;
+                else
+                    end = pieces.terminated ? pieces.at : -1;
+                keep(at, end < 0 ? size : end);
                 if (end < 0) return {Walk::Truncated, std::move(kept), codePixels};
                 at = end;
                 continue;
@@ -168,6 +196,19 @@ Walked KeepDrawingBlocks(QByteArrayView bytes)
         if (draws) keep(at, end);
         at = end;
     }
+}
+
+qint64 CodePixels(QByteArrayView bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    if (size < kHeaderBytes) return 0;
+    qsizetype at = kHeaderBytes + ColourTableBytes(data[10]);
+    while (at >= 0 && at + 1 < size && data[at] == kExtension) at = PastSubBlocks(data, size, at + 2);
+    if (at < 0 || size - at < kDescriptorBytes || data[at] != kImage) return 0;
+    const qsizetype lzw = at + kDescriptorBytes + ColourTableBytes(data[at + 9]);
+    if (lzw >= size || data[lzw] < lzw::kMinCodeSize || data[lzw] > lzw::kMaxCodeSize) return 0;
+    return PixelsOfCodes(data, size, lzw + 1, data[lzw]);
 }
 
 }  // namespace pexadu::gifwalk

@@ -11,9 +11,10 @@
 // string lengths alone, and they pass only as far as they draw that image: at most its pixels
 // and the rest of the string that makes its last one. A code after that, a code not in the
 // table, or a run of clear codes ends the data there with an end code (what a decoder would draw
-// of them is past the image, or is damage); nothing after the end code passes. So the decoder
-// makes at most the image's pixels and one string more, whatever the data holds. An image larger
-// than the logical screen is refused, since what the view shows is the screen.
+// of them is past the image, or is damage); nothing after the end code passes. Data cut so ends
+// the walk: nothing after it reaches the decoder, and a megabyte of codes left out costs no walk.
+// So the decoder makes at most the image's pixels and one string more, whatever the data holds.
+// An image larger than the logical screen is refused, since what the view shows is the screen.
 //
 // Every sub-block's length is checked against the bytes left. A cut-off file keeps what it has,
 // as a decoder would read it; a byte where a block should start ends the walk there, as it ends
@@ -28,6 +29,7 @@ namespace pexadu::gifwalk {
 enum class Walk {
     Complete,         // walked to the trailer
     StrayByte,        // a byte that starts no block: the walk ended there, kept ends with a trailer
+    Cut,              // the first image's data cut (above): the walk ended there, kept ends with a trailer
     Truncated,        // the bytes end first; kept holds what was walked, a drawing block cut as it is
     NotGif,           // the bytes do not begin with GIF87a or GIF89a
     TooManyBlocks,    // more extensions and images than any banner has: the walk stopped there
@@ -40,7 +42,7 @@ struct Walked {
     // The drawing blocks of the first image, unchanged but for its data cut as above; empty for
     // NotGif, TooManyBlocks, BadCodeSize and LargerThanScreen.
     QByteArray kept;
-    // The pixels the first image's passed codes make.
+    // The pixels the first image's passed codes make (those the walk counted).
     qint64 codePixels = 0;
 };
 
@@ -51,5 +53,10 @@ inline constexpr int kMaxBlocks = 4096;
 inline constexpr int kMaxClearCodesInARow = 8;
 
 Walked KeepDrawingBlocks(QByteArrayView bytes);
+
+// The pixels the LZW codes of a GIF's first image make, to its end code or the end of its data,
+// every code counted however far past the image it draws: what its decoder would be let do. For
+// tests and fuzz targets, on what the walk kept.
+qint64 CodePixels(QByteArrayView bytes);
 
 }  // namespace pexadu::gifwalk

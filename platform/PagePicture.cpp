@@ -34,7 +34,8 @@ QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLe
     }
     case PictureFormat::Gif: {
         gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(bytes);
-        if (work) work->codePixels = walked.codePixels;
+        // Counted again on what passes, so that the count tells what the decoder gets.
+        if (work) work->codePixels = gifwalk::CodePixels(walked.kept);
         return walked.walk == gifwalk::Walk::TooManyBlocks ? QByteArray() : std::move(walked.kept);
     }
     case PictureFormat::None:

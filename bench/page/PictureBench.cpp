@@ -11,8 +11,10 @@
 // The shapes: a PNG behind zTXt chunks up to the 1 MiB a view takes (each inflating to 7.9 MB
 // if a decoder read it); a PNG of 16 bits a channel, interlaced, in the most pixels the decoder's
 // allocation limit lets through; a JPEG of the most scans a view lets through at 1,024 and at 440
-// pixels a side, its last repeated; a GIF behind a megabyte of comment and application extensions. Pictures are drawn
-// here with Qt and ImageMagick (convert).
+// pixels a side, its last repeated; a GIF behind a megabyte of comment and application extensions;
+// a GIF of 1 MiB whose LZW codes repeat the longest string the table holds (some 2.8 billion pixels
+// if a decoder followed them all), on one pixel and on 16 x 16. Pictures are drawn here with Qt and
+// ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -225,6 +227,11 @@ QByteArray ExtendedGif()
     return gif + plain.mid(head.size());
 }
 
+QByteArray LongestStringsGif1() { return GifOfLongestLzwStrings(1, 1, kPictureBytes); }
+QByteArray LongestStringsGif16() { return GifOfLongestLzwStrings(16, 16, kPictureBytes); }
+QByteArray PlainGif1() { return PlainGif(1); }
+QByteArray PlainGif16() { return PlainGif(16); }
+
 // The shape against the plain picture, alternately, through the views' path.
 void Worst(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)())
 {
@@ -294,6 +301,8 @@ BENCHMARK_CAPTURE(Worst, JpegMostScans1024AgainstProgressive, ScansJpeg1024, Pro
 BENCHMARK_CAPTURE(Worst, JpegMostScans440, ScansJpeg440, PlainJpeg440)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, JpegMostScans440AgainstProgressive, ScansJpeg440, ProgressiveJpeg440)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifExtensions, ExtendedGif, PlainGif1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings1, LongestStringsGif1, PlainGif1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings16, LongestStringsGif16, PlainGif16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Png, PlainPng1024, "png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Jpeg, PlainJpeg1024, "jpeg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Gif, PlainGif1024, "gif")->Unit(benchmark::kMillisecond);
