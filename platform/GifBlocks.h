@@ -4,8 +4,8 @@
 // graphic control extensions before it (delay, disposal, transparency), its descriptor with its
 // colour table and data, and a trailer. Comment, application (looping, XMP), plain-text and
 // unknown extensions are left out, whatever their length, and so is everything after the first
-// image; the rest of the file is still walked, so that a file of more blocks than any banner has
-// is refused.
+// image; the rest of the file is still walked (but after data cut, below), so that a file of more
+// blocks than any banner has is refused.
 //
 // The first image's LZW codes are followed as a decoder follows them (lzw/LzwCodes.h), from the
 // string lengths alone, and they pass only as far as they draw that image: at most its pixels
