@@ -71,8 +71,15 @@ void ComposeClient(Client& client)
     ConnectPluginToTable(client);
     InstallMainLoop(client);
     // The program ends through ProgramEnd, mostly at once and without destructors: the picture
-    // folder goes there.
-    client.sys.programEnd.setEndHook([](void* c) noexcept { RemoveTempGifFolder(*static_cast<Client*>(c)); }, &client);
+    // folder and the table window's endpoint on the lobby link go there (an orderly close has
+    // taken the endpoint away before; other ends have not).
+    client.sys.programEnd.setEndHook(
+        [](void* c) noexcept {
+            auto& composed = *static_cast<Client*>(c);
+            RemoveTempGifFolder(composed);
+            composed.sys.lobby.dropWindowAtEnd();
+        },
+        &client);
 }
 
 }  // namespace pexadu

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/DlItemPluginLoader.h"
+#include "platform/EndSignals.h"
 #include "platform/ExitProgramEnd.h"
 #include "platform/FlockSingleInstance.h"
 #include "platform/QtDialogs.h"
@@ -29,6 +30,7 @@ public:
     }
     Services& bundle() { return services_; }
     EventLoop& loop() { return loop_; }
+    EndSignals& endSignals() { return endSignals_; }
     QtWebViews& webViews() { return webViews_; }
 
 private:
@@ -36,6 +38,9 @@ private:
     QtTcpSocket socket_;
     QtDialogs dialogs_;
     ExitProgramEnd programEnd_;
+    // Right after the end, before the lobby link's folder, the table's pictures or its endpoint
+    // exist: a signal that comes from now on waits for the loop.
+    EndSignals endSignals_{programEnd_};
     UnixLobbyLink lobby_;
     FlockSingleInstance instance_;
     QtScreen screen_;

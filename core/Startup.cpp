@@ -205,7 +205,7 @@ void OnTableRestored(Core& client)
     if (core.HandNumber > 0) client.core.table.reshowBubbles();
 }
 
-void ShutDown(Core& client)
+void ShutDown(Core& client, const std::string& why)
 {
     client.core.LobbyMessagesRouted = false;
     client.sys.lobby.unregisterWindow();
@@ -215,7 +215,7 @@ void ShutDown(Core& client)
     client.core.table.closeAllWindows();
     client.core.TimerBong->setEnabled(false);
     client.core.TimerKeepAlive->setEnabled(false);
-    client.sys.programEnd.endProgram(EndReason::Normal, "the table window was closed");
+    client.sys.programEnd.endProgram(EndReason::Normal, why);
 }
 
 }  // namespace pexadu

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace pexadu {
 
@@ -25,7 +26,8 @@ void StartUp(Core& client, const QString& commandLine);
 void OnTableMinimised(Core& client);
 void OnTableRestored(Core& client);
 
-// Closing the table window.
-void ShutDown(Core& client);
+// Closing the table window: the orderly end, which a signal to end takes as well (its reason
+// is what the end logs).
+void ShutDown(Core& client, const std::string& why = "the table window was closed");
 
 }  // namespace pexadu

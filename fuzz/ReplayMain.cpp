@@ -19,7 +19,7 @@
 //   unbounded buffer takes.
 // A watch on the CPU clock looks at both every 50 ms of CPU time while an input runs, and ends the
 // process at once with the input's name and the bound it broke: an input that would run for
-// minutes or take the machine's memory stops there.
+// minutes, never return or take the machine's memory stops there.
 #include <signal.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -75,9 +75,9 @@ struct Watch {
     long rssGrowthKib = kDefaultRssGrowthMb * 1024;
     long basePeakKib = 0;
     double inputCpuStart = 0;
-    // "replay: <input>", ready before the input runs: the handler may not format.
-    char name[4096] = {};
-    std::size_t nameLength = 0;
+    // What the handler says of the input running, ready before it runs: the handler may not format.
+    char slow[4352] = {};
+    char big[4352] = {};
 } watch;
 
 void Say(const char* text) { [[maybe_unused]] const auto n = write(STDERR_FILENO, text, std::strlen(text)); }
@@ -88,9 +88,7 @@ void OnWatch(int)
     const bool slow = usage.cpuSeconds - watch.inputCpuStart > watch.cpuSeconds;
     const bool big = usage.peakKib - watch.basePeakKib > watch.rssGrowthKib;
     if (!slow && !big) return;
-    [[maybe_unused]] const auto n = write(STDERR_FILENO, watch.name, watch.nameLength);
-    Say(slow ? " took more CPU time than the bound (--cpu-seconds)\n"
-             : " grew the peak resident size past the bound (--rss-growth-mb)\n");
+    Say(slow ? watch.slow : watch.big);
     _exit(1);
 }
 
@@ -188,8 +186,13 @@ bool Run(const fs::path& input, Watchdog& watchdog, Cost& most)
         return false;
     }
     std::fprintf(stderr, "Running: %s (%ju bytes)\n", input.c_str(), size);
-    const int written = std::snprintf(watch.name, sizeof watch.name, "replay: %s", input.c_str());
-    watch.nameLength = std::min(sizeof watch.name - 1, std::size_t(std::max(written, 0)));
+    std::snprintf(watch.slow, sizeof watch.slow,
+                  "replay: %s took more CPU time than the bound of %g s (--cpu-seconds), stopped while it ran\n",
+                  input.c_str(), watch.cpuSeconds);
+    std::snprintf(watch.big, sizeof watch.big,
+                  "replay: %s grew the peak resident size past the bound of %g MiB (--rss-growth-mb), stopped while "
+                  "it ran\n",
+                  input.c_str(), double(watch.rssGrowthKib) / 1024);
     watch.inputCpuStart = Now().cpuSeconds;
     watchdog.set(true);
     LLVMFuzzerTestOneInput(data.get(), static_cast<std::size_t>(size));
@@ -198,7 +201,7 @@ bool Run(const fs::path& input, Watchdog& watchdog, Cost& most)
     const double cpu = after.cpuSeconds - watch.inputCpuStart;
     if (cpu >= most.cpuSeconds) most = Cost{cpu, input};
     if (cpu > watch.cpuSeconds) {
-        std::fprintf(stderr, "replay: %s took %.2f s of CPU time, more than the bound of %.2f s\n", input.c_str(), cpu,
+        std::fprintf(stderr, "replay: %s took %.2f s of CPU time, more than the bound of %g s\n", input.c_str(), cpu,
                      watch.cpuSeconds);
         return false;
     }

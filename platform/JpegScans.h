@@ -7,8 +7,16 @@
 // bytes left), entropy-coded data up to the next marker that is neither a stuffed 0xFF00 nor a
 // restart marker, stray bytes and 0xFF fill between segments skipped. So every scan the decoder
 // would start is counted.
+//
+// The same walk passes on only what the decoder needs to draw: comments (COM) and application
+// segments (APPn) go, as Qt makes a comment the picture's text and the panes show no text of a
+// picture. Two application segments stay because libjpeg reads its colours from them: APP0 "JFIF"
+// (three components are YCbCr; Qt takes its density too) and APP14 "Adobe" (its transform names
+// RGB, YCbCr, CMYK or YCCK). APP1 Exif goes: its orientation is applied only by a reader that
+// asks for it, and the views' does not, so a picture draws as its pixels are stored either way.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 namespace pexadu::jpeg {
@@ -33,5 +41,16 @@ struct ScanCount {
 inline constexpr int kMaxSegments = 4096;
 
 ScanCount CountScans(QByteArrayView bytes, int limit);
+
+struct Walked {
+    Walk walk;
+    int scans;
+    // The bytes up to the end-of-image marker (or the end, when cut off) without the segments left
+    // out; empty unless the walk is Complete or Truncated.
+    QByteArray kept;
+};
+
+// CountScans's walk, keeping what draws.
+Walked KeepDrawingSegments(QByteArrayView bytes, int limit);
 
 }  // namespace pexadu::jpeg

@@ -33,6 +33,9 @@ public:
     // when the endpoint cannot be made (or its folder is not private to the user).
     virtual bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) = 0;
     virtual void unregisterWindow() = 0;
+    // For the program's end hook, where nothing may allocate, throw or wait long, maybe in a
+    // signal handler: the window's endpoint goes as the process ends without unregistering.
+    virtual void dropWindowAtEnd() noexcept = 0;
 
     virtual bool windowExists(const std::string& caption) = 0;
     // False when no window of that caption is found.

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/GifBlocks.h"
@@ -17,31 +18,45 @@ bool StartsWith(QByteArrayView bytes, const char* head, std::size_t length)
     return std::size_t(bytes.size()) >= length && std::memcmp(bytes.data(), head, length) == 0;
 }
 
-// What reaches the decoder of the format, or nothing; for a JPEG, its scans too.
-QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans, PictureWork* work)
+// What reaches the decoder of the format, or nothing; for a JPEG, its scans too; in work, what the
+// walk let the decoder do.
+QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans, PictureWork& work)
 {
     switch (format) {
     case PictureFormat::Jpeg: {
         // Its scans decide the decoder's work more than its size does. A cut-off file keeps the
-        // scans it has; one whose markers cannot be walked goes.
-        const jpeg::ScanCount count = jpeg::CountScans(bytes, webview::kMaxPictureScans);
-        scans = count.scans;
-        return count.walk == jpeg::Walk::Complete || count.walk == jpeg::Walk::Truncated ? bytes : QByteArray();
+        // scans it has; one whose markers cannot be walked goes. Comments and application data
+        // stay behind.
+        jpeg::Walked walked = jpeg::KeepDrawingSegments(bytes, webview::kMaxPictureScans);
+        scans = walked.scans;
+        return std::move(walked.kept);
     }
     case PictureFormat::Png: {
         pngwalk::Walked walked = pngwalk::KeepDrawingChunks(bytes, webview::kMaxPictureSide, pixelsLeft);
+        work.inflatedBytes = walked.inflatedBytes;
         return walked.walk == pngwalk::Walk::Complete ? std::move(walked.kept) : QByteArray();
     }
     case PictureFormat::Gif: {
         gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(bytes);
-        // Counted again on what passes, so that the count tells what the decoder gets.
-        if (work) work->codePixels = gifwalk::CodePixels(walked.kept);
         return walked.walk == gifwalk::Walk::TooManyBlocks ? QByteArray() : std::move(walked.kept);
     }
     case PictureFormat::None:
         break;
     }
     return {};
+}
+
+// The pixels a GIF's decoder makes: its logical screen, whatever size it reports. For a screen over
+// ten times as wide or tall as the first image (and over 2,000) it reports the image's extent,
+// which is also what it makes where the screen says 0.
+qint64 GifScreenPixels(QByteArrayView gif, QSize reported)
+{
+    if (gif.size() < 10) return 0;
+    const auto side = [&](qsizetype at, int otherwise) {
+        const int value = quint8(gif[at]) | (quint8(gif[at + 1]) << 8);
+        return value ? value : otherwise;
+    };
+    return qint64(side(6, reported.width())) * side(8, reported.height());
 }
 
 }  // namespace
@@ -59,7 +74,11 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     const PictureFormat format = PictureFormatOf(bytes);
     QBuffer buffer;
     int scans = 1;
-    buffer.setData(Walked(format, bytes, pixelsLeft, scans, work));
+    PictureWork uncounted;
+    buffer.setData(Walked(format, bytes, pixelsLeft, scans, work ? *work : uncounted));
+    // A GIF's codes counted again on what passes, for a caller who asks: the count tells what the
+    // decoder gets, whatever the walk did.
+    if (work && format == PictureFormat::Gif) work->codePixels = gifwalk::CodePixels(buffer.data());
     if (buffer.data().isEmpty()) return QImage();
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of that name: no other handler is asked whether it reads the bytes.
@@ -71,15 +90,22 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     if (!size.isValid() || size.isEmpty() || size.width() > webview::kMaxPictureSide ||
         size.height() > webview::kMaxPictureSide)
         return QImage();
-    const qint64 pixels = qint64(size.width()) * size.height();
+    qint64 pixels = qint64(size.width()) * size.height();
+    if (format == PictureFormat::Gif) pixels = std::max(pixels, GifScreenPixels(buffer.data(), size));
     if (work) work->declaredPixels = pixels;
     if (pixels > pixelsLeft) return QImage();
     if (format == PictureFormat::Jpeg && scans * pixels > webview::kMaxPictureScanPixels) return QImage();
-    // A decoder that finds more than its header said stops at this many megabytes.
-    reader.setAllocationLimit(int(webview::kMaxPictureSide * webview::kMaxPictureSide * 4 / (1024 * 1024)));
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size) return QImage();
+    // Taken before the decoder runs, whether the picture then shows or not: a page's decoding
+    // work is bounded by its budget however many pictures it names and however many fail.
     pixelsLeft -= pixels;
+    // The largest picture the side limit lets through, at the most bytes a pixel a decoder makes
+    // (8: a PNG of 16 bits a channel decodes to 64-bit pixels); a decoder that finds more than
+    // its header said stops there.
+    reader.setAllocationLimit(int(qint64(webview::kMaxPictureSide) * webview::kMaxPictureSide * 8 / (1024 * 1024)));
+    QImage image = reader.read();
+    // A GIF whose logical screen is over ten times as wide or tall as its first image reports the
+    // image's size and decodes to the screen's (charged, and refused here).
+    if (image.isNull() || image.size() != size) return QImage();
     return image;
 }
 

@@ -18,13 +18,14 @@ PictureFormat PictureFormatOf(QByteArrayView bytes);
 // What a picture let its decoder do, as the walks count it: tests and fuzz targets hold it against
 // the picture's pixels.
 struct PictureWork {
-    qint64 declaredPixels = 0;  // the header's width times height
+    qint64 declaredPixels = 0;  // the header's width times height (a GIF's: its logical screen's)
     qint64 inflatedBytes = 0;   // a PNG's zlib stream as passed on, inflated
     qint64 codePixels = 0;      // the pixels a GIF's passed LZW codes make
 };
 
-// The picture, or a null one; a decoded picture's pixels are taken from pixelsLeft. work, when
-// given, gets what the decoder was let do.
+// The picture, or a null one. A picture whose header is within the side limit and the pixels
+// left has its declared pixels taken from pixelsLeft before it is decoded, whether it then shows
+// or not. work, when given, gets what the decoder was let do.
 QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWork* work = nullptr);
 
 }  // namespace pexadu

@@ -163,9 +163,9 @@ PageResponse::Step PageResponse::takeLine(const QByteArray& line)
         return Step::Wait;
     }
     case Stage::ChunkEnd:
+        // Counted with the size line that follows, whose end resets the count: two short lines.
         if (!line.isEmpty()) return fail("Bad chunk end");
         stage_ = Stage::ChunkSize;
-        headerBytes_ = 0;
         return Step::Wait;
     case Stage::Trailers:
         if (line.isEmpty()) stage_ = Stage::Done;

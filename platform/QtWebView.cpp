@@ -1,6 +1,7 @@
 #include "platform/QtWebView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -12,7 +13,16 @@
 #include <QTextImageFormat>
 #include <QTextObjectInterface>
 #include <QTimer>
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/Gbk.h"
 #include "platform/PageFetcher.h"
@@ -90,7 +100,154 @@ private:
     PageBrowser& page_;
 };
 
+// Workers whose views are gone, with what tells that each has ended. Never destroyed: a worker
+// may still be decoding while the program's globals go.
+struct EndedWorkers {
+    std::mutex mutex;
+    std::condition_variable ended;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<const bool> done;
+    };
+    std::vector<Worker> workers;
+    bool waitsAtTheEnd = false;
+};
+
+EndedWorkers& Ended()
+{
+    static auto* workers = new EndedWorkers;
+    return *workers;
+}
+
+// The longest the window application's end waits for a worker still decoding. A decode costs a
+// constant times its pixels, a fraction of a second for the largest picture a view lets through.
+constexpr int kEndWaitMs = 5000;
+
+void WaitForWorkersAtTheEnd()
+{
+    if (QtWebView::waitForEndedWorkers(kEndWaitMs)) return;
+    // The decoder would run on among Qt's destroyed globals and unloaded plug-ins.
+    std::fprintf(stderr, "pexadu: a page picture still decoding at the end; ending at once\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(EXIT_FAILURE);
+}
+
 }  // namespace
+
+// A view's decoding thread. What it shares with the view is under one mutex: the job (bytes and
+// pixels left) going in, and the view to hand the result to, which the view takes away as it goes.
+// The result reaches the view as an event of its own, which Qt drops with the view.
+class PictureWorker {
+public:
+    PictureWorker(QtWebView& view, PictureDecoder decoder) : shared_(std::make_shared<Shared>())
+    {
+        shared_->view = &view;
+        shared_->decoder = std::move(decoder);
+        thread_ = std::thread(&PictureWorker::Run, shared_);
+    }
+
+    ~PictureWorker()
+    {
+        bool busy = false;
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->view = nullptr;
+            shared_->job.reset();
+            busy = shared_->busy;
+        }
+        shared_->wake.notify_all();
+        // An idle worker ends at once.
+        if (!busy) {
+            thread_.join();
+            return;
+        }
+        EndedWorkers& ended = Ended();
+        std::lock_guard lock(ended.mutex);
+        std::erase_if(ended.workers, [](EndedWorkers::Worker& worker) {
+            if (!*worker.done) return false;
+            worker.thread.join();
+            return true;
+        });
+        ended.workers.push_back({std::move(thread_), shared_->done});
+        if (!ended.waitsAtTheEnd) {
+            ended.waitsAtTheEnd = true;
+            qAddPostRoutine(WaitForWorkersAtTheEnd);
+        }
+    }
+
+    // One picture at a time: the view gives the next once the last has come back.
+    void decode(QByteArray bytes, qint64 pixelsLeft)
+    {
+        {
+            std::lock_guard lock(shared_->mutex);
+            shared_->job.emplace(std::move(bytes), pixelsLeft);
+        }
+        shared_->wake.notify_all();
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::optional<std::pair<QByteArray, qint64>> job;
+        QtWebView* view = nullptr;
+        bool busy = false;
+        PictureDecoder decoder;
+        // Set, under the mutex of the ended workers, as the thread's last step.
+        std::shared_ptr<bool> done = std::make_shared<bool>(false);
+    };
+
+    static void Run(std::shared_ptr<Shared> shared)
+    {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->wake.wait(lock, [&] { return shared->job || !shared->view; });
+            if (!shared->view) break;
+            auto [bytes, left] = std::move(*shared->job);
+            shared->job.reset();
+            shared->busy = true;
+            lock.unlock();
+            QImage image = shared->decoder(bytes, left);
+            bytes = QByteArray();
+            lock.lock();
+            shared->busy = false;
+            // Posted while the view cannot go; an event for a view that goes before it is
+            // delivered goes with it.
+            if (QtWebView* view = shared->view)
+                QMetaObject::invokeMethod(
+                    view, [view, image = std::move(image), left] { view->pictureDecoded(image, left); },
+                    Qt::QueuedConnection);
+        }
+        lock.unlock();
+        EndedWorkers& ended = Ended();
+        {
+            std::lock_guard endedLock(ended.mutex);
+            *shared->done = true;
+        }
+        ended.ended.notify_all();
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+bool QtWebView::waitForEndedWorkers(int ms)
+{
+    EndedWorkers& ended = Ended();
+    std::unique_lock lock(ended.mutex);
+    const auto allDone = [&] {
+        return std::all_of(ended.workers.begin(), ended.workers.end(),
+                           [](const EndedWorkers::Worker& worker) { return *worker.done; });
+    };
+    const bool done = ended.ended.wait_for(lock, std::chrono::milliseconds(ms), allDone);
+    std::erase_if(ended.workers, [](EndedWorkers::Worker& worker) {
+        if (!*worker.done) return false;
+        worker.thread.join();
+        return true;
+    });
+    return done;
+}
 
 QString DecodePage(const QByteArray& bytes, const QByteArray& contentType)
 {
@@ -138,7 +295,11 @@ void PageBrowser::showPage(const QString& html)
     setHtml(html);
 }
 
-QtWebView::QtWebView(QNetworkAccessManager& network) : network_(network), limit_(new QTimer(this))
+QtWebView::QtWebView(QNetworkAccessManager& network, PictureDecoder decoder)
+    : network_(network),
+      limit_(new QTimer(this)),
+      decoder_(decoder ? std::move(decoder)
+                       : [](const QByteArray& bytes, qint64& left) { return DecodePagePicture(bytes, left); })
 {
     limit_->setSingleShot(true);
     limit_->setInterval(webview::kLoadLimitMs);
@@ -154,6 +315,8 @@ QtWebView::QtWebView(QNetworkAccessManager& network) : network_(network), limit_
 
 QtWebView::~QtWebView()
 {
+    // First: from here on no result of the worker reaches this view.
+    worker_.reset();
     abortAll();
     if (browser_ && !browser_->parent()) delete browser_.data();
 }
@@ -170,6 +333,8 @@ void QtWebView::abortAll()
         reply->deleteLater();
     }
     pendingResources_ = 0;
+    // A picture being decoded comes back to be dropped.
+    waiting_.clear();
 }
 
 QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap, std::function<void(QNetworkReply*, QByteArray)> done)
@@ -216,10 +381,38 @@ QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap, std::function<void(
     return reply;
 }
 
-QImage QtWebView::decodePicture(const QByteArray& bytes)
+void QtWebView::decodeNext()
 {
-    // The same path a fuzz target and a benchmark run (PagePicture.h).
-    return DecodePagePicture(bytes, pixelsLeft_);
+    if (decoding_ || waiting_.empty()) return;
+    Arrived next = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (!worker_) {
+        try {
+            worker_ = std::make_unique<PictureWorker>(*this, decoder_);
+        } catch (const std::system_error&) {
+            // No thread to be had: the picture shows as missing, never decoded here.
+            decodeNext();
+            resourceDone();
+            return;
+        }
+    }
+    decoding_ = true;
+    decodingUrl_ = std::move(next.url);
+    decodingGeneration_ = generation_;
+    worker_->decode(std::move(next.bytes), pixelsLeft_);
+}
+
+void QtWebView::pictureDecoded(QImage image, qint64 pixelsLeft)
+{
+    decoding_ = false;
+    if (decodingGeneration_ != generation_ || !browser_) {
+        decodeNext();
+        return;
+    }
+    pixelsLeft_ = pixelsLeft;
+    if (!image.isNull()) browser_->store[decodingUrl_] = QVariant(std::move(image));
+    decodeNext();
+    resourceDone();
 }
 
 PageBrowser* QtWebView::page()
@@ -334,9 +527,16 @@ void QtWebView::resourceArrived(QNetworkReply* reply, int type, const QUrl& url,
         page.document()->addResource(type, url, QVariant(sheet));
         styleArrived_ = true;
     } else if (ok) {
-        QImage image = decodePicture(bytes);
-        if (!image.isNull()) page.store[url] = QVariant(std::move(image));
+        // Done once decoded (or dropped).
+        waiting_.push_back(Arrived{url, std::move(bytes)});
+        decodeNext();
+        return;
     }
+    resourceDone();
+}
+
+void QtWebView::resourceDone()
+{
     if (--pendingResources_ > 0) return;
     complete();
 }
@@ -395,11 +595,11 @@ void QtWebView::raise()
     if (browser_) browser_->raise();
 }
 
-QtWebViews::QtWebViews() : network_(std::make_unique<PageFetcher>())
+QtWebViews::QtWebViews(PictureDecoder decoder) : network_(std::make_unique<PageFetcher>())
 {
     network_->setProxy(QNetworkProxy::NoProxy);
     network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    for (auto& view : views_) view = std::make_unique<QtWebView>(*network_);
+    for (auto& view : views_) view = std::make_unique<QtWebView>(*network_, decoder);
 }
 
 QtWebViews::~QtWebViews() = default;

@@ -1,8 +1,8 @@
 // The real page views: QNetworkAccessManager fetches (with replies of our own that read no faster
-// than the view, PageFetcher.h), libxml2 cleans (QtWebViewCleaner.h), QTextBrowser shows the
-// clean page (see WebView.h). A view's
-// browser widget is made when it is first shown or given a page; until attach() gives the views
-// the table as parent they stay hidden.
+// than the view, PageFetcher.h), libxml2 cleans (QtWebViewCleaner.h), a worker thread of the
+// view's own decodes its pictures (PagePicture.h), QTextBrowser shows the clean page (see
+// WebView.h). A view's browser widget is made when it is first shown or given a page; until
+// attach() gives the views the table as parent they stay hidden.
 #pragma once
 
 #include <QImage>
@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,11 +48,30 @@ private:
     QObject* pictures_;
 };
 
+// How a view decodes a picture's bytes within the page's pixels left: DecodePagePicture unless a
+// test gives another. It runs on the view's worker thread, so it touches nothing but its arguments
+// and what it owns, and it may run on after its view is gone.
+using PictureDecoder = std::function<QImage(const QByteArray& bytes, qint64& pixelsLeft)>;
+
+class PictureWorker;
+
+// A view's pictures are decoded one at a time on a thread of its own, so that whatever a decoder
+// does the window's loop keeps its pace: the bytes go to it and the picture and the pixels left
+// come back, the view's state stays on the window's thread. A result that comes back after its
+// page was replaced, or once the view is gone, is dropped; the document completes only once every
+// picture of its page is decoded or dropped.
 class QtWebView : public QObject, public WebView {
     Q_OBJECT
 public:
-    explicit QtWebView(QNetworkAccessManager& network);
+    explicit QtWebView(QNetworkAccessManager& network, PictureDecoder decoder = nullptr);
+    // Never waits for a decode: a worker still decoding ends on its own once it is done.
     ~QtWebView() override;
+
+    // Waits up to ms for the workers of views already gone to end; true when none is left. At
+    // the window application's end a worker still decoding is waited for so (a few seconds at
+    // most, past which the process ends at once), so that no decoder runs on among Qt's
+    // destroyed globals.
+    static bool waitForEndedWorkers(int ms);
 
     void navigate(const QString& address) override;
     void place(int left, int top, int width, int height) override;
@@ -70,7 +90,11 @@ private:
     QNetworkReply* fetch(const QUrl& url, qint64 cap, std::function<void(QNetworkReply*, QByteArray)> done);
     void pageArrived(QNetworkReply* reply, QByteArray bytes);
     void resourceArrived(QNetworkReply* reply, int type, const QUrl& url, QByteArray bytes);
-    QImage decodePicture(const QByteArray& bytes);
+    void resourceDone();
+    // The next waiting picture to the worker, when it has none.
+    void decodeNext();
+    friend class PictureWorker;
+    void pictureDecoded(QImage image, qint64 pixelsLeft);
     void fail();
     void complete();
     void abortAll();
@@ -92,11 +116,23 @@ private:
     bool styleArrived_ = false;
     // Decoded pixels the page's pictures may still take.
     qint64 pixelsLeft_ = 0;
+    // Pictures of the page that have arrived and wait for the worker, and the one it decodes.
+    struct Arrived {
+        QUrl url;
+        QByteArray bytes;
+    };
+    std::deque<Arrived> waiting_;
+    bool decoding_ = false;
+    QUrl decodingUrl_;
+    unsigned decodingGeneration_ = 0;
+    PictureDecoder decoder_;
+    // Made with the first picture.
+    std::unique_ptr<PictureWorker> worker_;
 };
 
 class QtWebViews : public WebViews {
 public:
-    QtWebViews();
+    explicit QtWebViews(PictureDecoder decoder = nullptr);
     ~QtWebViews() override;
     WebView* view(int number) override;
     // The views become children of the table surface.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -112,14 +113,21 @@ std::filesystem::path UnixLobbyLink::DefaultFolder()
     return std::filesystem::path("/tmp") / ("pexadu-" + std::to_string(::getuid()));
 }
 
-std::optional<std::filesystem::path> UnixLobbyLink::PrivateFolder(const std::filesystem::path& folder)
+std::optional<std::filesystem::path> UnixLobbyLink::PrivateFolder(const std::filesystem::path& folder,
+                                                                  std::string* why)
 {
+    const auto refused = [why](std::string reason) -> std::optional<std::filesystem::path> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
     const std::string path = folder.string();
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return refused(std::string("cannot be made: ") + std::strerror(errno));
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (::lstat(path.c_str(), &info) != 0) return refused(std::string("cannot be read: ") + std::strerror(errno));
     // Another user's folder, a link, or one others can enter would let them send us requests.
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) return std::nullopt;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return refused("is not private");
     return folder;
 }
 
@@ -138,8 +146,9 @@ std::string UnixLobbyLink::EndpointName(const std::string& caption)
 
 UnixLobbyLink::UnixLobbyLink(std::filesystem::path folder) : folder_(std::move(folder))
 {
-    folderUsable_ = PrivateFolder(folder_).has_value();
-    if (!folderUsable_) std::fprintf(stderr, "lobby link: the folder %s is not private; refused\n", folder_.c_str());
+    std::string why;
+    folderUsable_ = PrivateFolder(folder_, &why).has_value();
+    if (!folderUsable_) std::fprintf(stderr, "lobby link: the folder %s %s; refused\n", folder_.c_str(), why.c_str());
 }
 
 UnixLobbyLink::~UnixLobbyLink()
@@ -195,15 +204,36 @@ void UnixLobbyLink::unregisterWindow()
         // The name is removed only while it is still this window's: one that took it over after
         // ours was removed (a stale reclaim, or by hand) keeps it.
         const FolderLock lock(folder_);
-        struct stat info;
-        if (lock.held() && ::lstat(endpoint_.c_str(), &info) == 0 && info.st_dev == endpointId_.first &&
-            info.st_ino == endpointId_.second)
-            ::unlink(endpoint_.c_str());
+        if (lock.held() && nameStillOurs()) ::unlink(endpoint_.c_str());
         ::close(fd_);
         fd_ = -1;
     }
     handler_ = nullptr;
     held_.clear();
+}
+
+bool UnixLobbyLink::nameStillOurs() const noexcept
+{
+    struct stat info;
+    return ::lstat(endpoint_.c_str(), &info) == 0 && info.st_dev == endpointId_.first &&
+           info.st_ino == endpointId_.second;
+}
+
+void UnixLobbyLink::dropWindowAtEnd() noexcept
+{
+    if (fd_ < 0) return;
+    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return;
+    bool locked = false;
+    for (int tries = 0; tries < kAtEndLockTries && !locked; ++tries) {
+        locked = ::flock(folder, LOCK_EX | LOCK_NB) == 0;
+        if (!locked) {
+            const timespec pause{0, 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    if (locked && nameStillOurs()) ::unlink(endpoint_.c_str());
+    ::close(folder);  // and the lock with it; the socket goes with the process
 }
 
 void UnixLobbyLink::receiveAll(bool insideSend)

@@ -25,12 +25,16 @@ class UnixLobbyLink : public LobbyLink {
 public:
     // How long a send waits for the receiver's answer before it gives up and returns false.
     static constexpr int kAnswerLimitMs = 5000;
+    // How often the end tries the folder's lock, a millisecond apart.
+    static constexpr int kAtEndLockTries = 100;
 
     // The folder the endpoints live in: $XDG_RUNTIME_DIR/pexadu, else /tmp/pexadu-<uid>.
     static std::filesystem::path DefaultFolder();
-    // Creates the folder (mode 0700) when it is missing; nothing when it exists but is not a
-    // directory owned by the user that only the user can enter.
-    static std::optional<std::filesystem::path> PrivateFolder(const std::filesystem::path& folder);
+    // Creates the folder (mode 0700) when it is missing; nothing when it cannot be made or read,
+    // or exists but is not a directory owned by the user that only the user can enter. why, when
+    // given, gets which of these it was.
+    static std::optional<std::filesystem::path> PrivateFolder(const std::filesystem::path& folder,
+                                                              std::string* why = nullptr);
     static std::string EndpointName(const std::string& caption);
 
     explicit UnixLobbyLink(std::filesystem::path folder = DefaultFolder());
@@ -38,6 +42,11 @@ public:
 
     bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
     void unregisterWindow() override;
+    // The endpoint's name removed while it is still this window's, with the folder's lock only
+    // when it can be had within kAtEndLockTries short tries: the end may have cut into this very
+    // process's hold of it. A name left behind is one no socket is bound to, which the next
+    // registration of that caption reclaims.
+    void dropWindowAtEnd() noexcept override;
     bool windowExists(const std::string& caption) override;
     bool post(const std::string& caption, const WindowMessage& message) override;
     bool send(const std::string& caption, const WindowMessage& message) override;
@@ -48,6 +57,8 @@ private:
     // the sender's answer never waits behind the loop; posted ones are kept for the loop.
     void receiveAll(bool insideSend);
     void handleHeld();
+    // Whether the endpoint's name is still the file this window bound; only system calls.
+    bool nameStillOurs() const noexcept;
 
     std::filesystem::path folder_;
     bool folderUsable_ = false;

@@ -9,11 +9,13 @@
 //                   whole path ("walk_to_decode"), and the whole path over Qt's decoder on the
 //                   untouched file ("path_to_plain").
 // The shapes: a PNG behind zTXt chunks up to the 1 MiB a view takes (each inflating to 7.9 MB
-// if a decoder read it); a PNG of 16 bits a channel, interlaced, in the most pixels the decoder's
-// allocation limit lets through; a JPEG of the most scans a view lets through at 1,024 and at 440
-// pixels a side, its last repeated; a GIF behind a megabyte of comment and application extensions;
-// a GIF of 1 MiB whose LZW codes repeat the longest string the table holds (some 2.8 billion pixels
-// if a decoder followed them all), on one pixel and on 16 x 16. Pictures are drawn here with Qt and
+// if a decoder read it); a PNG of 16 bits a channel, interlaced, at the side limit; a JPEG of the
+// most scans a view lets through at 1,024 and at 440 pixels a side, its last repeated; a GIF
+// behind a megabyte of comment and application extensions; a PNG of 1 x 1 (and of 16 x 16) whose
+// one zlib stream holds its rows and then 1,000 MiB of zeros, deflated to 1 MB, in one IDAT or
+// over 4,000, beside the same picture without them; a GIF of 1 MiB whose LZW codes repeat the
+// longest string the table holds (some 2.8 billion pixels if a decoder followed them all), on one
+// pixel and on 16 x 16. Pictures are drawn here with Qt and
 // ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
@@ -150,8 +152,9 @@ QByteArray TextPng()
     return png + PngRest(plain);
 }
 
-// 16 bits a channel take 8 bytes a pixel decoded: the allocation limit (4 MiB) lets 724 x 724 in.
-constexpr int kDeepSide = 724;
+// 16 bits a channel take 8 bytes a pixel decoded, which the allocation limit lets in up to the side
+// limit.
+constexpr int kDeepSide = 1024;
 
 QByteArray DeepInterlacedPng()
 {
@@ -264,6 +267,14 @@ void Worst(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)()
     state.counters["peak_to_budget"] = double(peak) / kBudgetKib;
 }
 
+// The rows and then 1,000 MiB of zeros: a file of about 1 MB.
+constexpr qint64 kSurplusZeros = qint64(1000) << 20;
+QByteArray SurplusPng1() { return PngWithSurplusZeros(1, 1, kSurplusZeros, 1); }
+QByteArray SurplusPng1Over4000() { return PngWithSurplusZeros(1, 1, kSurplusZeros, 4000); }
+QByteArray SurplusPng16() { return PngWithSurplusZeros(16, 16, kSurplusZeros, 1); }
+QByteArray PlainSurplusPng1() { return PngWithSurplusZeros(1, 1, 0, 1); }
+QByteArray PlainSurplusPng16() { return PngWithSurplusZeros(16, 16, 0, 1); }
+
 QByteArray PlainPng1024() { return PlainPng(1024); }
 QByteArray PlainPngDeep() { return PlainPng(kDeepSide); }
 QByteArray PlainJpeg1024() { return Jpeg(1024, false); }
@@ -277,7 +288,7 @@ void Gate(benchmark::State& state, QByteArray (*plain)(), const char* format)
     const auto walk = [&] {
         if (format == QByteArrayView("png")) return pexadu::pngwalk::KeepDrawingChunks(bytes, 1024, 1 << 21).kept.size();
         if (format == QByteArrayView("gif")) return pexadu::gifwalk::KeepDrawingBlocks(bytes).kept.size();
-        return qsizetype(pexadu::jpeg::CountScans(bytes, 64).scans);
+        return pexadu::jpeg::KeepDrawingSegments(bytes, 64).kept.size();
     };
     double walkMs = 0, pathMs = 0, decodeMs = 0;
     for (auto _ : state) {
@@ -303,6 +314,9 @@ BENCHMARK_CAPTURE(Worst, JpegMostScans440AgainstProgressive, ScansJpeg440, Progr
 BENCHMARK_CAPTURE(Worst, GifExtensions, ExtendedGif, PlainGif1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings1, LongestStringsGif1, PlainGif1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings16, LongestStringsGif16, PlainGif16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, PngSurplus1, SurplusPng1, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, PngSurplus1Over4000Idats, SurplusPng1Over4000, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, PngSurplus16, SurplusPng16, PlainSurplusPng16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Png, PlainPng1024, "png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Jpeg, PlainJpeg1024, "jpeg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Gif, PlainGif1024, "gif")->Unit(benchmark::kMillisecond);

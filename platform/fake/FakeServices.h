@@ -72,6 +72,7 @@ class MemoryLobbyLink : public LobbyLink {
 public:
     bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
     void unregisterWindow() override;
+    void dropWindowAtEnd() noexcept override { handler_ = nullptr; }
     bool windowExists(const std::string& caption) override;
     bool post(const std::string& caption, const WindowMessage& message) override;
     bool send(const std::string& caption, const WindowMessage& message) override;

@@ -1,10 +1,12 @@
-// The composed client's ends: however the program ends, the picture folder has gone by the time
-// it does (the real end runs no destructor). The fake end runs the same hook and then throws.
+// The composed client's ends: however the program ends, the picture folder and the table
+// window's endpoint on the lobby link have gone by the time it does (the real end runs no
+// destructor). The fake end runs the same hook and then throws; the lobby link is the real one.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "client/Client.h"
 #include "core/Lobby.h"
 #include "core/Startup.h"
+#include "platform/UnixLobbyLink.h"
 #include "platform/fake/FakeServices.h"
 #include "table/Pictures.h"
 #include "table/TableState.h"
@@ -27,7 +30,7 @@ struct EndCase {
     std::function<void(Client&)> end;
 };
 
-TEST(ComposedClientEnd, EachEndRemovesThePictureFolderBeforeTheProgramGoes)
+TEST(ComposedClientEnd, EachEndRemovesThePictureFolderAndTheWindowsEndpointBeforeTheProgramGoes)
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
@@ -47,7 +50,13 @@ TEST(ComposedClientEnd, EachEndRemovesThePictureFolderBeforeTheProgramGoes)
         FakeServices fake;
         fake.screen.width = 1280;
         fake.screen.height = 1024;
-        Client client{fake.services};
+        const std::filesystem::path linkFolder = runtime.path().toStdString() + "/pexadu";
+        UnixLobbyLink link{linkFolder};
+        Services services{fake.loop,     fake.socket, fake.dialogs, fake.programEnd, link,
+                          fake.instance, fake.screen, fake.services.programDir};
+        services.sound = fake.services.sound;
+        services.web = fake.services.web;
+        Client client{services};
         client.table.readResource = [](std::int16_t number, const QString& type) -> std::optional<QByteArray> {
             if (type != QLatin1String("GIF")) return std::nullopt;
             return test::StandInGif(number);
@@ -58,9 +67,13 @@ TEST(ComposedClientEnd, EachEndRemovesThePictureFolderBeforeTheProgramGoes)
         const QString folder = QString::fromStdString(client.table.tempGifFolder->path());
         ASSERT_TRUE(folder.startsWith(runtime.path() + "/pexadu-gif-")) << folder.toStdString();
         ASSERT_TRUE(QDir(folder).exists());
+        ASSERT_TRUE(link.registerWindow("pexdu", [](const WindowMessage&) {}));
+        const std::filesystem::path endpoint = linkFolder / UnixLobbyLink::EndpointName("pexdu");
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(endpoint)));
 
         EXPECT_THROW(end.end(client), ProgramEnded);
         EXPECT_FALSE(QDir(folder).exists());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(endpoint)));
     }
     if (savedRuntime.isNull())
         qunsetenv("XDG_RUNTIME_DIR");

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -505,7 +507,9 @@ TEST(DevserverArguments, RefusesAMissingOrBadOption)
                                {"--port", "0", "--ad-url", QString(101, u'a')},
                                {"--port", "0", "--ad-url", QStringLiteral("http://例子.example/")},
                                {"--port", "0", "--seat-change", "sometimes"},
-                               {"--port", "0", "--wealth-multiple", "-5"}};
+                               {"--port", "0", "--wealth-multiple", "-5"},
+                               {"--port", "0", "--parent", "1"},
+                               {"--port", "0", "--parent", "12x"}};
     for (const QStringList& args : bad) {
         QProcess p;
         p.start(QStringLiteral(DEVSERVER_PATH), args);
@@ -513,6 +517,58 @@ TEST(DevserverArguments, RefusesAMissingOrBadOption)
         EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
+}
+
+// --parent PID: the server ends with its starter, even one killed outright, and at once, before
+// it listens, when the starter named is not its parent (it went before the server could watch).
+TEST(DevserverParent, EndsWhenItsStarterIsKilledOutright)
+{
+    int argc = 1;
+    char name[] = "devserver_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QProcess starter;
+    starter.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                           QStringLiteral("\"$0\" --port 0 --parent $$ </dev/null & echo \"server $!\"; wait"),
+                                           QStringLiteral(DEVSERVER_PATH)});
+    ASSERT_TRUE(starter.waitForStarted(kWaitMs));
+    QByteArray seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (!seen.contains("listening ") && clock.elapsed() < kWaitMs) {
+        starter.waitForReadyRead(200);
+        seen += starter.readAllStandardOutput();
+    }
+    ASSERT_TRUE(seen.contains("listening ")) << seen.toStdString();
+    const qsizetype at = seen.indexOf("server ");
+    ASSERT_GE(at, 0) << seen.toStdString();
+    const pid_t server = static_cast<pid_t>(seen.mid(at + 7, seen.indexOf('\n', at) - at - 7).toInt());
+    ASSERT_GT(server, 0) << seen.toStdString();
+    // Held by a descriptor of its own, the server's end reads as such whoever reaps it.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, server, 0));
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(starter.processId()), SIGKILL), 0);
+    ASSERT_TRUE(starter.waitForFinished(kWaitMs));
+    pollfd ended{handle, POLLIN, 0};
+    const bool gone = ::poll(&ended, 1, kWaitMs) == 1;
+    if (!gone) ::kill(server, SIGKILL);
+    ::close(handle);
+    EXPECT_TRUE(gone) << "the server outlived its starter";
+}
+
+TEST(DevserverParent, EndsAtOnceWhenTheStarterNamedIsNotItsParent)
+{
+    int argc = 1;
+    char name[] = "devserver_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QProcess p;
+    p.start(QStringLiteral(DEVSERVER_PATH),
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--parent"), QString::number(::getppid())});
+    ASSERT_TRUE(p.waitForFinished(kWaitMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
 }
 
 }  // namespace

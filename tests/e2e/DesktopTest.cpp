@@ -313,6 +313,13 @@ TEST(Desktop, TheWindowClosedAsAWindowManagerClosesItEndsTheClientInOrderWithNoP
     };
     EXPECT_EQ(entries(t.runtime), "pexadu");
     EXPECT_EQ(entries(t.tmp), "");
+    // Of the lobby link's folder only the single-instance lock stays: the window's endpoint and
+    // the stand-in's have gone.
+    EXPECT_EQ(QDir(t.runtime.path() + "/pexadu")
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .join(u' ')
+                  .toStdString(),
+              "client.lock");
 }
 
 }  // namespace

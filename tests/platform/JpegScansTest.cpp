@@ -87,6 +87,78 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// What reaches the decoder: the segments it draws with. A comment, Exif (FFE1), an ICC profile
+// (FFE2), Photoshop's (FFED) and an unknown application's (FFEF) go; JFIF (FFE0) and Adobe's
+// colour transform (FFEE) stay.
+const QByteArray kComment = Hex("FFFE0008") + "hello!";
+const QByteArray kExif = Hex("FFE10010") + QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08", 14);
+const QByteArray kAdobe = Hex("FFEE000E") + QByteArray("Adobe\0\x64\0\0\0\0\2", 12);
+const QByteArray kBody = kFrame + kScan + Hex("123456");
+
+struct KeptCase {
+    const char* name;
+    QByteArray bytes;
+    Walk walk;
+    QByteArray kept;
+};
+
+class Segments : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(Segments, ReachTheDecoderOnlyWhenTheyDraw)
+{
+    const KeptCase& c = GetParam();
+    const Walked walked = KeepDrawingSegments(c.bytes, 64);
+    EXPECT_EQ(int(walked.walk), int(c.walk)) << c.name;
+    EXPECT_EQ(walked.kept.toHex().toStdString(), c.kept.toHex().toStdString()) << c.name;
+    EXPECT_EQ(walked.scans, CountScans(c.bytes, 64).scans) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, Segments,
+    ::testing::Values(
+        KeptCase{"comment-and-application-segments-left-out",
+                 kStart + kApp0 + kComment + kExif + Hex("FFE20006") + "ICC_" + Hex("FFED0005") + "8BI" +
+                     Hex("FFEF0002") + kBody + kComment + kEnd,
+                 Walk::Complete, kStart + kApp0 + kBody + kEnd},
+        KeptCase{"adobe-colour-transform-kept", kStart + kAdobe + kComment + kBody + kEnd, Walk::Complete,
+                 kStart + kAdobe + kBody + kEnd},
+        KeptCase{"app14-of-another-name-left-out", kStart + Hex("FFEE0007") + "Other" + kBody + kEnd, Walk::Complete,
+                 kStart + kBody + kEnd},
+        KeptCase{"app0-jfif-extension-left-out", kStart + kApp0 + Hex("FFE00008") + QByteArray("JFXX\0\x10", 6) +
+                                                     kBody + kEnd,
+                 Walk::Complete, kStart + kApp0 + kBody + kEnd},
+        KeptCase{"name-beyond-its-segment-is-not-its-name", kStart + Hex("FFE00004") + "JF" + Hex("FFE00004") + "IF" +
+                                                               kBody + kEnd,
+                 Walk::Complete, kStart + kBody + kEnd},
+        KeptCase{"end-of-image-inside-a-comment-is-skipped", kStart + Hex("FFFE0006FFD9FFD9") + kBody + kEnd,
+                 Walk::Complete, kStart + kBody + kEnd},
+        KeptCase{"fill-bytes-before-a-comment-go-with-it", kStart + kFrame + Hex("FFFF") + kComment + kScan + kEnd,
+                 Walk::Complete, kStart + kFrame + kScan + kEnd},
+        KeptCase{"stray-byte-after-a-comment-does-not-become-a-marker",
+                 kStart + kFrame + Hex("FFFF") + kComment + Hex("D9") + kScan + kEnd, Walk::Complete,
+                 kStart + kFrame + Hex("D9") + kScan + kEnd},
+        KeptCase{"stray-bytes-stay", kStart + kApp0 + Hex("0011") + kComment + kBody + kEnd, Walk::Complete,
+                 kStart + kApp0 + Hex("0011") + kBody + kEnd},
+        KeptCase{"nothing-after-the-end-of-image", kStart + kBody + kEnd + kComment + "trailing", Walk::Complete,
+                 kStart + kBody + kEnd},
+        KeptCase{"cut-inside-the-scan-data-kept-as-cut", kStart + kComment + kBody, Walk::Truncated, kStart + kBody},
+        KeptCase{"cut-inside-a-comment", kStart + kBody + kComment.left(6), Walk::Truncated,
+                 kStart + kBody},
+        KeptCase{"cut-inside-an-application-segment-length", kStart + kFrame + Hex("FFE1") + Hex("00"),
+                 Walk::Truncated, kStart + kFrame},
+        KeptCase{"cut-inside-a-drawing-segment-kept-as-cut", kStart + kComment + kFrame.left(7), Walk::Truncated,
+                 kStart + kFrame.left(7)},
+        KeptCase{"too-many-scans-keeps-nothing", kStart + kFrame + Repeat(kComment + kScan + Hex("55"), 65) + kEnd,
+                 Walk::TooManyScans, {}},
+        KeptCase{"malformed-keeps-nothing", kStart + kComment + Hex("FFE00001") + kEnd, Walk::Malformed, {}},
+        KeptCase{"not-jpeg-keeps-nothing", QByteArray("GIF89a"), Walk::NotJpeg, {}}),
+    [](const ::testing::TestParamInfo<KeptCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (ch == '-') ch = '_';
+        return name;
+    });
+
 // A picture ImageMagick writes, baseline or progressive (libjpeg's own progressive script).
 QByteArray Magick(const QTemporaryDir& folder, bool progressive)
 {

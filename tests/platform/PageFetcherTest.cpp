@@ -143,6 +143,27 @@ TEST_P(Answers, EndAsTheirFramingSays)
 }
 
 const QByteArray kOk = "HTTP/1.1 200 OK\r\n";
+const QByteArray kChunked = kOk + "Transfer-Encoding: chunked\r\n\r\n";
+
+// Header (or trailer) lines "X-Fill: aaa" of exactly the bytes given, line ends included, none
+// longer than 4 KiB: a case reaches a cap on the total without meeting the one on a line.
+QByteArray FillLines(qsizetype bytes)
+{
+    QByteArray lines;
+    while (bytes > 0) {
+        const qsizetype line = bytes > 4096 ? 2048 : bytes;
+        lines += "X-Fill: " + QByteArray(line - 10, 'a') + "\r\n";
+        bytes -= line;
+    }
+    return lines;
+}
+
+// A chunk-size line of exactly the bytes given, line end included: the size, then an extension.
+QByteArray SizeLine(const QByteArray& size, qsizetype bytes)
+{
+    const QByteArray head = size + ";e=";
+    return head + QByteArray(bytes - head.size() - 2, 'a') + "\r\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Platform, Answers,
@@ -176,6 +197,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"chunk-framing-past-1-mib",
              kOk + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray("1\r\nx\r\n").repeated(220000) + "0\r\n\r\n",
              QNetworkReply::ProtocolFailure, 200, QByteArray(209715, 'x')},
+        // The same 1 MiB in 128 chunks whose size lines run to 8 KiB each (8,194 bytes of framing a
+        // chunk, 7,938 in the last size line), and a byte more.
+        Case{"chunk-framing-of-1-mib",
+             kChunked + (SizeLine("1", 8192) + "x\r\n").repeated(127) + SizeLine("0", 7938) + "\r\n",
+             QNetworkReply::NoError, 200, QByteArray(127, 'x')},
+        Case{"chunk-framing-a-byte-past-1-mib",
+             kChunked + (SizeLine("1", 8192) + "x\r\n").repeated(127) + SizeLine("0", 7939) + "\r\n",
+             QNetworkReply::ProtocolFailure, 200, QByteArray(127, 'x')},
+        // The header cap is not the framing's: 25,000 size lines of 3 bytes come to 75,000.
+        Case{"chunk-size-lines-past-64-kib-in-all", kChunked + QByteArray("1\r\nx\r\n").repeated(25000) + "0\r\n\r\n",
+             QNetworkReply::NoError, 200, QByteArray(25000, 'x')},
+        Case{"a-chunk-size-line-of-8-kib", kChunked + SizeLine("2", 8192) + "ab\r\n0\r\n\r\n", QNetworkReply::NoError,
+             200, "ab"},
+        Case{"a-chunk-size-line-a-byte-past-8-kib", kChunked + SizeLine("2", 8193) + "ab\r\n0\r\n\r\n",
+             QNetworkReply::ProtocolFailure, 200, ""},
+        // The trailers, their empty line included, are held to 64 KiB as the headers are.
+        Case{"trailers-of-64-kib", kChunked + "2\r\nab\r\n0\r\n" + FillLines(65534) + "\r\n", QNetworkReply::NoError,
+             200, "ab"},
+        Case{"trailers-a-byte-past-64-kib", kChunked + "2\r\nab\r\n0\r\n" + FillLines(65535) + "\r\n",
+             QNetworkReply::ProtocolFailure, 200, "ab"},
         Case{"chunked-wins-over-a-length",
              kOk + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
              QNetworkReply::NoError, 200, "abc"},
@@ -183,6 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
              QNetworkReply::NoError, 200, "3\r\nabc\r\n"},
         Case{"interim-answers-skipped", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early\r\nLink: x\r\n\r\n" + kOk +
                                             "Content-Length: 2\r\n\r\nok",
+             QNetworkReply::NoError, 200, "ok"},
+        Case{"eight-interim-answers", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(8) + kOk +
+                                          "Content-Length: 2\r\n\r\nok",
              QNetworkReply::NoError, 200, "ok"},
         Case{"nine-interim-answers", QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(9) + kOk +
                                          "Content-Length: 2\r\n\r\nok",
@@ -202,6 +246,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"header-without-a-colon", kOk + "Broken\r\n\r\n", QNetworkReply::ProtocolFailure, 200, ""},
         Case{"header-without-a-name", kOk + ": nameless\r\n\r\n", QNetworkReply::ProtocolFailure, 200, ""},
         Case{"a-header-line-of-9-kib", kOk + "X-Long: " + QByteArray(9 * 1024, 'a') + "\r\n\r\n",
+             QNetworkReply::ProtocolFailure, 200, ""},
+        Case{"a-header-line-of-8-kib", kOk + "X-Long: " + QByteArray(8182, 'a') + "\r\nContent-Length: 2\r\n\r\nok",
+             QNetworkReply::NoError, 200, "ok"},
+        Case{"a-header-line-a-byte-past-8-kib",
+             kOk + "X-Long: " + QByteArray(8183, 'a') + "\r\nContent-Length: 2\r\n\r\nok",
+             QNetworkReply::ProtocolFailure, 200, ""},
+        // The status line (17 bytes), a length (19), the fill and the empty line: 64 KiB, and a byte more.
+        Case{"headers-of-64-kib", kOk + "Content-Length: 2\r\n" + FillLines(65498) + "\r\nok", QNetworkReply::NoError,
+             200, "ok"},
+        Case{"headers-a-byte-past-64-kib", kOk + "Content-Length: 2\r\n" + FillLines(65499) + "\r\nok",
+             QNetworkReply::ProtocolFailure, 200, ""},
+        // An interim answer's head counts towards the final one's: 32 KiB each, then a byte more.
+        Case{"interim-and-final-heads-of-64-kib-together",
+             "HTTP/1.1 103 Early\r\n" + FillLines(32746) + "\r\n" + kOk + "Content-Length: 2\r\n" +
+                 FillLines(32730) + "\r\nok",
+             QNetworkReply::NoError, 200, "ok"},
+        Case{"interim-and-final-heads-a-byte-past-64-kib-together",
+             "HTTP/1.1 103 Early\r\n" + FillLines(32747) + "\r\n" + kOk + "Content-Length: 2\r\n" +
+                 FillLines(32730) + "\r\nok",
              QNetworkReply::ProtocolFailure, 200, ""},
         Case{"headers-of-70-kib", kOk + QByteArray("X-Many: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n").repeated(1500) +
                                       "\r\n",

@@ -13,9 +13,11 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/GifBlocks.h"
@@ -82,9 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 const QByteArray kPngSignature = Hex("89504E470D0A1A0A");
 
-QByteArray Header(quint32 width, quint32 height)
+// fields: bit depth, colour type, compression, filter and interlace method.
+QByteArray Header(quint32 width, quint32 height, const char* fields = "0803000000")
 {
-    return PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) + Hex("0803000000"));
+    return PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) + Hex(fields));
 }
 
 // A palette picture of 2 x 2 with a transparent entry, in two IDATs.
@@ -108,6 +111,59 @@ QString Types(const QByteArray& png)
     return types.join(' ');
 }
 
+// The data of a PNG's IDATs, in order: its zlib stream.
+QByteArray IdatStream(const QByteArray& png)
+{
+    QByteArray stream;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "IDAT") stream += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return stream;
+}
+
+// What a zlib stream inflates to (up to 16 MiB), and how many of its bytes it takes up to its
+// end (-1 when it has none).
+struct Inflation {
+    QByteArray out;
+    qsizetype end = -1;
+};
+
+Inflation Inflate(const QByteArray& stream)
+{
+    Inflation inflation;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return inflation;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
+    z.avail_in = uInt(stream.size());
+    int status = Z_OK;
+    while (status == Z_OK && inflation.out.size() < (1 << 24)) {
+        char out[1 << 16];
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = sizeof out;
+        status = inflate(&z, Z_NO_FLUSH);
+        inflation.out.append(out, qsizetype(sizeof out - z.avail_out));
+    }
+    if (status == Z_STREAM_END) inflation.end = stream.size() - qsizetype(z.avail_in);
+    inflateEnd(&z);
+    return inflation;
+}
+
+// The data cut into `count` IDATs of near the same size.
+QByteArray Idats(const QByteArray& data, int count)
+{
+    QByteArray chunks;
+    for (int k = 0; k < count; ++k) {
+        const qsizetype from = data.size() * k / count;
+        chunks += PngChunk("IDAT", data.mid(from, data.size() * (k + 1) / count - from));
+    }
+    return chunks;
+}
+
+// The rows of the palette picture of 2 x 2: filter byte and two pixels each.
+const QByteArray kRows = Hex("000001000100");
+
 struct PngCase {
     const char* name;
     QByteArray bytes;
@@ -115,6 +171,11 @@ struct PngCase {
     // The chunks that reach the decoder.
     const char* kept = "";
     qint64 maxPixels = 2 * 1024 * 1024;
+    // Where it is not -1: what the IDATs that reach the decoder inflate to, in bytes (the same
+    // bytes as the file's own stream begins with), as the walk counts them and as zlib does.
+    qint64 inflated = -1;
+    // Whether that stream ends, and nothing of the IDATs' data follows its end.
+    bool ends = true;
 };
 
 class PngChunks : public ::testing::TestWithParam<PngCase> {};
@@ -127,6 +188,15 @@ TEST_P(PngChunks, ReachTheDecoderOnlyWhenTheyDrawAndAreWhole)
     EXPECT_EQ(Types(walked.kept).toStdString(), c.kept) << c.name;
     if (walked.walk == pngwalk::Walk::Complete) {
         EXPECT_TRUE(walked.kept.startsWith(c.bytes.left(8 + 25))) << c.name;
+    }
+    if (c.inflated >= 0) {
+        EXPECT_EQ(walked.inflatedBytes, c.inflated) << c.name;
+        const QByteArray passed = IdatStream(walked.kept);
+        const Inflation inflation = Inflate(passed);
+        EXPECT_EQ(inflation.out.size(), c.inflated) << c.name;
+        EXPECT_EQ(inflation.out.toHex().toStdString(),
+                  Inflate(IdatStream(c.bytes)).out.left(c.inflated).toHex().toStdString()) << c.name;
+        EXPECT_EQ(inflation.end, c.ends ? passed.size() : -1) << c.name;
     }
 }
 
@@ -189,6 +259,61 @@ INSTANTIATE_TEST_SUITE_P(
                 pngwalk::Walk::Complete, "IHDR IEND"},
         PngCase{"chunks-one-over-the-cap", kPngSignature + kHeader + Repeat(PngChunk("prVt", {}), 4095) + kEndChunk,
                 pngwalk::Walk::TooManyChunks},
+        PngCase{"stream-at-the-rows-need-passes-whole", kPngSignature + kHeader + kDrawing + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IDAT IEND", 2 * 1024 * 1024, 6},
+        PngCase{"stream-one-byte-past-the-rows-need-cut",
+                kPngSignature + kHeader + kPalette + Idats(Deflated(kRows + Hex("00")), 2) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
+        PngCase{"stream-with-surplus-spread-over-forty-idats-cut",
+                kPngSignature + kHeader + kPalette + Idats(Deflated(kRows + QByteArray(100000, '\0')), 40) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
+        PngCase{"bytes-after-the-stream-end-left-out",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData + "surplus") + PngChunk("IDAT", "more") +
+                    kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
+        PngCase{"second-zlib-stream-left-out",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData) +
+                    Idats(Deflated(QByteArray(100000, 'a')), 3) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
+        PngCase{"stream-short-of-the-rows-passes-as-it-is",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", Deflated(kRows.left(5))) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 5},
+        PngCase{"stream-without-its-end-passes-as-it-is",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData.chopped(4)) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6, false},
+        PngCase{"damaged-stream-passes-as-it-is-and-nothing-after",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData.left(2) + Hex("FFFFFFFF")) +
+                    PngChunk("IDAT", kData) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 0, false},
+        PngCase{"idat-after-another-drawing-chunk-left-out",
+                kPngSignature + kHeader + kPalette + kData1 + kTransparency + kData2 + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT tRNS IEND"},
+        PngCase{"adam7-stream-at-its-passes-need",
+                kPngSignature + Header(3, 3, "0802000001") + PngChunk("IDAT", Deflated(QByteArray(33, '\0'))) +
+                    kEndChunk,
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 33},
+        PngCase{"adam7-stream-one-byte-past-its-passes-need-cut",
+                kPngSignature + Header(3, 3, "0802000001") + PngChunk("IDAT", Deflated(QByteArray(34, '\0'))) +
+                    kEndChunk,
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 33},
+        PngCase{"one-bit-grey-rows-round-up-to-a-byte",
+                kPngSignature + Header(3, 3, "0100000000") + PngChunk("IDAT", Deflated(QByteArray(7, '\0'))) +
+                    kEndChunk,
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 6},
+        PngCase{"one-bit-grey-adam7-passes",
+                kPngSignature + Header(3, 3, "0100000001") + PngChunk("IDAT", Deflated(QByteArray(13, '\0'))) +
+                    kEndChunk,
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 12},
+        PngCase{"sixteen-bit-rgba-rows",
+                kPngSignature + Header(2, 1, "1006000000") + PngChunk("IDAT", Deflated(QByteArray(18, '\0'))) +
+                    kEndChunk,
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 17},
+        PngCase{"bit-depth-its-colour-type-does-not-allow", kPngSignature + Header(2, 2, "1003000000") + kEndChunk,
+                pngwalk::Walk::NoHeader},
+        PngCase{"unknown-filter-method", kPngSignature + Header(2, 2, "0803000100") + kEndChunk,
+                pngwalk::Walk::NoHeader},
+        PngCase{"unknown-interlace-method", kPngSignature + Header(2, 2, "0803000002") + kEndChunk,
+                pngwalk::Walk::NoHeader},
         PngCase{"not-png", QByteArray("GIF89a\1\0\1\0"), pngwalk::Walk::NotPng},
         PngCase{"empty", QByteArray(), pngwalk::Walk::NotPng}),
     [](const ::testing::TestParamInfo<PngCase>& info) {
@@ -420,6 +545,21 @@ bool SamePixels(const QImage& a, const QImage& b)
     return true;
 }
 
+// A case's name as a test's name: its letters and digits, every other run of characters one
+// underscore.
+std::string TestName(const char* name)
+{
+    std::string out;
+    for (const char* c = name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            out += *c;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
 struct PictureCase {
     const char* name;
     std::function<QByteArray()> bytes;
@@ -428,7 +568,13 @@ struct PictureCase {
     // Where a picture shows: the untouched file that Qt's own decoder must draw alike.
     std::function<QByteArray()> plain = nullptr;
     qint64 pixelsLeft = 2 * 1024 * 1024;
+    // The pixels taken from the page's budget, where they are not those it shows: a picture whose
+    // header passes is charged before it is decoded, whether it then shows or not.
+    qint64 charged = -1;
 };
+
+// gtest shows a failing case by its name.
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
 
 class HostilePictures : public ::testing::TestWithParam<PictureCase> {};
 
@@ -441,28 +587,124 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     QImage image;
     PictureWork work;
     const qint64 growth = GrowthKib([&] { image = DecodePagePicture(bytes, left, &work); });
-    // The passed LZW codes make the picture's pixels and at most the rest of a string (4,095).
-    EXPECT_LE(work.codePixels, work.declaredPixels + 4095) << c.name;
     std::printf("%s: %lld bytes, resident size grew %lld KiB\n", c.name, static_cast<long long>(bytes.size()),
                 static_cast<long long>(growth));
+    const qint64 shownPixels = c.shown.isEmpty() ? 0 : qint64(c.shown.width()) * c.shown.height();
     EXPECT_GE(growth, 0) << c.name;
-    // The largest picture here is 185 x 70 (52 KB decoded); the decoders' own tables and buffers
-    // stay well under this.
-    EXPECT_LT(growth, 16 * 1024) << c.name;
+    // The decoders' own tables and buffers stay well under 16 MiB, beside the picture's 8 bytes
+    // a pixel at most.
+    EXPECT_LT(growth, 16 * 1024 + shownPixels * 8 / 1024) << c.name;
+    EXPECT_EQ(c.pixelsLeft - left, c.charged >= 0 ? c.charged : shownPixels) << c.name;
+    // What the decoder was let do, against the picture's pixels.
+    if (!c.shown.isEmpty()) {
+        EXPECT_EQ(work.declaredPixels, shownPixels) << c.name;
+    }
+    // The most a picture's rows can need: 8 bytes a pixel at 16-bit RGBA and a filter byte.
+    EXPECT_LE(work.inflatedBytes, 9 * work.declaredPixels) << c.name;
+    // The passed LZW codes make the picture's pixels and at most the rest of a string (4,095).
+    EXPECT_LE(work.codePixels, work.declaredPixels + 4095) << c.name;
     if (c.shown.isEmpty()) {
         EXPECT_TRUE(image.isNull()) << c.name;
-        EXPECT_EQ(left, c.pixelsLeft) << c.name;
-        return;
+    } else {
+        EXPECT_EQ(image.size(), c.shown) << c.name;
+        EXPECT_EQ(image.textKeys().join(' ').toStdString(), "") << c.name;
     }
-    EXPECT_EQ(image.size(), c.shown) << c.name;
-    EXPECT_EQ(left, c.pixelsLeft - qint64(c.shown.width()) * c.shown.height()) << c.name;
-    EXPECT_EQ(image.textKeys().join(' ').toStdString(), "") << c.name;
-    if (c.plain) {
+    if (c.plain && !image.isNull()) {
         EXPECT_TRUE(SamePixels(image, QImage::fromData(c.plain()))) << c.name;
     }
 }
 
+QByteArray LittleEndian16(int value)
+{
+    QByteArray out;
+    out += char(value & 0xFF);
+    out += char((value >> 8) & 0xFF);
+    return out;
+}
+
+// A GIF of width x height in its first colour, coded as the plainest encoder does: a clear code
+// before every other pixel's code, so that the codes stay three bits long.
+QByteArray PlainGif(int width, int height)
+{
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 code) {
+        bits |= code << count;
+        for (count += 3; count >= 8; count -= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+        }
+    };
+    for (int k = 0; k < width * height; ++k) {
+        if (k % 2 == 0) put(4);
+        put(0);
+    }
+    put(5);
+    if (count > 0) codes += char(bits & 0xFF);
+    const QByteArray size = LittleEndian16(width) + LittleEndian16(height);
+    return "GIF89a" + size + Hex("800000") + Hex("FF0000FFFFFF") + "," + Hex("00000000") + size + Hex("0002") +
+           SubBlocks(codes) + kTrailer;
+}
+
+// The GIF of the walk's table (1 x 1) behind `comments` comment extensions.
+QByteArray GifBehindComments(int comments)
+{
+    return kGifHead + Repeat(GifExtension('\xFE', "c"), comments) + kImage + kTrailer;
+}
+
+// A GIF whose one image of 1 x 1 stands on a logical screen of screenWidth x 1: Qt's decoder says
+// the image's size when the screen is over ten times as wide as the image and over 2,000 wide,
+// and then decodes to the screen's, which is what the page is charged.
+QByteArray GifOnAWideScreen(int screenWidth)
+{
+    QByteArray gif = kGifHead + kImage + kTrailer;
+    gif[6] = char(screenWidth & 0xFF);
+    gif[7] = char(screenWidth >> 8);
+    return gif;
+}
+
 QByteArray PlainPng() { return Encoded(Banner(64, 64), "PNG"); }
+
+// The baseline banner JPEG with its three components named R, G and B in place of 1, 2 and 3, in
+// its frame and its scan header: libjpeg takes such components for RGB unless a JFIF segment says
+// YCbCr, which this one has.
+QByteArray JpegOfComponentsNamedRgb()
+{
+    QByteArray jpeg = Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg");
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF;) {
+        const quint8 code = quint8(jpeg[at + 1]);
+        const qsizetype length = (qsizetype(quint8(jpeg[at + 2])) << 8) | quint8(jpeg[at + 3]);
+        if (code == 0xC0)
+            for (int k = 0; k < 3; ++k) jpeg[at + 10 + 3 * k] = "RGB"[k];
+        if (code == 0xDA) {
+            for (int k = 0; k < 3; ++k) jpeg[at + 5 + 2 * k] = "RGB"[k];
+            return jpeg;
+        }
+        at += 2 + length;
+    }
+    return {};
+}
+
+// A JPEG marker segment: the marker, the length (its own two bytes counted), the data.
+QByteArray JpegSegment(unsigned char code, const QByteArray& data)
+{
+    const qsizetype length = data.size() + 2;
+    return QByteArray("\xFF") + char(code) + char(length >> 8) + char(length & 0xFF) + data;
+}
+
+// The banner JPEG with what else a JPEG carries right after its start: a comment, Exif that turns
+// it a quarter (applied only by a reader that asks), an ICC profile, Photoshop's and Ducky's data.
+QByteArray JpegWithExtras()
+{
+    const QByteArray jpeg = Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg");
+    const QByteArray exif = QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08", 14) + QByteArray::fromHex("0001011200030000000100060000") +
+                            QByteArray(4, '\0');
+    return jpeg.left(2) + JpegSegment(0xE1, exif) + JpegSegment(0xFE, "Title: an advert") +
+           JpegSegment(0xE2, QByteArray("ICC_PROFILE\0\1\1", 14) + QByteArray(200, 'p')) +
+           JpegSegment(0xED, QByteArray("Photoshop 3.0\0", 14) + QByteArray(100, 'i')) +
+           JpegSegment(0xEC, QByteArray("Ducky\0\0\0\0", 9)) + jpeg.mid(2);
+}
 
 // Two zTXt chunks of 7.9 MB each cost the decoder 16 MB to inflate and Qt as much again to
 // keep as the picture's text; more chunks only cost more.
@@ -494,6 +736,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return PngHead(PlainPng()) + Repeat(TextChunk(1000), 5000) + PngRest(PlainPng()); },
                     QSize()},
         PictureCase{"a PNG over the pixels the page has left", PlainPng, QSize(), nullptr, 64 * 64 - 1},
+        PictureCase{"a 1 x 1 PNG whose zlib stream runs on with 60 MiB of zeros",
+                    [] { return PngWithSurplusZeros(1, 1, 60 << 20, 1); }, QSize(1, 1),
+                    [] { return PngWithSurplusZeros(1, 1, 0, 1); }},
+        PictureCase{"the same spread over 4,000 IDATs", [] { return PngWithSurplusZeros(1, 1, 60 << 20, 4000); },
+                    QSize(1, 1), [] { return PngWithSurplusZeros(1, 1, 0, 1); }},
+        PictureCase{"a 16 x 16 PNG whose zlib stream runs on with 60 MiB of zeros",
+                    [] { return PngWithSurplusZeros(16, 16, 60 << 20, 1); }, QSize(16, 16),
+                    [] { return PngWithSurplusZeros(16, 16, 0, 1); }},
+        PictureCase{"the same 16 x 16 spread over 4,000 IDATs", [] { return PngWithSurplusZeros(16, 16, 60 << 20, 4000); },
+                    QSize(16, 16), [] { return PngWithSurplusZeros(16, 16, 0, 1); }},
+        PictureCase{"the same 16 x 16 interlaced", [] { return PngWithSurplusZeros(16, 16, 60 << 20, 1, true); },
+                    QSize(16, 16), [] { return PngWithSurplusZeros(16, 16, 0, 1, true); }},
+        PictureCase{"a JPEG with a comment, Exif, an ICC profile and other application data", JpegWithExtras,
+                    QSize(185, 70), [] { return Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg"); }},
+        PictureCase{"a JFIF JPEG whose components are named R, G and B", JpegOfComponentsNamedRgb, QSize(185, 70),
+                    JpegOfComponentsNamedRgb},
         PictureCase{"a GIF behind a megabyte of comment",
                     [] {
                         const QByteArray gif = Made(kTransparentBanner, "banner.gif");
@@ -513,8 +771,147 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return GifOfLongestLzwStrings(1, 1, 64); }},
         PictureCase{"a GIF of 16 x 16 whose 64 KiB of LZW codes repeat the longest string",
                     [] { return GifOfLongestLzwStrings(16, 16, 64 * 1024); }, QSize(16, 16),
-                    [] { return GifOfLongestLzwStrings(16, 16, 64); }}),
-    [](const ::testing::TestParamInfo<PictureCase>& info) { return "Case" + std::to_string(info.index); });
+                    [] { return GifOfLongestLzwStrings(16, 16, 64); }},
+        PictureCase{"a PNG of 1,024 x 1,024 whose last row is missing",
+                    [] { return PatternPng(1024, 1024, 8, 6, 1023); }, QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB", [] { return PatternPng(1024, 1024, 16, 2, 1024); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB with a transparent colour",
+                    [] { return PatternPng(1024, 1024, 16, 2, 1024, PngChunk("tRNS", Hex("000700070007"))); },
+                    QSize(1024, 1024)},
+        PictureCase{"a PNG of 1,024 x 1,024 at 16 bits grey with alpha",
+                    [] { return PatternPng(1024, 1024, 16, 4, 1024); }, QSize(1024, 1024)},
+        PictureCase{"a GIF of 4,095 comments before its image", [] { return GifBehindComments(4095); }, QSize(1, 1)},
+        PictureCase{"a GIF of 4,096 comments before its image", [] { return GifBehindComments(4096); }, QSize()},
+        PictureCase{"a GIF of 1,024 x 1", [] { return PlainGif(1024, 1); }, QSize(1024, 1)},
+        PictureCase{"a GIF of 1,025 x 1", [] { return PlainGif(1025, 1); }, QSize()},
+        PictureCase{"a JPEG of 1,024 x 1", [] { return Encoded(Banner(1024, 1, QImage::Format_RGB32), "JPEG"); },
+                    QSize(1024, 1)},
+        PictureCase{"a JPEG of 1,025 x 1", [] { return Encoded(Banner(1025, 1, QImage::Format_RGB32), "JPEG"); },
+                    QSize()},
+        PictureCase{"a GIF of 1 x 1 on a logical screen of 2,010 x 1", [] { return GifOnAWideScreen(2010); }, QSize(),
+                    nullptr, 2 * 1024 * 1024, 2010},
+        PictureCase{"a GIF of 1 x 1 on a logical screen of 2,010 x 1 with 2,009 pixels left",
+                    [] { return GifOnAWideScreen(2010); }, QSize(), nullptr, 2009}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return TestName(info.param.name); });
+
+// A page's pictures that pass their header and then fail to decode spend its budget as those that
+// show do, so that a page of many decodes no more than its budget's worth of them: here two of
+// four.
+TEST(PageBudget, IsSpentByPicturesThatFailAfterTheirHeader)
+{
+    qint64 left = 2 * 1024 * 1024;
+    int charged = 0;
+    for (int k = 0; k < 4; ++k) {
+        // Each a file of its own, as a page's addresses would be.
+        const qint64 before = left;
+        EXPECT_TRUE(DecodePagePicture(PatternPng(1024, 1024 - k, 8, 6, 1023 - k), left).isNull()) << k;
+        charged += left < before;
+    }
+    EXPECT_EQ(charged, 2);
+    EXPECT_EQ(left, 2 * 1024 * 1024 - 1024 * 1024 - 1024 * 1023);
+}
+
+// A zlib stream of the pieces, each ended by a flush of that kind (Z_BLOCK: a block boundary at
+// whatever bit it falls; Z_SYNC_FLUSH: an empty stored block after it), the last by Z_FINISH.
+QByteArray DeflatedInPieces(const QList<std::pair<QByteArray, int>>& pieces, int level)
+{
+    z_stream z{};
+    if (deflateInit(&z, level) != Z_OK) return {};
+    QByteArray stream;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[k].first.constData()));
+        z.avail_in = uInt(pieces[k].first.size());
+        const int flush = k + 1 == pieces.size() ? Z_FINISH : pieces[k].second;
+        char out[1 << 16];
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            stream.append(out, qsizetype(sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return stream;
+}
+
+// A stream that runs on past a block boundary, wherever in the rows and at whichever bit of its
+// byte it falls, is ended there by the walk; the decoder draws the same pixels from it as from the
+// plain picture and inflates the rows alone. The rest of the rows after the boundary goes in
+// stored blocks of at most 65,535 bytes: a picture of 64 x 256 black pixels has 65,792 bytes of
+// rows, which deflate makes one block with the zeros after them, so the rest after a boundary at
+// 257, 256 and 0 bytes is 65,535 bytes (one block), 65,536 (two) and 65,792.
+TEST(PngStreams, RunningOnPastABlockBoundaryAreCutThereToTheSamePixels)
+{
+    struct Picture {
+        int width, height;
+        QByteArray rows;
+        QList<qsizetype> boundaries;
+    };
+    for (const Picture& p :
+         {Picture{16, 16, PngRows(16, 16), {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 377, 610, 987, 1039, 1040}},
+          Picture{64, 256, PngRows(64, 256), {0, 256, 257, 65791}},
+          Picture{64, 256, QByteArray(65792, '\0'), {0, 256, 257}}}) {
+        const QByteArray& rows = p.rows;
+        const QImage plain = QImage::fromData(PngOfStream(p.width, p.height, DeflatedInPieces({{rows, Z_FINISH}}, 9)));
+        ASSERT_EQ(plain.size(), QSize(p.width, p.height));
+        for (const int level : {1, 6, 9})
+            for (const qsizetype split : p.boundaries)
+                for (const int idats : {1, 7}) {
+                    const QByteArray stream = DeflatedInPieces(
+                        {{rows.left(split), Z_BLOCK}, {rows.mid(split) + QByteArray(70000, '\0'), Z_FINISH}}, level);
+                    qint64 left = 2 * 1024 * 1024;
+                    PictureWork work;
+                    const QImage image = DecodePagePicture(PngOfStream(p.width, p.height, stream, idats), left, &work);
+                    EXPECT_TRUE(SamePixels(image, plain))
+                        << p.width << " x " << p.height << ", level " << level << ", boundary after " << split;
+                    EXPECT_EQ(work.inflatedBytes, p.height * (1 + p.width * 4))
+                        << p.width << " x " << p.height << ", level " << level << ", boundary after " << split;
+                }
+    }
+}
+
+// Streams as encoders write them reach the decoder untouched: zlib at every level, in one IDAT or
+// many, with an empty stored block inside, with an empty final block; Qt's writer; ImageMagick's
+// convert (whose other chunks go, its IDATs stay).
+TEST(PngStreams, OfRealEncodersReachTheDecoderUntouched)
+{
+    const QByteArray rows = PngRows(64, 64);
+    QList<std::pair<std::string, QByteArray>> files;
+    for (int level = 0; level <= 9; ++level) {
+        const QByteArray stream = DeflatedInPieces({{rows, Z_FINISH}}, level);
+        files.append({"zlib level " + std::to_string(level), PngOfStream(64, 64, stream)});
+        files.append({"zlib level " + std::to_string(level) + " in IDATs of 8 KiB",
+                      PngOfStream(64, 64, stream, int(stream.size() / 8192) + 1)});
+    }
+    files.append({"an empty stored block inside",
+                  PngOfStream(64, 64, DeflatedInPieces({{rows.left(5000), Z_SYNC_FLUSH}, {rows.mid(5000), Z_FINISH}}, 6), 3)});
+    files.append({"an empty final block",
+                  PngOfStream(64, 64, DeflatedInPieces({{rows, Z_FULL_FLUSH}, {QByteArray(), Z_FINISH}}, 6))});
+    for (const auto& [name, png] : files) {
+        const pngwalk::Walked walked = pngwalk::KeepDrawingChunks(png, 1024, 2 * 1024 * 1024);
+        EXPECT_EQ(int(walked.walk), int(pngwalk::Walk::Complete)) << name;
+        EXPECT_EQ(walked.kept.toHex().toStdString(), png.toHex().toStdString()) << name;
+        EXPECT_EQ(walked.inflatedBytes, 64 * (1 + 64 * 4)) << name;
+        qint64 left = 2 * 1024 * 1024;
+        EXPECT_TRUE(SamePixels(DecodePagePicture(png, left), QImage::fromData(png))) << name;
+    }
+    QList<std::pair<std::string, QByteArray>> written{{"Qt's writer", Encoded(Banner(64, 64), "PNG")}};
+    for (const char* file : {"PNG32:banner.png", "PNG8:banner.png", "PNG24:banner.png", "PNG48:banner.png"})
+        for (const QStringList& options : {QStringList(), QStringList{"-interlace", "PNG"}})
+            written.append({std::string(file) + " " + options.join(' ').toStdString(),
+                            Made(kTransparentBanner + options, file)});
+    for (const auto& [name, png] : written) {
+        ASSERT_FALSE(png.isEmpty()) << name;
+        const pngwalk::Walked walked = pngwalk::KeepDrawingChunks(png, 1024, 2 * 1024 * 1024);
+        EXPECT_EQ(int(walked.walk), int(pngwalk::Walk::Complete)) << name;
+        EXPECT_EQ(IdatStream(walked.kept).toHex().toStdString(), IdatStream(png).toHex().toStdString()) << name;
+        qint64 left = 2 * 1024 * 1024;
+        EXPECT_TRUE(SamePixels(DecodePagePicture(png, left), QImage::fromData(png))) << name;
+    }
+}
 
 // A progressive JPEG of Qt's writer (libjpeg's own script: ten scans) whose last scan comes
 // again `again` times: a decoder's pass over the whole picture each.
@@ -556,6 +953,8 @@ struct BannerCase {
     const char* file;
 };
 
+void PrintTo(const BannerCase& c, std::ostream* out) { *out << c.name; }
+
 class Banners : public ::testing::TestWithParam<BannerCase> {};
 
 TEST_P(Banners, DecodeToTheSamePixelsAsTheUntouchedFile)
@@ -577,13 +976,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BannerCase{"a JPEG", kBanner + QStringList{"-quality", "85"}, "banner.jpg"},
         BannerCase{"a progressive JPEG", kBanner + QStringList{"-interlace", "Plane"}, "banner.jpg"},
+        BannerCase{"a CMYK JPEG", kBanner + QStringList{"-colorspace", "CMYK"}, "banner.jpg"},
+        BannerCase{"a YCCK JPEG", kBanner + QStringList{"-colorspace", "CMYK", "-define", "jpeg:colorspace=5"},
+                   "banner.jpg"},
         BannerCase{"a PNG with an alpha channel", kTransparentBanner, "PNG32:banner.png"},
         BannerCase{"a palette PNG with transparency", kTransparentBanner, "PNG8:banner.png"},
         BannerCase{"an interlaced PNG", kBanner + QStringList{"-interlace", "PNG"}, "banner.png"},
         BannerCase{"a GIF with transparency", kTransparentBanner, "banner.gif"},
         BannerCase{"an animated GIF that loops", kTransparentBanner + QStringList{"-loop", "0", "-delay", "50",
                    "(", "-clone", "0", "-negate", ")"}, "banner.gif"}),
-    [](const ::testing::TestParamInfo<BannerCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<BannerCase>& info) { return TestName(info.param.name); });
 
 // The GIF test files of the animated-GIF control, made by giflib's gifbuild, gifsicle and
 // ImageMagick and by hand (tests/gifcontrol/make-fixtures.sh): each shows its first image as Qt's

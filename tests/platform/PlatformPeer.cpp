@@ -15,15 +15,25 @@
 //   platform_peer race FOLDER CAPTION
 //       prints "waiting", and once a line reaches stdin registers a window CAPTION on the lobby
 //       link in FOLDER and prints "registered" or "refused"; then prints "got 0xNN" for each
-//       message. Ends when stdin closes.
+//       message, and at a line "leave" unregisters the window and prints "unregistered". Ends
+//       when stdin closes.
+//   platform_peer signals MARK
+//       takes SIGTERM and SIGHUP into the loop (EndSignals) with an end hook that removes the
+//       file MARK and prints "end hook ran"; prints "handlers in". At a line "listen" it listens
+//       and prints "listening after C" (C the signals counted so far); the listener prints
+//       "ending on N" (N the signal) and starts an end that never finishes: "still ending after
+//       C" every 20 ms, the loop running meanwhile. At a line "count" it prints "count C".
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
+#include "platform/EndSignals.h"
 #include "platform/ExitProgramEnd.h"
 #include "platform/FlockSingleInstance.h"
 #include "platform/UnixLobbyLink.h"
@@ -40,15 +50,36 @@ void Say(const char* text)
     std::fflush(stdout);
 }
 
-// Runs the loop until stdin reaches its end (the test closes it, or goes).
-int RunUntilStdinCloses()
+// Runs the loop until stdin reaches its end (the test closes it, or goes); each line that comes
+// before goes to onInput.
+int RunUntilStdinCloses(const std::function<void(const QByteArray&)>& onInput = {})
 {
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[64];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) QCoreApplication::exit(0);
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        pending.append(buffer, static_cast<qsizetype>(got));
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (onInput) onInput(line);
+        }
     });
     return QCoreApplication::exec();
+}
+
+// The end hook of the signals mode: only system calls, as it may run in a signal handler.
+void RemoveMark(void* path) noexcept
+{
+    ::unlink(static_cast<const char*>(path));
+    static constexpr char kSaid[] = "end hook ran\n";
+    [[maybe_unused]] const ssize_t said = ::write(STDOUT_FILENO, kSaid, sizeof kSaid - 1);
 }
 
 }  // namespace
@@ -104,9 +135,40 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         });
         Say(registered ? "registered" : "refused");
-        return RunUntilStdinCloses();
+        return RunUntilStdinCloses([&link](const QByteArray& line) {
+            if (line != "leave") return;
+            link.unregisterWindow();
+            Say("unregistered");
+        });
+    }
+    if (argc == 3 && std::strcmp(argv[1], "signals") == 0) {
+        pexadu::ExitProgramEnd end;
+        end.setEndHook(&RemoveMark, argv[2]);
+        pexadu::EndSignals endSignals(end);
+        Say(endSignals.installed() ? "handlers in" : "no handlers");
+        QTimer still;
+        still.setInterval(20);
+        QObject::connect(&still, &QTimer::timeout, [] {
+            std::printf("still ending after %d\n", pexadu::EndSignals::received());
+            std::fflush(stdout);
+        });
+        return RunUntilStdinCloses([&](const QByteArray& line) {
+            if (line == "count") {
+                std::printf("count %d\n", pexadu::EndSignals::received());
+                std::fflush(stdout);
+            }
+            if (line != "listen") return;
+            endSignals.listen([&still](int signal) {
+                std::printf("ending on %d\n", signal);
+                std::fflush(stdout);
+                still.start();
+            });
+            std::printf("listening after %d\n", pexadu::EndSignals::received());
+            std::fflush(stdout);
+        });
     }
     std::fprintf(stderr,
-                 "usage: platform_peer lock FOLDER | end REASON | window FOLDER CAPTION CALLER | race FOLDER CAPTION\n");
+                 "usage: platform_peer lock FOLDER | end REASON | window FOLDER CAPTION CALLER | race FOLDER CAPTION | "
+                 "signals MARK\n");
     return 2;
 }

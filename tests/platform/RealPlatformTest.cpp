@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #include "core/Waits.h"
 #include "platform/FlockSingleInstance.h"
@@ -577,19 +578,24 @@ TEST_F(OneFolder, OfProcessesRegisteringOneNameAtOnceExactlyOneGetsItAndHearsIts
     }
 }
 
-TEST_F(OneFolder, ARegistrationWaitsWhileAnotherProcessHoldsTheFoldersLockEvenToRead)
+TEST_F(OneFolder, ARegistrationAndAnUnregistrationWaitWhileAnotherProcessHoldsTheFoldersLockEvenToRead)
 {
-    // Even a reader's shared hold keeps a registration waiting: its look at the name and its bind
-    // are one step against every other process of the user.
-    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    // Even a reader's shared hold keeps them waiting: a registration's look at the name and its
+    // bind are one step against every other process of the user, and so are an unregistration's
+    // look and unlink (else a registration racing a window's end could lose its endpoint).
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* ask;    // the line that starts the step once the lock is held
+        const char* done;   // what the peer prints when the step is over
+        bool registered;    // the name is the peer's before the step, and stays so
+    } rows[] = {
+        {"a registration", "locked", "go\n", "registered\n", false},
+        {"an unregistration", "leaving", "leave\n", "unregistered\n", true},
+    };
     struct stat info;
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     const QByteArray waiter = ":" + QByteArray::number(static_cast<qulonglong>(info.st_ino)) + " ";
-    Peer racer(kPeer, {"race", QString::fromStdString(folder.string()), "locked"});
-    ASSERT_TRUE(racer.waitFor(*this, "waiting\n"));
-    racer.process.write("go\n");
     // The kernel lists a process blocked on a lock with "->" before it.
     const auto waits = [&] {
         QFile locks("/proc/locks");
@@ -598,14 +604,31 @@ TEST_F(OneFolder, ARegistrationWaitsWhileAnotherProcessHoldsTheFoldersLockEvenTo
             if (line.contains("-> FLOCK") && line.contains(waiter)) return true;
         return false;
     };
-    ASSERT_TRUE(pumpUntil([&] {
-        racer.process.waitForReadyRead(kPollMs);
-        racer.printed += racer.process.readAllStandardOutput();
-        return waits() || racer.printed.contains("registered\n");
-    }));
-    EXPECT_FALSE(racer.printed.contains("registered\n"));
-    ::close(held);
-    EXPECT_TRUE(racer.waitFor(*this, "registered\n"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path endpoint = folder / UnixLobbyLink::EndpointName(row.caption);
+        Peer racer(kPeer, {"race", QString::fromStdString(folder.string()), row.caption});
+        ASSERT_TRUE(racer.waitFor(*this, "waiting\n"));
+        if (row.registered) {
+            racer.process.write("go\n");
+            ASSERT_TRUE(racer.waitFor(*this, "registered\n"));
+            racer.printed.clear();
+        }
+        const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_SH), 0);
+        racer.process.write(row.ask);
+        ASSERT_TRUE(pumpUntil([&] {
+            racer.process.waitForReadyRead(kPollMs);
+            racer.printed += racer.process.readAllStandardOutput();
+            return waits() || racer.printed.contains(row.done);
+        }));
+        EXPECT_FALSE(racer.printed.contains(row.done));
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), row.registered);
+        ::close(held);
+        EXPECT_TRUE(racer.waitFor(*this, row.done));
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), !row.registered);
+    }
 }
 
 TEST_F(LobbyLinkPair, AnotherProcessIsRefusedANameThisOneHoldsAndTheOtherWay)
@@ -645,6 +668,24 @@ TEST(LobbyLinkFolder, AFolderOthersCanEnterIsRefused)
     const std::filesystem::path link2 = runtime.path().toStdString() + "/link";
     std::filesystem::create_directory_symlink(fresh, link2);
     EXPECT_FALSE(UnixLobbyLink::PrivateFolder(link2).has_value());
+}
+
+TEST(LobbyLinkFolder, ARefusedFolderSaysWhatFailed)
+{
+    QTemporaryDir runtime;
+    const std::string base = runtime.path().toStdString();
+    std::string why;
+    EXPECT_FALSE(UnixLobbyLink::PrivateFolder(base + "/missing/pexadu", &why).has_value());
+    EXPECT_EQ(why, "cannot be made: No such file or directory");
+    ::mkdir((base + "/open").c_str(), 0755);
+    ::chmod((base + "/open").c_str(), 0755);
+    EXPECT_FALSE(UnixLobbyLink::PrivateFolder(base + "/open", &why).has_value());
+    EXPECT_EQ(why, "is not private");
+    QFile file(QString::fromStdString(base + "/file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(UnixLobbyLink::PrivateFolder(base + "/file", &why).has_value());
+    EXPECT_EQ(why, "is not private");
 }
 
 TEST(LobbyLinkFolder, TheDefaultFolderIsTheUsersRuntimeFolderOrOneInTmp)
@@ -688,6 +729,133 @@ TEST(ProgramEnd, EndsTheProcessAtOnceWithTheReasonAsExitCodeAndFlushesWhatWasPri
         EXPECT_EQ(process.readAllStandardOutput(), "ending");
         EXPECT_TRUE(process.readAllStandardError().contains("asked to end"));
     }
+}
+
+// ---- signals to end ----------------------------------------------------------------------------
+
+// A signal mask of /proc/PID/status ("SigCgt", "ShdPnd", ...); nothing once the process is gone.
+std::optional<std::uint64_t> SignalMask(qint64 pid, const char* field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray prefix = QByteArray(field) + ":";
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith(prefix)) continue;
+        bool ok = false;
+        const std::uint64_t mask = line.mid(prefix.size()).trimmed().toULongLong(&ok, 16);
+        if (ok) return mask;
+    }
+    return std::nullopt;
+}
+
+bool InMask(std::optional<std::uint64_t> mask, int signal)
+{
+    return mask && (*mask >> (signal - 1) & 1u) != 0;
+}
+
+struct EndSignalsPeer : RealLoop {
+    QTemporaryDir folder;
+    QString mark = folder.path() + "/mark";
+    std::unique_ptr<Peer> peer;
+    void start()
+    {
+        QFile file(mark);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        peer = std::make_unique<Peer>(kPeer, QStringList{"signals", mark});
+        ASSERT_TRUE(peer->waitFor(*this, "handlers in\n"));
+    }
+    // The signal sent, and counted by the peer's handler, which has then put it in the pipe.
+    bool signal(int number, int counted)
+    {
+        if (::kill(static_cast<pid_t>(peer->process.processId()), number) != 0) return false;
+        const QByteArray answer = "count " + QByteArray::number(counted) + "\n";
+        return pumpUntil([&] {
+            if (peer->process.state() == QProcess::NotRunning) return false;
+            peer->process.write("count\n");
+            peer->process.waitForReadyRead(kPollMs);
+            peer->printed += peer->process.readAllStandardOutput();
+            return peer->printed.contains(answer);
+        });
+    }
+    // Three lines of "still ending" printed from now on: the loop has run a whole turn after
+    // whatever reached its pipe before now.
+    bool turnsOfTheLoop()
+    {
+        const qsizetype before = peer->printed.count("still ending");
+        return pumpUntil([&] {
+            peer->process.waitForReadyRead(kPollMs);
+            peer->printed += peer->process.readAllStandardOutput();
+            return peer->printed.count("still ending") >= before + 3;
+        });
+    }
+};
+
+TEST_F(EndSignalsPeer, TheFirstSignalEndsInOrderOnceTheSecondChangesNothingAndTheThirdEndsAtOnceAfterTheEndHook)
+{
+    const struct {
+        const char* name;
+        bool beforeListener;  // the first comes before there is a listener: it waits for one
+        int sent[3];
+    } rows[] = {
+        {"SIGTERM three times, the first before the listener", true, {SIGTERM, SIGTERM, SIGTERM}},
+        {"SIGHUP, SIGTERM, SIGHUP", false, {SIGHUP, SIGTERM, SIGHUP}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        start();
+        if (HasFatalFailure()) return;
+        if (row.beforeListener) {
+            ASSERT_TRUE(signal(row.sent[0], 1));
+            peer->process.write("listen\n");
+            ASSERT_TRUE(peer->waitFor(*this, "listening after 1\n"));
+        } else {
+            peer->process.write("listen\n");
+            ASSERT_TRUE(peer->waitFor(*this, "listening after 0\n"));
+            ASSERT_TRUE(signal(row.sent[0], 1));
+        }
+        ASSERT_TRUE(peer->waitFor(*this, "ending on " + QByteArray::number(row.sent[0]) + "\n"));
+
+        ASSERT_TRUE(signal(row.sent[1], 2));
+        ASSERT_TRUE(turnsOfTheLoop());
+        EXPECT_EQ(peer->printed.count("ending on"), 1) << peer->printed.toStdString();
+        EXPECT_FALSE(peer->printed.contains("end hook ran"));
+        EXPECT_TRUE(QFile::exists(mark));
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(peer->process.processId()), row.sent[2]), 0);
+        ASSERT_TRUE(HasEnded(peer->process));
+        EXPECT_EQ(peer->process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(peer->process.exitCode(), row.sent[2]);
+        peer->printed += peer->process.readAllStandardOutput();
+        EXPECT_TRUE(peer->printed.contains("end hook ran\n"));
+        EXPECT_FALSE(QFile::exists(mark));
+        EXPECT_TRUE(peer->process.readAllStandardError().contains("a third signal to end: ending at once"));
+        peer.reset();
+    }
+}
+
+TEST_F(RealLoop, ASignalToEndThatTheStarterIgnoredStaysIgnored)
+{
+    QTemporaryDir folder;
+    QProcess process;
+    process.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::signal(SIGHUP, SIG_IGN);  // as nohup starts a program
+    });
+    process.start(kPeer, {"signals", folder.path() + "/mark"});
+    ASSERT_TRUE(process.waitForStarted(static_cast<int>(kLimitMs)));
+    QByteArray printed;
+    ASSERT_TRUE(pumpUntil([&] {
+        process.waitForReadyRead(kPollMs);
+        printed += process.readAllStandardOutput();
+        return printed.contains("handlers in\n") || process.state() == QProcess::NotRunning;
+    }));
+    ASSERT_TRUE(printed.contains("handlers in\n"));
+    EXPECT_TRUE(InMask(SignalMask(process.processId(), "SigIgn"), SIGHUP));
+    EXPECT_FALSE(InMask(SignalMask(process.processId(), "SigCgt"), SIGHUP));
+    EXPECT_TRUE(InMask(SignalMask(process.processId(), "SigCgt"), SIGTERM));
+    process.kill();
+    process.waitForFinished(static_cast<int>(kLimitMs));
 }
 
 TEST(SingleInstanceLock, ASecondHolderInTheSameProcessIsRefusedToo)

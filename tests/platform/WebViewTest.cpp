@@ -10,10 +10,17 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/Gbk.h"
 #include "PageServer.h"
+#include "platform/PagePicture.h"
 #include "platform/QtWebView.h"
 
 namespace pexadu {
@@ -35,6 +42,10 @@ struct TestPages : PageServer {
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(folder.path() + "/pic.png", "PNG");
+        QImage held(3, 3, QImage::Format_RGB32);
+        held.fill(Qt::blue);
+        held.save(folder.path() + "/held.png", "PNG");
+        Write(folder.path() + "/held.html", "<html><body><p>HELD</p><img src=\"held.png\"></body></html>");
         Write(folder.path() + "/page.html",
               "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"></head><body>"
               "<p>AD-TEXT</p><img src=\"pic.png\"><img src=\"file:///etc/hostname\">"
@@ -184,6 +195,141 @@ TEST_F(WebViewTest, ANewNavigationReplacesOneStillLoading)
     ASSERT_TRUE(load(server.base + "/page.html"));
     EXPECT_EQ(events, (QStringList{"download", "document"}));
     EXPECT_TRUE(text().contains("AD-TEXT"));
+}
+
+// A decoder for a view's worker that holds each picture until the test lets them all go, then
+// decodes it as a view does. A decoder that stays held 30 s lets go on its own, so that a view
+// that waits for it fails its test instead of hanging it. It lives as long as the last worker
+// that has it, which may be longer than its view.
+struct HeldDecodes {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int entered = 0;
+    int returned = 0;
+    bool released = false;
+    std::thread::id thread;
+
+    static PictureDecoder Decoder(const std::shared_ptr<HeldDecodes>& held)
+    {
+        return [held](const QByteArray& bytes, qint64& left) {
+            {
+                std::unique_lock lock(held->mutex);
+                ++held->entered;
+                held->thread = std::this_thread::get_id();
+                held->changed.notify_all();
+                held->changed.wait_for(lock, std::chrono::seconds(30), [&] { return held->released; });
+            }
+            QImage image = DecodePagePicture(bytes, left);
+            std::lock_guard lock(held->mutex);
+            ++held->returned;
+            return image;
+        };
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    int count(int HeldDecodes::*field)
+    {
+        std::lock_guard lock(mutex);
+        return this->*field;
+    }
+};
+
+// Runs the loop until done holds; false when it did not within the limit.
+bool RunUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(kLimitMs);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+struct HeldPictureTest : ::testing::Test {
+    TestPages server;
+    std::shared_ptr<HeldDecodes> held = std::make_shared<HeldDecodes>();
+    std::unique_ptr<QtWebViews> views = std::make_unique<QtWebViews>(HeldDecodes::Decoder(held));
+    QtWebView& view = *static_cast<QtWebView*>(views->view(1));
+    QStringList events;
+
+    HeldPictureTest()
+    {
+        view.onDownloadComplete = [this] { events << "download"; };
+        view.onDocumentComplete = [this] { events << "document"; };
+        view.onNavigateError = [this] { events << "error"; };
+    }
+    ~HeldPictureTest() override
+    {
+        held->release();
+        views.reset();
+        EXPECT_TRUE(QtWebView::waitForEndedWorkers(kLimitMs));
+    }
+    QUrl url(const char* path) const { return QUrl(server.base + path); }
+};
+
+TEST_F(HeldPictureTest, APictureIsDecodedOffTheWindowThreadWhileItsTimersFireAndTheDocumentWaitsForIt)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    view.navigate(server.base + "/held.html");
+    ASSERT_TRUE(RunUntil([&] { return held->count(&HeldDecodes::entered) == 1; }));
+    const int before = ticks;
+    ASSERT_TRUE(RunUntil([&] { return ticks >= before + 5; }));
+    EXPECT_EQ(events, (QStringList{"download"}));
+    EXPECT_NE(held->thread, std::this_thread::get_id());
+    EXPECT_TRUE(view.browser().picture(url("/held.png")).isNull());
+
+    held->release();
+    ASSERT_TRUE(RunUntil([&] { return events.contains("document"); }));
+    EXPECT_EQ(events, (QStringList{"download", "document"}));
+    EXPECT_EQ(view.browser().picture(url("/held.png")).size(), QSize(3, 3));
+    EXPECT_TRUE(view.browser().toPlainText().contains("HELD"));
+}
+
+TEST_F(HeldPictureTest, APictureStillDecodingWhenTheViewNavigatesAgainIsDropped)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    view.navigate(server.base + "/held.html");
+    ASSERT_TRUE(RunUntil([&] { return held->count(&HeldDecodes::entered) == 1; }));
+    events.clear();
+    view.navigate(server.base + "/page.html");
+    // The new page's picture is sent while the old one's decode is held: the loop runs meanwhile,
+    // as the view's fetches need it.
+    ASSERT_TRUE(RunUntil([&] { return !server.requests().filter("GET /pic.png 200").isEmpty(); }));
+    EXPECT_EQ(events, (QStringList{"download"}));
+
+    held->release();
+    ASSERT_TRUE(RunUntil([&] { return events.contains("document"); }));
+    EXPECT_EQ(events, (QStringList{"download", "document"}));
+    EXPECT_TRUE(view.browser().toPlainText().contains("AD-TEXT"));
+    EXPECT_TRUE(view.browser().picture(url("/held.png")).isNull());
+    EXPECT_EQ(view.browser().picture(url("/pic.png")).size(), QSize(8, 8));
+    EXPECT_EQ(held->count(&HeldDecodes::entered), 2);
+}
+
+TEST_F(HeldPictureTest, AViewDestroyedWhileItsPictureDecodesNeitherWaitsForItNorGetsIt)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    view.navigate(server.base + "/held.html");
+    ASSERT_TRUE(RunUntil([&] { return held->count(&HeldDecodes::entered) == 1; }));
+    views.reset();
+    EXPECT_EQ(held->count(&HeldDecodes::returned), 0);
+
+    held->release();
+    ASSERT_TRUE(QtWebView::waitForEndedWorkers(kLimitMs));
+    EXPECT_EQ(held->count(&HeldDecodes::returned), 1);
+    // Whatever was left for the view would be delivered now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, (QStringList{"download"}));
 }
 
 // A view's browser is made when it is first shown or given a page, on the table it was attached

@@ -1,9 +1,12 @@
 // Pictures made byte by byte for the tests and the benchmark of the page views' picture path: PNG
 // chunks with their checksums, a PNG behind compressed text chunks (each a few kilobytes that
-// inflate to 7.9 MB), a PNG inside an ICO, GIF extension blocks, GIF images of given LZW codes and
-// a GIF whose codes repeat the longest string the table holds. The checksum and the codes' widths
-// are worked out here, independently of the code under test.
+// inflate to 7.9 MB), a PNG of a pattern at any depth that may end early, a PNG whose zlib stream
+// runs on with zeros after its rows, a PNG inside an ICO, GIF extension blocks, GIF images of
+// given LZW codes and a GIF whose codes repeat the longest string the table holds. The checksum
+// and the codes' widths are worked out here, independently of the code under test.
 #pragma once
+
+#include <zlib.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,6 +15,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace pexadu::crafted {
@@ -81,6 +85,91 @@ inline QByteArray TextPng(int side, int chunks)
     const QByteArray text = TextChunk(7900 * 1000);
     for (int k = 0; k < chunks; ++k) png += text;
     return png + PngRest(plain);
+}
+
+// The rows of a picture of width x height, 8-bit RGBA, as a PNG's zlib stream holds them: each
+// a filter byte 0 and its pixels; when interlaced, the rows of each Adam7 pass that has pixels.
+inline QByteArray PngRows(int width, int height, bool interlaced = false)
+{
+    struct Pass {
+        int x, y, across, down;
+    };
+    const std::initializer_list<Pass> adam7{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const std::initializer_list<Pass> whole{{0, 0, 1, 1}};
+    QByteArray rows;
+    for (const Pass& pass : interlaced ? adam7 : whole) {
+        if (pass.x >= width) continue;
+        for (int y = pass.y; y < height; y += pass.down) {
+            rows += '\0';
+            for (int x = pass.x; x < width; x += pass.across) {
+                const char pixel[4] = {char(x * 37 + y), char(y * 11), char((x ^ y) * 5), char(255 - x)};
+                rows.append(pixel, 4);
+            }
+        }
+    }
+    return rows;
+}
+
+// A PNG of width x height, 8-bit RGBA, around the zlib stream given, cut into `idats` IDATs of as
+// near the same size as may be.
+inline QByteArray PngOfStream(int width, int height, const QByteArray& stream, int idats = 1, bool interlaced = false)
+{
+    QByteArray png = QByteArray::fromHex("89504E470D0A1A0A") +
+                     PngChunk("IHDR", BigEndian32(quint32(width)) + BigEndian32(quint32(height)) +
+                                          QByteArray::fromHex(interlaced ? "0806000001" : "0806000000"));
+    const qsizetype count = std::max(1, idats);
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype from = stream.size() * k / count;
+        png += PngChunk("IDAT", stream.mid(from, stream.size() * (k + 1) / count - from));
+    }
+    return png + PngChunk("IEND", {});
+}
+
+// Such a PNG whose one zlib stream holds the rows and then `surplus` zero bytes, deflated at level
+// 9 (a thousand to one), in `idats` IDATs. libpng inflates every byte of the stream, past the rows
+// too, before it warns that there was too much image data.
+inline QByteArray PngWithSurplusZeros(int width, int height, qint64 surplus, int idats, bool interlaced = false)
+{
+    const QByteArray rows = PngRows(width, height, interlaced);
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) return {};
+    QByteArray stream;
+    const QByteArray zeros(1 << 20, '\0');
+    const auto feed = [&](const QByteArray& in, qint64 length, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(length);
+        char out[1 << 16];
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            stream.append(out, qsizetype(sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    feed(rows, rows.size(), Z_NO_FLUSH);
+    for (qint64 left = surplus; left > 0; left -= zeros.size()) feed(zeros, std::min<qint64>(left, zeros.size()), Z_NO_FLUSH);
+    feed({}, 0, Z_FINISH);
+    deflateEnd(&z);
+    return PngOfStream(width, height, stream, idats, interlaced);
+}
+
+// A PNG of width x height, `depth` bits a channel of colour type `colour` (0 grey, 2 RGB, 4 grey
+// and alpha, 6 RGBA), behind the chunks given, whose one stream holds the first `rows` rows of a
+// pattern: with fewer than height, the picture ends early and its decoder refuses it at the end.
+inline QByteArray PatternPng(int width, int height, int depth, int colour, int rows, const QByteArray& chunks = {})
+{
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const qsizetype rowBytes = qsizetype(width) * channels * depth / 8;
+    QByteArray raw(rows * (rowBytes + 1), '\0');
+    for (int y = 0; y < rows; ++y) {
+        char* row = raw.data() + y * (rowBytes + 1);
+        for (qsizetype x = 0; x < rowBytes; ++x) row[1 + x] = char((x * 7 + y * 3) & 0xFF);
+    }
+    const QByteArray header = BigEndian32(quint32(width)) + BigEndian32(quint32(height)) + char(depth) +
+                              char(colour) + QByteArray(3, '\0');
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + chunks + PngChunk("IDAT", Deflated(raw)) +
+           PngChunk("IEND", {});
 }
 
 // The PNG as the one picture of an icon file.

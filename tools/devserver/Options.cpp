@@ -46,7 +46,9 @@ const char* usageText()
            "                        asks of the seat-change display (off)\n"
            "  --wealth-multiple N   the room's wealth multiple, 0 for none (0)\n"
            "  --items 0|1           1: the user information lets the item plug-in run (0)\n"
-           "  --item-score 0|1      1: the item score message (46) goes out before each hand's results (0)\n";
+           "  --item-score 0|1      1: the item score message (46) goes out before each hand's results (0)\n"
+           "  --parent PID          ends as on SIGTERM once its starter, the process PID, has gone:\n"
+           "                        a script killed outright leaves no server listening\n";
 }
 
 std::optional<ServerOptions> parseOptions(const std::vector<std::string>& args, std::string& error)
@@ -107,6 +109,12 @@ std::optional<ServerOptions> parseOptions(const std::vector<std::string>& args, 
              return true;
          }},
         {"--wealth-multiple", numeric(t.wealthMultiple, 0, 2147483647)},
+        {"--parent", [&](const std::string& v) {
+             // PID 1 adopts every orphan: a server started by it could never see it go.
+             auto n = number(v, 2, 4194304);
+             if (n) o.parent = *n;
+             return n.has_value();
+         }},
         {"--direction", [&](const std::string& v) {
              if (v == "up") t.rules.direction = Direction::Up;
              else if (v == "down") t.rules.direction = Direction::Down;

@@ -12,6 +12,8 @@ namespace pexadu::devserver {
 
 struct ServerOptions {
     std::uint16_t port = 0;
+    // The starter that the server ends with (--parent), when one is named.
+    std::optional<long long> parent;
     TableOptions table;
 };
 

@@ -1,7 +1,8 @@
 // devserver --port N [options]: a game server for tests and the demo, on 127.0.0.1 only. It
 // seats each client with bots and plays whole hands. Reads commands from stdin while it is open
 // and goes on serving after its end (`devserver --port 0 < /dev/null &`); ends on "quit",
-// SIGINT or SIGTERM, with exit code 0.
+// SIGINT or SIGTERM, with exit code 0, and with --parent PID as on SIGTERM once that starter has
+// gone (before it listens when the starter went first).
 //
 // It prints one line per event, flushed at once:
 //   listening PORT                      first
@@ -30,6 +31,7 @@
 #include <QCoreApplication>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -70,6 +72,15 @@ int main(int argc, char** argv)
         return 1;
     }
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
+    // The starter's end reaches the server as a SIGTERM, which the stop signals take; a starter
+    // that went before the signal was asked for can only be told by the parent it left.
+    if (options->parent) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+            std::fputs("devserver: cannot end with its starter\n", stderr);
+            return 1;
+        }
+        if (::getppid() != *options->parent) return 0;
+    }
     StdoutOutput out;
     Table* tableRef = nullptr;
     QtScheduler scheduler([&tableRef] {

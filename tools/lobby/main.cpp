@@ -12,6 +12,8 @@
 // --close-on-return the client's return to the lobby (a restore after the one that ends its
 // start-up: it has left the table) closes it the same way, for a run that has no lobby to go back
 // to. The client gets SIGTERM when the lobby itself goes, so no test leaves a client behind.
+// With --parent PID the stand-in ends with its starter, the process PID: a starter killed outright
+// (SIGKILL) sends it the SIGTERM that closes the table as above.
 //
 // The client runs in a process group of its own: a Ctrl-C or a hang-up at the stand-in's terminal
 // reaches the stand-in alone, which closes the table; the client, like one started by the real
@@ -91,8 +93,8 @@ int StopSignalsDescriptor()
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: lobby --caption TEXT --client PATH [--table-caption TEXT] [--close-on-return] -- "
-                 "LAUNCHLINE\n");
+                 "usage: lobby --caption TEXT --client PATH [--table-caption TEXT] [--close-on-return] "
+                 "[--parent PID] -- LAUNCHLINE\n");
     return 2;
 }
 
@@ -109,6 +111,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QString caption, clientPath, tableCaption = QStringLiteral("pexdu"), launchLine;
     bool closeOnReturn = false;
+    qint64 parent = 0;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == "--caption" && i + 1 < args.size()) {
@@ -119,6 +122,11 @@ int main(int argc, char** argv)
             tableCaption = args[++i];
         } else if (args[i] == "--close-on-return") {
             closeOnReturn = true;
+        } else if (args[i] == "--parent" && i + 1 < args.size()) {
+            bool ok = false;
+            parent = args[++i].toLongLong(&ok);
+            // PID 1 adopts every orphan: a stand-in started by it could never see it go.
+            if (!ok || parent < 2) return Usage();
         } else if (args[i] == "--") {
             launchLine = args.mid(i + 1).join(u' ');
             break;
@@ -127,6 +135,16 @@ int main(int argc, char** argv)
         }
     }
     if (caption.isEmpty() || clientPath.isEmpty()) return Usage();
+    // The starter's end is a SIGTERM, blocked like the others and read on the loop. A starter that
+    // went before the signal was asked for can only be told by the parent it left: there is no
+    // table to close yet.
+    if (parent != 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+            std::fprintf(stderr, "lobby: cannot end with its starter\n");
+            return 1;
+        }
+        if (::getppid() != parent) return 0;
+    }
 
     pexadu::UnixLobbyLink link;
     pexadu::MessageLog log(PrintLine);
