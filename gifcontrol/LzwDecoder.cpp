@@ -7,8 +7,6 @@ namespace pexadu::gif {
 
 namespace {
 
-constexpr int kMaxCodes = 4096;
-constexpr int kMaxWidth = 12;
 constexpr std::size_t kPadding = 8;  // a code is read with one 64-bit load
 
 // Joins the data sub-blocks after the code-size byte; a length that runs past the file is cut
@@ -50,34 +48,16 @@ inline void copyString(std::uint8_t* o, const std::uint8_t* src, std::size_t len
     std::memcpy(o, src, len);
 }
 
-// Adds the entry of the previous string (prevLen bytes, ending at offset `at`) and the next byte,
-// widening the codes when the table reaches the next power of two.
-inline void addEntry(LzwScratch::Table& t, int& next, int& width, std::uint32_t& mask, std::uint32_t at,
-                     std::uint32_t prevLen)
-{
-    t.at[next] = at - prevLen;
-    t.length[next] = static_cast<std::uint16_t>(prevLen + 1);
-    ++next;
-    if (next == (1 << width) && width < kMaxWidth) mask = (1u << ++width) - 1;
-}
-
 // Decodes into `out` (count pixels, in stream order); pixels the stream does not reach become
 // index 0, so the output needs no clearing beforehand. A code's string is the previous code's
 // string, which ends where the new one's first byte goes, and that byte: so every string lies in
-// the output already and is copied from there, and a new entry needs only the previous string's
-// length.
+// the output already and is copied from there, and a new entry starts where the previous string
+// did.
 DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int codeSize, std::uint8_t* out,
-                          std::size_t count, LzwScratch::Table& t)
+                          std::size_t count, std::uint32_t* at)
 {
-    const int clear = 1 << codeSize;
-    const int endCode = clear + 1;
-    for (int i = 0; i < clear; ++i) t.length[i] = 1;
-    int width = codeSize + 1;
-    std::uint32_t mask = (1u << width) - 1;
-    int next = clear + 2;
-    // The previous code's string length; 0 at the start and after a clear, where the next code
-    // must be a root and adds no entry.
-    std::uint32_t prevLen = 0;
+    lzw::Table table(codeSize);
+    const int clear = table.clearCode();
     const std::uint64_t totalBits = std::uint64_t{srcBytes} * 8;
     std::uint64_t bitPos = 0;
     std::uint8_t* o = out;
@@ -88,36 +68,34 @@ DecodeStatus decodeStream(const std::uint8_t* src, std::size_t srcBytes, int cod
     };
 
     while (o < end) {
+        const int width = table.width();
         if (bitPos + static_cast<std::uint64_t>(width) > totalBits) return fail(DecodeStatus::DataEnded);
         std::uint64_t word;
         std::memcpy(&word, src + (bitPos >> 3), sizeof word);  // srcBytes + kPadding are readable
-        const int code = static_cast<int>((word >> (bitPos & 7)) & mask);
+        const int code = static_cast<int>((word >> (bitPos & 7)) & table.mask());
         bitPos += static_cast<std::uint64_t>(width);
 
+        // The entry a code adds starts where the previous string does, which ends here; set
+        // before the code's string is looked up, since a code can be that very entry.
+        const auto added = [&](int entry, std::uint32_t previous) {
+            at[entry] = static_cast<std::uint32_t>(o - out) - previous;
+        };
         if (code < clear) {
-            // A root: one byte, and the entry of the previous string and this byte.
-            if (prevLen != 0 && next < kMaxCodes) addEntry(t, next, width, mask, static_cast<std::uint32_t>(o - out), prevLen);
+            table.root(added);
             *o++ = static_cast<std::uint8_t>(code);
-            prevLen = 1;
             continue;
         }
         if (code == clear) {
-            width = codeSize + 1;
-            mask = (1u << width) - 1;
-            next = clear + 2;
-            prevLen = 0;
+            table.restart();
             continue;
         }
-        if (code == endCode) return fail(DecodeStatus::EndCodeTooSoon);
-        // Past the table's last entry and the one this code adds (a full table adds none), or no
-        // string before it to add to.
-        if (code > next || (code == next && next >= kMaxCodes) || prevLen == 0) return fail(DecodeStatus::BadCode);
-        if (next < kMaxCodes) addEntry(t, next, width, mask, static_cast<std::uint32_t>(o - out), prevLen);
+        if (code == clear + 1) return fail(DecodeStatus::EndCodeTooSoon);
+        const int length = table.string(code, added);
+        if (length == lzw::Table::kNotInTable) return fail(DecodeStatus::BadCode);
         // Only the string's head fits at the end of the output.
         const std::size_t room = static_cast<std::size_t>(end - o);
-        prevLen = t.length[code];
-        const std::size_t len = std::min<std::size_t>(prevLen, room);
-        copyString(o, out + t.at[code], len, room);
+        const std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(length), room);
+        copyString(o, out + at[code], len, room);
         o += len;
     }
     return DecodeStatus::Ok;
@@ -148,19 +126,19 @@ DecodeStatus decodeImage(std::span<const std::uint8_t> file, const FrameBlock& b
         return DecodeStatus::DataEnded;
     }
     const int codeSize = file[block.codeSizeOffset];
-    if (codeSize < 2 || codeSize > 8) {
+    if (codeSize < lzw::kMinCodeSize || codeSize > lzw::kMaxCodeSize) {
         std::memset(out, 0, count);
         return DecodeStatus::BadCodeSize;
     }
     gatherSubBlocks(file, block.codeSizeOffset + 1, block.length, scratch.data);
     const std::size_t srcBytes = scratch.data.size() - kPadding;
-    if (!interlaced) return decodeStream(scratch.data.data(), srcBytes, codeSize, out, count, scratch.table);
+    if (!interlaced) return decodeStream(scratch.data.data(), srcBytes, codeSize, out, count, scratch.at);
 
     // Interlaced: decode in stream order, then put each row in its place (rows 0, 8, ..; 4, 12,
     // ..; 2, 6, ..; 1, 3, ..). Rows the stream did not reach become index 0.
     scratch.rows.resize(count);
     std::uint8_t* linear = scratch.rows.data();
-    const DecodeStatus status = decodeStream(scratch.data.data(), srcBytes, codeSize, linear, count, scratch.table);
+    const DecodeStatus status = decodeStream(scratch.data.data(), srcBytes, codeSize, linear, count, scratch.at);
     static constexpr std::size_t kStart[4] = {0, 4, 2, 1};
     static constexpr std::size_t kStep[4] = {8, 8, 4, 2};
     std::size_t row = 0;

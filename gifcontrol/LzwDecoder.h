@@ -1,12 +1,14 @@
 // The GIF variable-length-code LZW decoder (private to the frame builder).
 //
-// Fixed-size tables, no allocation per code; every code is checked against the table before it is
+// The codes are read by the rule of lzw/LzwCodes.h, the one the page views' GIF walk counts them
+// by. Fixed-size tables, no allocation per code; every code is checked against the table before it is
 // followed, strings are written into the output only as far as the output reaches, and the loop
 // ends when the data or the output is used up, so nothing in a file can make it read or write
 // outside its buffers or run for ever.
 #pragma once
 
 #include "GifReader.h"
+#include "lzw/LzwCodes.h"
 
 #include <cstdint>
 #include <span>
@@ -28,12 +30,9 @@ const char* describe(DecodeStatus status);
 struct LzwScratch {
     std::vector<std::uint8_t> data;  // the frame's sub-blocks joined, plus padding
     std::vector<std::uint8_t> rows;  // de-interlacing and clipping
-    // A code's string lies in the output already, where it was first written: at `at` (an
-    // offset from the output's start), `length` bytes long.
-    struct Table {
-        std::uint32_t at[4096];
-        std::uint16_t length[4096];
-    } table;
+    // A code's string lies in the output already, where it was first written: at this offset
+    // from the output's start (its length is the LZW table's).
+    std::uint32_t at[lzw::kMaxCodes];
 };
 
 // Decodes the frame `block` of `file` into `out`, which holds fileWidth x fileHeight indices in

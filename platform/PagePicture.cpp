@@ -76,6 +76,9 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     int scans = 1;
     PictureWork uncounted;
     buffer.setData(Walked(format, bytes, pixelsLeft, scans, work ? *work : uncounted));
+    // A GIF's codes counted again on what passes, for a caller who asks: the count tells what the
+    // decoder gets, whatever the walk did.
+    if (work && format == PictureFormat::Gif) work->codePixels = gifwalk::CodePixels(buffer.data());
     if (buffer.data().isEmpty()) return QImage();
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of that name: no other handler is asked whether it reads the bytes.

@@ -118,6 +118,9 @@ QByteArray DeepInterlacedPng1024()
 
 // Decoded to its last row and then refused.
 QByteArray LastRowMissingPng1024() { return PatternPng(1024, 1024, 8, 6, 1023); }
+// A GIF of one pixel whose 1 MiB of LZW codes repeat the longest string: 2.8 billion pixels for a
+// decoder that followed them all.
+QByteArray LongestLzwStringsGif1() { return GifOfLongestLzwStrings(1, 1, 1 << 20); }
 
 struct Shape {
     const char* name;
@@ -131,6 +134,7 @@ const Shape kShapes[] = {
     {"JpegTwelveScans1024", ScansJpeg1024, "jpg"},
     {"PngDeepInterlaced1024", DeepInterlacedPng1024, "png"},
     {"PngLastRowMissing1024", LastRowMissingPng1024, "png"},
+    {"GifLongestLzwStrings1", LongestLzwStringsGif1, "gif"},
 };
 
 void Write(const QString& path, const QByteArray& bytes)

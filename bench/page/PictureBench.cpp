@@ -13,7 +13,9 @@
 // most scans a view lets through at 1,024 and at 440 pixels a side, its last repeated; a GIF
 // behind a megabyte of comment and application extensions; a PNG of 1 x 1 (and of 16 x 16) whose
 // one zlib stream holds its rows and then 1,000 MiB of zeros, deflated to 1 MB, in one IDAT or
-// over 4,000, beside the same picture without them. Pictures are drawn here with Qt and
+// over 4,000, beside the same picture without them; a GIF of 1 MiB whose LZW codes repeat the
+// longest string the table holds (some 2.8 billion pixels if a decoder followed them all), on one
+// pixel and on 16 x 16. Pictures are drawn here with Qt and
 // ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
@@ -228,6 +230,11 @@ QByteArray ExtendedGif()
     return gif + plain.mid(head.size());
 }
 
+QByteArray LongestStringsGif1() { return GifOfLongestLzwStrings(1, 1, kPictureBytes); }
+QByteArray LongestStringsGif16() { return GifOfLongestLzwStrings(16, 16, kPictureBytes); }
+QByteArray PlainGif1() { return PlainGif(1); }
+QByteArray PlainGif16() { return PlainGif(16); }
+
 // The shape against the plain picture, alternately, through the views' path.
 void Worst(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)())
 {
@@ -305,6 +312,8 @@ BENCHMARK_CAPTURE(Worst, JpegMostScans1024AgainstProgressive, ScansJpeg1024, Pro
 BENCHMARK_CAPTURE(Worst, JpegMostScans440, ScansJpeg440, PlainJpeg440)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, JpegMostScans440AgainstProgressive, ScansJpeg440, ProgressiveJpeg440)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifExtensions, ExtendedGif, PlainGif1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings1, LongestStringsGif1, PlainGif1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings16, LongestStringsGif16, PlainGif16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus1, SurplusPng1, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus1Over4000Idats, SurplusPng1Over4000, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus16, SurplusPng16, PlainSurplusPng16)->Unit(benchmark::kMillisecond);

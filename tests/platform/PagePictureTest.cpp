@@ -6,8 +6,9 @@
 // Qt's own decoder gives on the untouched file.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QProcess>
@@ -15,7 +16,9 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/GifBlocks.h"
 #include "platform/PagePicture.h"
@@ -337,6 +340,8 @@ struct GifCase {
     gifwalk::Walk walk;
     // What reaches the decoder.
     QByteArray kept;
+    // The pixels the first image's passed codes make.
+    qint64 codePixels;
 };
 
 class GifBlocks : public ::testing::TestWithParam<GifCase> {};
@@ -344,50 +349,140 @@ class GifBlocks : public ::testing::TestWithParam<GifCase> {};
 TEST_P(GifBlocks, ReachTheDecoderOnlyWhenTheyDraw)
 {
     const GifCase& c = GetParam();
-    const gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(c.bytes);
+    // A copy of exactly the file's size, so that a read past its end is a read past the buffer.
+    const auto exact = std::make_unique<char[]>(std::size_t(c.bytes.size()));
+    std::memcpy(exact.get(), c.bytes.constData(), std::size_t(c.bytes.size()));
+    const gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(QByteArrayView(exact.get(), c.bytes.size()));
     EXPECT_EQ(int(walked.walk), int(c.walk)) << c.name;
     EXPECT_EQ(walked.kept.toHex().toStdString(), c.kept.toHex().toStdString()) << c.name;
+    EXPECT_EQ(walked.codePixels, c.codePixels) << c.name;
+    EXPECT_EQ(gifwalk::CodePixels(walked.kept), c.codePixels) << c.name;
 }
+
+// LZW codes of code size 2: the roots 0 to 3, the clear and end codes, then the table's entries.
+constexpr int kClear = 4;
+constexpr int kEnd = 5;
+
+using Codes = std::vector<int>;
+
+Codes operator+(Codes a, const Codes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Codes Times(int code, int times) { return Codes(std::size_t(times), code); }
+
+// A clear code, a root, and each entry the moment it is made (its string the one before and its
+// own first pixel: 2, 3, ... 4,091 pixels), up to the table's last; then the last `again` times.
+Codes LongestStrings(int again)
+{
+    Codes codes{kClear, 0};
+    for (int code = 6; code < 4096; ++code) codes.push_back(code);
+    return codes + Times(4095, again);
+}
+
+// An image of 2 x 2 on a screen of 2 x 2, of the codes.
+QByteArray TwoByTwo(const Codes& codes) { return GifOfCodes(2, 2, 0, 0, 2, 2, codes); }
 
 INSTANTIATE_TEST_SUITE_P(
     Platform, GifBlocks,
     ::testing::Values(
         GifCase{"control-and-image-kept", kGifHead + kControl + kImage + kTrailer, gifwalk::Walk::Complete,
-                kGifHead + kControl + kImage + kTrailer},
+                kGifHead + kControl + kImage + kTrailer, 1},
         GifCase{"comment-application-plain-text-and-unknown-left-out",
                 kGifHead + GifExtension('\xFE', "made by hand") + kNetscape + kControl +
                     kPlainText + kImage +
                     GifExtension('\x99', "?") + kTrailer,
-                gifwalk::Walk::Complete, kGifHead + kControl + kImage + kTrailer},
+                gifwalk::Walk::Complete, kGifHead + kControl + kImage + kTrailer, 1},
         GifCase{"a-megabyte-of-comment-left-out",
                 kGifHead + GifExtension('\xFE', QByteArray(1 << 20, 'c')) + kImage + kTrailer,
-                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer},
+                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer, 1},
         GifCase{"a-megabyte-of-application-data-left-out",
                 kGifHead + GifExtension('\xFF', "XMP DataXMP" + QByteArray(1 << 20, 'x')) + kImage + kTrailer,
-                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer},
-        GifCase{"two-frames-kept", kGifHead + kControl + kImage + kControl + kImage + kTrailer,
-                gifwalk::Walk::Complete, kGifHead + kControl + kImage + kControl + kImage + kTrailer},
+                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer, 1},
+        GifCase{"second-frame-and-its-control-left-out", kGifHead + kControl + kImage + kControl + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kControl + kImage + kTrailer, 1},
         GifCase{"no-global-colour-table", QByteArray("GIF87a") + Hex("01000100000000") + kImage + kTrailer,
-                gifwalk::Walk::Complete, QByteArray("GIF87a") + Hex("01000100000000") + kImage + kTrailer},
+                gifwalk::Walk::Complete, QByteArray("GIF87a") + Hex("01000100000000") + kImage + kTrailer, 1},
         GifCase{"local-colour-table-kept", kGifHead + Hex("2C000000000100010080") + Hex("000000FFFFFF") +
                                                Hex("0202440100") + kTrailer,
                 gifwalk::Walk::Complete,
-                kGifHead + Hex("2C000000000100010080") + Hex("000000FFFFFF") + Hex("0202440100") + kTrailer},
+                kGifHead + Hex("2C000000000100010080") + Hex("000000FFFFFF") + Hex("0202440100") + kTrailer, 1},
         GifCase{"cut-inside-a-comment", kGifHead + kImage + GifExtension('\xFE', "long comment").left(8),
-                gifwalk::Walk::Truncated, kGifHead + kImage},
+                gifwalk::Walk::Truncated, kGifHead + kImage, 1},
         GifCase{"cut-inside-the-image-data-kept-as-cut", kGifHead + kControl + kImage.left(13),
-                gifwalk::Walk::Truncated, kGifHead + kControl + kImage.left(13)},
-        GifCase{"cut-inside-the-colour-table", kGifHead.left(15), gifwalk::Walk::Truncated, kGifHead.left(15)},
+                gifwalk::Walk::Truncated, kGifHead + kControl + kImage.left(13), 1},
+        GifCase{"cut-inside-the-colour-table", kGifHead.left(15), gifwalk::Walk::Truncated, kGifHead.left(15), 0},
         GifCase{"sub-block-length-past-the-end", kGifHead + Hex("21FE") + Hex("FF") + "short", gifwalk::Walk::Truncated,
-                kGifHead},
-        GifCase{"no-trailer", kGifHead + kImage, gifwalk::Walk::Truncated, kGifHead + kImage},
+                kGifHead, 0},
+        GifCase{"no-trailer", kGifHead + kImage, gifwalk::Walk::Truncated, kGifHead + kImage, 1},
         GifCase{"stray-byte-ends-the-walk", kGifHead + kImage + Hex("00") + GifExtension('\xFE', "after"),
-                gifwalk::Walk::StrayByte, kGifHead + kImage + kTrailer},
+                gifwalk::Walk::StrayByte, kGifHead + kImage + kTrailer, 1},
         GifCase{"blocks-at-the-cap", kGifHead + Repeat(kControl, 4095) + kImage + kTrailer, gifwalk::Walk::Complete,
-                kGifHead + Repeat(kControl, 4095) + kImage + kTrailer},
+                kGifHead + Repeat(kControl, 4095) + kImage + kTrailer, 1},
         GifCase{"blocks-one-over-the-cap", kGifHead + Repeat(GifExtension('\xFE', "c"), 4096) + kImage + kTrailer,
-                gifwalk::Walk::TooManyBlocks, {}},
-        GifCase{"not-gif", QByteArray("GIF88a") + kGifHead.mid(6) + kImage + kTrailer, gifwalk::Walk::NotGif, {}}),
+                gifwalk::Walk::TooManyBlocks, {}, 0},
+        GifCase{"not-gif", QByteArray("GIF88a") + kGifHead.mid(6) + kImage + kTrailer, gifwalk::Walk::NotGif, {}, 0},
+        // The first image's codes: passed as far as they draw it.
+        GifCase{"image-data-sub-block-past-the-end-counted-to-the-end",
+                GifOfData(16, 16, 0, 0, 16, 16, {}).chopped(2) + Hex("FF000000"), gifwalk::Walk::Truncated,
+                GifOfData(16, 16, 0, 0, 16, 16, {}).chopped(2) + Hex("FF000000"), 6},
+        GifCase{"codes-making-the-pixels-pass-whole", TwoByTwo({kClear, 0, 1, 6, kEnd}), gifwalk::Walk::Complete,
+                TwoByTwo({kClear, 0, 1, 6, kEnd}), 4},
+        GifCase{"a-code-after-the-last-pixel-cut-with-an-end-code", TwoByTwo({kClear, 0, 1, 6, 0, kEnd}),
+                gifwalk::Walk::Cut, TwoByTwo({kClear, 0, 1, 6, kEnd}), 4},
+        GifCase{"a-string-across-the-last-pixel-passes-whole", TwoByTwo({kClear, 0, 1, 2, 7, kEnd}),
+                gifwalk::Walk::Complete, TwoByTwo({kClear, 0, 1, 2, 7, kEnd}), 5},
+        GifCase{"codes-after-the-last-pixel-without-an-end-code-cut", TwoByTwo(Codes{kClear, 0, 1, 6} + Times(0, 600)),
+                gifwalk::Walk::Cut, TwoByTwo({kClear, 0, 1, 6, kEnd}), 4},
+        GifCase{"the-end-code-early-and-nothing-after-it", TwoByTwo(Codes{kClear, 0, kEnd} + Times(6, 600)),
+                gifwalk::Walk::Cut, TwoByTwo({kClear, 0, kEnd}), 1},
+        GifCase{"a-clear-code-before-the-end-code-passes", TwoByTwo({kClear, 0, 1, 6, kClear, kEnd}),
+                gifwalk::Walk::Complete, TwoByTwo({kClear, 0, 1, 6, kClear, kEnd}), 4},
+        GifCase{"the-longest-string-again-on-one-pixel-cut-after-the-first-code",
+                GifOfCodes(1, 1, 0, 0, 1, 1, LongestStrings(100)), gifwalk::Walk::Cut,
+                GifOfCodes(1, 1, 0, 0, 1, 1, {kClear, 0, kEnd}), 1},
+        GifCase{"the-table-full-then-its-longest-string-again-cut-past-the-pixels",
+                GifOfCodes(4096, 4096, 0, 0, 4096, 4096, LongestStrings(3000)), gifwalk::Walk::Cut,
+                GifOfCodes(4096, 4096, 0, 0, 4096, 4096, LongestStrings(2056) + Codes{kEnd}), 16781282},
+        GifCase{"clear-codes-in-a-row-at-the-cap", TwoByTwo(Codes{kClear, 0} + Times(kClear, 8) + Codes{1, 2, 3, kEnd}),
+                gifwalk::Walk::Complete, TwoByTwo(Codes{kClear, 0} + Times(kClear, 8) + Codes{1, 2, 3, kEnd}), 4},
+        GifCase{"clear-codes-in-a-row-one-over-the-cap-cut",
+                TwoByTwo(Codes{kClear, 0} + Times(kClear, 9) + Codes{1, 2, 3, kEnd}), gifwalk::Walk::Cut,
+                TwoByTwo(Codes{kClear, 0} + Times(kClear, 8) + Codes{kEnd}), 1},
+        GifCase{"a-cut-image-ends-the-walk-before-more-blocks-than-the-cap",
+                TwoByTwo({kClear, 0, 1, 6, 0, kEnd}).chopped(1) + Repeat(GifExtension('\xFE', "c"), 4100) + kTrailer,
+                gifwalk::Walk::Cut, TwoByTwo({kClear, 0, 1, 6, kEnd}), 4},
+        GifCase{"a-flood-of-clear-codes-cut", GifOfCodes(1, 1, 0, 0, 1, 1, Times(kClear, 50000)), gifwalk::Walk::Cut,
+                GifOfCodes(1, 1, 0, 0, 1, 1, Times(kClear, 8) + Codes{kEnd}), 0},
+        GifCase{"a-code-past-the-next-entry-cut", TwoByTwo({kClear, 0, 7, 7, kEnd}), gifwalk::Walk::Cut,
+                TwoByTwo({kClear, 0, kEnd}), 1},
+        GifCase{"a-string-code-right-after-a-clear-code-cut", TwoByTwo({kClear, 0, kClear, 6, 1, kEnd}),
+                gifwalk::Walk::Cut, TwoByTwo({kClear, 0, kClear, kEnd}), 1},
+        GifCase{"interlaced-image-counted-alike", GifOfCodes(2, 4, 0, 0, 2, 4, {kClear, 0, 1, 6, 8, 0, 1, kEnd}, true),
+                gifwalk::Walk::Cut, GifOfCodes(2, 4, 0, 0, 2, 4, {kClear, 0, 1, 6, 8, 0, kEnd}, true), 8},
+        GifCase{"image-smaller-than-the-screen-counted-by-its-own-pixels",
+                GifOfCodes(4, 4, 1, 1, 2, 2, {kClear, 0, 1, 6, 0, 1, kEnd}), gifwalk::Walk::Cut,
+                GifOfCodes(4, 4, 1, 1, 2, 2, {kClear, 0, 1, 6, kEnd}), 4},
+        GifCase{"image-past-the-screen-edge-kept", GifOfCodes(2, 2, 1, 1, 2, 2, {kClear, 0, 1, 6, kEnd}),
+                gifwalk::Walk::Complete, GifOfCodes(2, 2, 1, 1, 2, 2, {kClear, 0, 1, 6, kEnd}), 4},
+        GifCase{"image-wider-than-the-screen-refused", GifOfCodes(2, 2, 0, 0, 3, 1, {kClear, 0, 1, 2, kEnd}),
+                gifwalk::Walk::LargerThanScreen, {}, 0},
+        GifCase{"image-taller-than-the-screen-refused", GifOfCodes(2, 2, 0, 0, 1, 3, {kClear, 0, 1, 2, kEnd}),
+                gifwalk::Walk::LargerThanScreen, {}, 0},
+        GifCase{"screen-of-no-size-takes-the-image", GifOfCodes(0, 0, 0, 0, 2, 2, {kClear, 0, 1, 6, 0, kEnd}),
+                gifwalk::Walk::Cut, GifOfCodes(0, 0, 0, 0, 2, 2, {kClear, 0, 1, 6, kEnd}), 4},
+        GifCase{"later-image-larger-than-the-screen-left-out",
+                GifOfCodes(1, 1, 0, 0, 1, 1, {kClear, 0, kEnd}).chopped(1) +
+                    GifOfCodes(9, 9, 0, 0, 9, 9, LongestStrings(50)).mid(13 + 12),
+                gifwalk::Walk::Complete, GifOfCodes(1, 1, 0, 0, 1, 1, {kClear, 0, kEnd}), 1},
+        GifCase{"lzw-code-size-8-counted", kGifHead + Hex("2C000000000100010000") + Hex("08") + SubBlocks(Hex("00010404")) + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + Hex("2C000000000100010000") + Hex("08") + SubBlocks(Hex("00010404")) + kTrailer, 1},
+        GifCase{"lzw-code-size-9-refused", kGifHead + Hex("2C000000000100010000") + Hex("09") + SubBlocks(Hex("00020808")) + kTrailer,
+                gifwalk::Walk::BadCodeSize, {}, 0},
+        GifCase{"lzw-code-size-1-refused", kGifHead + Hex("2C000000000100010000") + Hex("01") + SubBlocks(Hex("0A")) + kTrailer,
+                gifwalk::Walk::BadCodeSize, {}, 0}),
     [](const ::testing::TestParamInfo<GifCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -506,6 +601,8 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     }
     // The most a picture's rows can need: 8 bytes a pixel at 16-bit RGBA and a filter byte.
     EXPECT_LE(work.inflatedBytes, 9 * work.declaredPixels) << c.name;
+    // The passed LZW codes make the picture's pixels and at most the rest of a string (4,095).
+    EXPECT_LE(work.codePixels, work.declaredPixels + 4095) << c.name;
     if (c.shown.isEmpty()) {
         EXPECT_TRUE(image.isNull()) << c.name;
     } else {
@@ -669,6 +766,12 @@ INSTANTIATE_TEST_SUITE_P(
                                gif.mid(GifHead(gif).size());
                     },
                     QSize(185, 70), [] { return Made(kTransparentBanner, "banner.gif"); }},
+        PictureCase{"a GIF of 1 x 1 whose 64 KiB of LZW codes repeat the longest string",
+                    [] { return GifOfLongestLzwStrings(1, 1, 64 * 1024); }, QSize(1, 1),
+                    [] { return GifOfLongestLzwStrings(1, 1, 64); }},
+        PictureCase{"a GIF of 16 x 16 whose 64 KiB of LZW codes repeat the longest string",
+                    [] { return GifOfLongestLzwStrings(16, 16, 64 * 1024); }, QSize(16, 16),
+                    [] { return GifOfLongestLzwStrings(16, 16, 64); }},
         PictureCase{"a PNG of 1,024 x 1,024 whose last row is missing",
                     [] { return PatternPng(1024, 1024, 8, 6, 1023); }, QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
@@ -883,6 +986,37 @@ INSTANTIATE_TEST_SUITE_P(
         BannerCase{"an animated GIF that loops", kTransparentBanner + QStringList{"-loop", "0", "-delay", "50",
                    "(", "-clone", "0", "-negate", ")"}, "banner.gif"}),
     [](const ::testing::TestParamInfo<BannerCase>& info) { return TestName(info.param.name); });
+
+// The GIF test files of the animated-GIF control, made by giflib's gifbuild, gifsicle and
+// ImageMagick and by hand (tests/gifcontrol/make-fixtures.sh): each shows its first image as Qt's
+// decoder draws the untouched file, but for those the gate or the walk refuses and the one whose
+// first image has a code past the table, where the walk ends the data and Qt's decoder reads on.
+TEST(GifTestFiles, ShowAsTheUntouchedFileButForTheRefusedAndTheDamaged)
+{
+    const QDir folder(PEXADU_GIF_FIXTURES);
+    const QStringList refused{"damage-min-code-9.gif", "refuse-huge-frame.gif", "refuse-signature-gif90a.gif",
+                              "signature-mixed-case.gif"};
+    const QString damaged = "damage-bad-code-frame-1.gif";
+    int same = 0;
+    for (const QString& name : folder.entryList({"*.gif"}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray bytes = file.readAll();
+        qint64 left = 2 * 1024 * 1024;
+        const QImage image = DecodePagePicture(bytes, left);
+        const QImage plain = QImage::fromData(bytes, "gif");
+        if (refused.contains(name)) {
+            EXPECT_TRUE(image.isNull()) << name.toStdString();
+        } else if (name == damaged) {
+            EXPECT_EQ(image.size(), QSize(4, 4)) << name.toStdString();
+        } else {
+            EXPECT_EQ(image.isNull(), plain.isNull()) << name.toStdString();
+            EXPECT_TRUE(SamePixels(image, plain)) << name.toStdString();
+            same += plain.isNull() ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(same, 50);
+}
 
 }  // namespace
 }  // namespace pexadu

@@ -1,8 +1,9 @@
 // Pictures made byte by byte for the tests and the benchmark of the page views' picture path: PNG
 // chunks with their checksums, a PNG behind compressed text chunks (each a few kilobytes that
 // inflate to 7.9 MB), a PNG of a pattern at any depth that may end early, a PNG whose zlib stream
-// runs on with zeros after its rows, a PNG inside an ICO, GIF extension blocks. The checksum is
-// computed here, bit by bit, independently of the code under test.
+// runs on with zeros after its rows, a PNG inside an ICO, GIF extension blocks, GIF images of
+// given LZW codes and a GIF whose codes repeat the longest string the table holds. The checksum
+// and the codes' widths are worked out here, independently of the code under test.
 #pragma once
 
 #include <zlib.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace pexadu::crafted {
 
@@ -206,6 +208,93 @@ inline QByteArray GifHead(const QByteArray& gif)
 {
     const int table = (quint8(gif[10]) & 0x80) ? 3 << ((quint8(gif[10]) & 7) + 1) : 0;
     return gif.left(13 + table);
+}
+
+// GIF image data: LZW codes of a minimum code size, each written at the width a decoder reads it
+// at, least significant bit first. Every code but a clear code, an end code, or the first after
+// the start or a clear code adds an entry to the table (up to 4,096), and the width grows by one
+// when the entries reach the next power of two, up to 12 bits.
+class LzwCodes {
+public:
+    explicit LzwCodes(int codeSize) : clear_(1 << codeSize), first_(codeSize + 1) { restart(); }
+
+    LzwCodes& operator<<(int code)
+    {
+        for (int bit = 0; bit < width_; ++bit, ++bits_) {
+            if (bits_ % 8 == 0) bytes_.append('\0');
+            if ((code >> bit) & 1) bytes_[bytes_.size() - 1] = char(bytes_.back() | (1 << (bits_ % 8)));
+        }
+        if (code == clear_) {
+            restart();
+        } else if (code != clear_ + 1) {
+            if (!fresh_ && next_ < 4096 && ++next_ == (1 << width_) && width_ < 12) ++width_;
+            fresh_ = false;
+        }
+        return *this;
+    }
+    LzwCodes& operator<<(const std::vector<int>& codes)
+    {
+        for (const int code : codes) *this << code;
+        return *this;
+    }
+
+    // The codes so far, the last byte's spare bits zero.
+    const QByteArray& bytes() const { return bytes_; }
+    // The entry the next code adds.
+    int next() const { return next_; }
+
+private:
+    void restart()
+    {
+        next_ = clear_ + 2;
+        width_ = first_;
+        fresh_ = true;
+    }
+
+    int clear_, first_, next_ = 0, width_ = 0;
+    bool fresh_ = true;
+    qint64 bits_ = 0;
+    QByteArray bytes_;
+};
+
+inline QByteArray Little16(int value) { return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF); }
+
+// A GIF89a of the screen with a global table of four colours (entry 0 a dark red) and one image of
+// the rectangle whose data is `data` (LZW code size 2) in sub-blocks of 255 bytes.
+inline QByteArray GifOfData(int screenWidth, int screenHeight, int left, int top, int width, int height,
+                            const QByteArray& data, bool interlaced = false)
+{
+    QByteArray gif = QByteArray("GIF89a") + Little16(screenWidth) + Little16(screenHeight) + QByteArray("\x81\0\0", 3);
+    gif += QByteArray::fromHex("B4141EFFFFFF00000000A000");
+    gif += QByteArray("\x2C") + Little16(left) + Little16(top) + Little16(width) + Little16(height);
+    gif += char(interlaced ? 0x40 : 0);
+    gif += '\2';
+    return gif + SubBlocks(data) + ';';
+}
+
+// The same, of the codes.
+inline QByteArray GifOfCodes(int screenWidth, int screenHeight, int left, int top, int width, int height,
+                             const std::vector<int>& codes, bool interlaced = false)
+{
+    return GifOfData(screenWidth, screenHeight, left, top, width, height, (LzwCodes(2) << codes).bytes(),
+                     interlaced);
+}
+
+// A GIF of width x height and `size` bytes whose codes build the table to its longest string,
+// each code the one about to be made, and then send that code (4,095: 4,091 pixels) again and
+// again: a decoder that follows them all makes some 2,700 pixels a byte, whatever the image's
+// size. Code size 2, no end code: the data is cut where the file reaches its size (a byte short
+// of it where sub-blocks cannot make it exact).
+inline QByteArray GifOfLongestLzwStrings(int width, int height, qsizetype size)
+{
+    const qsizetype overhead = GifOfData(width, height, 0, 0, width, height, {}).size();
+    // The data's bytes and a length byte for each 255 of them.
+    qsizetype room = std::max<qsizetype>(0, size - overhead);
+    room -= (room + 255) / 256;
+    LzwCodes codes(2);
+    codes << 4 << 0;
+    while (codes.bytes().size() < room) codes << (codes.next() < 4096 ? codes.next() : 4095);
+    return GifOfData(width, height, 0, 0, width, height, codes.bytes().left(room));
 }
 
 }  // namespace pexadu::crafted
