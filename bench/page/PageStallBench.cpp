@@ -122,6 +122,9 @@ QByteArray LastRowMissingPng1024() { return PatternPng(1024, 1024, 8, 6, 1023); 
 // decoder that followed them all.
 QByteArray LongestLzwStringsGif1() { return GifOfLongestLzwStrings(1, 1, 1 << 20); }
 
+// One pixel whose zlib stream runs on with 1,000 MiB of zeros, deflated to about 1 MB.
+QByteArray SurplusZerosPng1() { return PngWithSurplusZeros(1, 1, qint64(1000) << 20, 1); }
+
 struct Shape {
     const char* name;
     QByteArray (*bytes)();
@@ -135,6 +138,7 @@ const Shape kShapes[] = {
     {"PngDeepInterlaced1024", DeepInterlacedPng1024, "png"},
     {"PngLastRowMissing1024", LastRowMissingPng1024, "png"},
     {"GifLongestLzwStrings1", LongestLzwStringsGif1, "gif"},
+    {"PngSurplusZeros1", SurplusZerosPng1, "png"},
 };
 
 void Write(const QString& path, const QByteArray& bytes)
