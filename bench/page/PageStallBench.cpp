@@ -41,27 +41,6 @@ using namespace pexadu::crafted;
 constexpr int kPictures = 16;
 constexpr int kTickMs = 50;
 
-// A banner as an advertiser draws one: a gradient, discs and words.
-QImage Drawn(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_ARGB32);
-    QPainter painter(&picture);
-    QLinearGradient ground(0, 0, width, height);
-    ground.setColorAt(0, QColor(250, 210, 40));
-    ground.setColorAt(1, QColor(230, 90, 20));
-    painter.fillRect(picture.rect(), ground);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int k = 0; k < 12; ++k) {
-        painter.setBrush(QColor(40 + k * 17, 90, 200, 120));
-        painter.drawEllipse(QPoint(width * k / 12, height / 2 + (k % 3 - 1) * height / 5), width / 10, height / 6);
-    }
-    QFont font = painter.font();
-    font.setPixelSize(std::max(8, height / 8));
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextWordWrap, QString("Pexadu AD ").repeated(30));
-    return picture;
-}
 
 QByteArray Written(const QImage& picture, const char* format, bool progressive = false)
 {
@@ -92,7 +71,7 @@ QByteArray Converted(const QImage& picture, const QStringList& options, const QS
 // A plain PNG of 1,024 x 1,024 behind as many zTXt chunks as fit in the 1 MiB a view takes.
 QByteArray TextPng1024()
 {
-    const QByteArray plain = Written(Drawn(1024, 1024), "PNG");
+    const QByteArray plain = Written(AdvertBanner(1024, 1024), "PNG");
     const QByteArray text = TextChunk(7900 * 1000);
     QByteArray png = PngHead(plain);
     while (png.size() + text.size() + PngRest(plain).size() <= pexadu::webview::kMaxResourceBytes) png += text;
@@ -103,7 +82,7 @@ QByteArray TextPng1024()
 // lets through at that size.
 QByteArray ScansJpeg1024()
 {
-    const QByteArray jpeg = Written(Drawn(1024, 1024).convertToFormat(QImage::Format_RGB32), "jpeg", true);
+    const QByteArray jpeg = Written(AdvertBanner(1024, 1024).convertToFormat(QImage::Format_RGB32), "jpeg", true);
     const qsizetype last = jpeg.lastIndexOf("\xFF\xDA");
     if (last < 0) return {};
     const QByteArray scan = jpeg.mid(last, jpeg.size() - 2 - last);
@@ -113,7 +92,7 @@ QByteArray ScansJpeg1024()
 // 16 bits a channel and Adam7: a slow decode of a legitimate picture.
 QByteArray DeepInterlacedPng1024()
 {
-    return Converted(Drawn(1024, 1024), {"-depth", "16", "-interlace", "PNG"}, "PNG64:deep.png");
+    return Converted(AdvertBanner(1024, 1024), {"-depth", "16", "-interlace", "PNG"}, "PNG64:deep.png");
 }
 
 // Decoded to its last row and then refused.
@@ -218,7 +197,7 @@ struct Bench {
         plain = Page(
             server, "plain",
             [](int k) {
-                const QImage banner = Drawn(185, 70 + k);
+                const QImage banner = AdvertBanner(185, 70 + k);
                 return k % 2 ? Written(banner.convertToFormat(QImage::Format_RGB32), "jpeg") : Written(banner, "PNG");
             },
             "img");

@@ -98,27 +98,6 @@ long PeakKibOf(const std::function<void()>& job)
     return grown;
 }
 
-// A banner as an advertiser draws one: a gradient, discs and words.
-QImage Drawn(int width, int height, QImage::Format format)
-{
-    QImage picture(width, height, format);
-    QPainter painter(&picture);
-    QLinearGradient ground(0, 0, width, height);
-    ground.setColorAt(0, QColor(250, 210, 40));
-    ground.setColorAt(1, QColor(230, 90, 20));
-    painter.fillRect(picture.rect(), ground);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int k = 0; k < 12; ++k) {
-        painter.setBrush(QColor(40 + k * 17, 90, 200, 120));
-        painter.drawEllipse(QPoint(width * k / 12, height / 2 + (k % 3 - 1) * height / 5), width / 10, height / 6);
-    }
-    QFont font = painter.font();
-    font.setPixelSize(std::max(8, height / 8));
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextWordWrap, QString("Pexadu AD ").repeated(30));
-    return picture;
-}
 
 QByteArray File(const QString& path)
 {
@@ -140,7 +119,7 @@ QByteArray Converted(const QImage& picture, const QStringList& options, const QS
     return File(out);
 }
 
-QByteArray PlainPng(int side) { return Encoded(Drawn(side, side, QImage::Format_ARGB32), "PNG"); }
+QByteArray PlainPng(int side) { return Encoded(AdvertBanner(side, side, QImage::Format_ARGB32), "PNG"); }
 
 // The plain PNG behind as many zTXt chunks as fit in what a view takes.
 QByteArray TextPng()
@@ -158,7 +137,7 @@ constexpr int kDeepSide = 1024;
 
 QByteArray DeepInterlacedPng()
 {
-    return Converted(Drawn(kDeepSide, kDeepSide, QImage::Format_ARGB32), {"-depth", "16", "-interlace", "PNG"},
+    return Converted(AdvertBanner(kDeepSide, kDeepSide, QImage::Format_ARGB32), {"-depth", "16", "-interlace", "PNG"},
                      "PNG64:deep.png");
 }
 
@@ -169,7 +148,7 @@ QByteArray Jpeg(int side, bool progressive)
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(85);
     writer.setProgressiveScanWrite(progressive);
-    writer.write(Drawn(side, side, QImage::Format_RGB32));
+    writer.write(AdvertBanner(side, side, QImage::Format_RGB32));
     return buffer.data();
 }
 
@@ -217,7 +196,7 @@ QByteArray ScansJpeg440() { return ScansJpeg(440); }
 QByteArray ProgressiveJpeg440() { return Jpeg(440, true); }
 QByteArray PlainJpeg440() { return Jpeg(440, false); }
 
-QByteArray PlainGif(int side) { return Converted(Drawn(side, side, QImage::Format_ARGB32), {}, "banner.gif"); }
+QByteArray PlainGif(int side) { return Converted(AdvertBanner(side, side, QImage::Format_ARGB32), {}, "banner.gif"); }
 
 QByteArray ExtendedGif()
 {

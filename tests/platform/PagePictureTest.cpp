@@ -814,28 +814,6 @@ TEST(PageBudget, IsSpentByPicturesThatFailAfterTheirHeader)
     EXPECT_EQ(left, 2 * 1024 * 1024 - 1024 * 1024 - 1024 * 1023);
 }
 
-// A zlib stream of the pieces, each ended by a flush of that kind (Z_BLOCK: a block boundary at
-// whatever bit it falls; Z_SYNC_FLUSH: an empty stored block after it), the last by Z_FINISH.
-QByteArray DeflatedInPieces(const QList<std::pair<QByteArray, int>>& pieces, int level)
-{
-    z_stream z{};
-    if (deflateInit(&z, level) != Z_OK) return {};
-    QByteArray stream;
-    for (qsizetype k = 0; k < pieces.size(); ++k) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[k].first.constData()));
-        z.avail_in = uInt(pieces[k].first.size());
-        const int flush = k + 1 == pieces.size() ? Z_FINISH : pieces[k].second;
-        char out[1 << 16];
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out);
-            z.avail_out = sizeof out;
-            deflate(&z, flush);
-            stream.append(out, qsizetype(sizeof out - z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return stream;
-}
 
 // A stream that runs on past a block boundary, wherever in the rows and at whichever bit of its
 // byte it falls, is ended there by the walk; the decoder draws the same pixels from it as from the

@@ -3,7 +3,8 @@
 // inflate to 7.9 MB), a PNG of a pattern at any depth that may end early, a PNG whose zlib stream
 // runs on with zeros after its rows, a PNG inside an ICO, GIF extension blocks, GIF images of
 // given LZW codes and a GIF whose codes repeat the longest string the table holds. The checksum
-// and the codes' widths are worked out here, independently of the code under test.
+// and the codes' widths are worked out here, independently of the code under test. Also a banner
+// as an advertiser draws one, for the benchmarks' plain pictures.
 #pragma once
 
 #include <zlib.h>
@@ -11,11 +12,14 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QLinearGradient>
+#include <QList>
 #include <QPainter>
 #include <QtEndian>
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace pexadu::crafted {
@@ -126,19 +130,17 @@ inline QByteArray PngOfStream(int width, int height, const QByteArray& stream, i
     return png + PngChunk("IEND", {});
 }
 
-// Such a PNG whose one zlib stream holds the rows and then `surplus` zero bytes, deflated at level
-// 9 (a thousand to one), in `idats` IDATs. libpng inflates every byte of the stream, past the rows
-// too, before it warns that there was too much image data.
-inline QByteArray PngWithSurplusZeros(int width, int height, qint64 surplus, int idats, bool interlaced = false)
+// A zlib stream of the pieces, each ended by a flush of that kind (Z_BLOCK: a block boundary at
+// whatever bit it falls; Z_SYNC_FLUSH: an empty stored block after it), the last by Z_FINISH.
+inline QByteArray DeflatedInPieces(const QList<std::pair<QByteArray, int>>& pieces, int level)
 {
-    const QByteArray rows = PngRows(width, height, interlaced);
     z_stream z{};
-    if (deflateInit(&z, 9) != Z_OK) return {};
+    if (deflateInit(&z, level) != Z_OK) return {};
     QByteArray stream;
-    const QByteArray zeros(1 << 20, '\0');
-    const auto feed = [&](const QByteArray& in, qint64 length, int flush) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-        z.avail_in = uInt(length);
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pieces[k].first.constData()));
+        z.avail_in = uInt(pieces[k].first.size());
+        const int flush = k + 1 == pieces.size() ? Z_FINISH : pieces[k].second;
         char out[1 << 16];
         do {
             z.next_out = reinterpret_cast<Bytef*>(out);
@@ -146,11 +148,23 @@ inline QByteArray PngWithSurplusZeros(int width, int height, qint64 surplus, int
             deflate(&z, flush);
             stream.append(out, qsizetype(sizeof out - z.avail_out));
         } while (z.avail_out == 0);
-    };
-    feed(rows, rows.size(), Z_NO_FLUSH);
-    for (qint64 left = surplus; left > 0; left -= zeros.size()) feed(zeros, std::min<qint64>(left, zeros.size()), Z_NO_FLUSH);
-    feed({}, 0, Z_FINISH);
+    }
     deflateEnd(&z);
+    return stream;
+}
+
+// Such a PNG whose one zlib stream holds the rows and then `surplus` zero bytes, deflated at level
+// 9 (a thousand to one), in `idats` IDATs. libpng inflates every byte of the stream, past the rows
+// too, before it warns that there was too much image data.
+inline QByteArray PngWithSurplusZeros(int width, int height, qint64 surplus, int idats, bool interlaced = false)
+{
+    const QByteArray rows = PngRows(width, height, interlaced);
+    // One megabyte of zeros, shared by every piece but the last.
+    const QByteArray zeros(1 << 20, '\0');
+    QList<std::pair<QByteArray, int>> pieces{{rows, Z_NO_FLUSH}};
+    for (qint64 left = surplus; left > 0; left -= zeros.size())
+        pieces.append({left >= zeros.size() ? zeros : zeros.left(qsizetype(left)), Z_NO_FLUSH});
+    const QByteArray stream = DeflatedInPieces(pieces, 9);
     return PngOfStream(width, height, stream, idats, interlaced);
 }
 
@@ -170,6 +184,28 @@ inline QByteArray PatternPng(int width, int height, int depth, int colour, int r
                               char(colour) + QByteArray(3, '\0');
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + chunks + PngChunk("IDAT", Deflated(raw)) +
            PngChunk("IEND", {});
+}
+
+// A banner as an advertiser draws one: a gradient, discs and words.
+inline QImage AdvertBanner(int width, int height, QImage::Format format = QImage::Format_ARGB32)
+{
+    QImage picture(width, height, format);
+    QPainter painter(&picture);
+    QLinearGradient ground(0, 0, width, height);
+    ground.setColorAt(0, QColor(250, 210, 40));
+    ground.setColorAt(1, QColor(230, 90, 20));
+    painter.fillRect(picture.rect(), ground);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 12; ++k) {
+        painter.setBrush(QColor(40 + k * 17, 90, 200, 120));
+        painter.drawEllipse(QPoint(width * k / 12, height / 2 + (k % 3 - 1) * height / 5), width / 10, height / 6);
+    }
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, height / 8));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect(), Qt::AlignCenter | Qt::TextWordWrap, QString("Pexadu AD ").repeated(30));
+    return picture;
 }
 
 // The PNG as the one picture of an icon file.
