@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/page/ConvertedPicture.h"
 #include "platform/QtWebView.h"
 #include "platform/WebView.h"
 #include "tests/platform/PageServer.h"
@@ -51,21 +52,6 @@ QByteArray Written(const QImage& picture, const char* format, bool progressive =
     writer.setProgressiveScanWrite(progressive);
     writer.write(picture);
     return buffer.data();
-}
-
-// The picture as ImageMagick writes it with these options.
-QByteArray Converted(const QImage& picture, const QStringList& options, const QString& output)
-{
-    QTemporaryDir folder;
-    const QString in = folder.path() + "/in.png";
-    picture.save(in, "PNG");
-    const QString out = folder.path() + "/" + output.section(u':', -1);
-    const QString prefix = output.contains(u':') ? output.section(u':', 0, 0) + ":" : QString();
-    QProcess convert;
-    convert.start(PEXADU_CONVERT, QStringList{in} + options + QStringList{prefix + out});
-    convert.waitForFinished(300000);
-    QFile file(out);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A plain PNG of 1,024 x 1,024 behind as many zTXt chunks as fit in the 1 MiB a view takes.

@@ -39,6 +39,7 @@
 #include <cstring>
 #include <functional>
 
+#include "bench/page/ConvertedPicture.h"
 #include "platform/GifBlocks.h"
 #include "platform/JpegScans.h"
 #include "platform/PagePicture.h"
@@ -96,27 +97,6 @@ long PeakKibOf(const std::function<void()>& job)
     close(pipeEnds[0]);
     if (child > 0) waitpid(child, nullptr, 0);
     return grown;
-}
-
-
-QByteArray File(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The picture as ImageMagick writes it with these options (after `convert input`).
-QByteArray Converted(const QImage& picture, const QStringList& options, const QString& output)
-{
-    QTemporaryDir folder;
-    const QString in = folder.path() + "/in.png";
-    picture.save(in, "PNG");
-    const QString out = folder.path() + "/" + output.section(u':', -1);
-    const QString prefix = output.contains(u':') ? output.section(u':', 0, 0) + ":" : QString();
-    QProcess convert;
-    convert.start(PEXADU_CONVERT, QStringList{in} + options + QStringList{prefix + out});
-    convert.waitForFinished(300000);
-    return File(out);
 }
 
 QByteArray PlainPng(int side) { return Encoded(AdvertBanner(side, side, QImage::Format_ARGB32), "PNG"); }
