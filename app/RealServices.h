@@ -12,7 +12,7 @@
 #include "platform/QtScreen.h"
 #include "platform/PulseAudioOutput.h"
 #include "platform/QtTcpSocket.h"
-#include "platform/QtWebView.h"
+#include "platform/page/QtWebView.h"
 #include "platform/Services.h"
 #include "platform/UnixLobbyLink.h"
 

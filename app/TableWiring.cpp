@@ -9,7 +9,7 @@
 #include "core/Startup.h"
 #include "core/dialogs/ExitPanels.h"
 #include "gifcontrol/AniGifWidget.h"
-#include "platform/QtWebView.h"
+#include "platform/page/QtWebView.h"
 #include "social/ConnectChat.h"
 #include "table/Browsers.h"
 #include "table/Form.h"

@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/PageFetcher.h"
+#include "platform/page/PageFetcher.h"
 
 namespace {
 

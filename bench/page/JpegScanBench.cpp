@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/JpegScans.h"
+#include "platform/page/pictures/JpegScans.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/QtWebView.h"
-#include "platform/QtWebViewCleaner.h"
+#include "platform/page/QtWebView.h"
+#include "platform/page/QtWebViewCleaner.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bench/page/ConvertedPicture.h"
-#include "platform/QtWebView.h"
+#include "platform/page/QtWebView.h"
 #include "platform/WebView.h"
 #include "tests/platform/PageServer.h"
 #include "tests/support/CraftedPictures.h"

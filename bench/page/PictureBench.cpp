@@ -40,10 +40,10 @@
 #include <functional>
 
 #include "bench/page/ConvertedPicture.h"
-#include "platform/GifBlocks.h"
-#include "platform/JpegScans.h"
-#include "platform/PagePicture.h"
-#include "platform/PngChunks.h"
+#include "platform/page/pictures/GifBlocks.h"
+#include "platform/page/pictures/JpegScans.h"
+#include "platform/page/pictures/PagePicture.h"
+#include "platform/page/pictures/PngChunks.h"
 #include "platform/WebView.h"
 #include "tests/support/CraftedPictures.h"
 

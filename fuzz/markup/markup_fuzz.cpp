@@ -12,8 +12,8 @@
 
 #include "fuzz/Repeats.h"
 #include "fuzz/WidgetsApplication.h"
-#include "platform/QtWebView.h"
-#include "platform/QtWebViewCleaner.h"
+#include "platform/page/QtWebView.h"
+#include "platform/page/QtWebViewCleaner.h"
 #include "platform/WebView.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

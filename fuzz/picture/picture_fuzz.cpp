@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/GifBlocks.h"
-#include "platform/PagePicture.h"
-#include "platform/PngChunks.h"
+#include "platform/page/pictures/GifBlocks.h"
+#include "platform/page/pictures/PagePicture.h"
+#include "platform/page/pictures/PngChunks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// libFuzzer target for the reading of an HTTP answer (platform/PageResponse.h), driven as the
+// libFuzzer target for the reading of an HTTP answer (platform/page/PageResponse.h), driven as the
 // page views' reply and a view drive it: the answer arrives in pieces, the reply's buffer holds
 // at most its read buffer, the view takes the body up to the page cap and aborts past it, and a
 // redirect to a web address is followed, its answer being the bytes that come next. A server
@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "fuzz/Repeats.h"
-#include "platform/PageResponse.h"
+#include "platform/page/PageResponse.h"
 #include "platform/WebView.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "fuzz/Repeats.h"
 #include "fuzz/WidgetsApplication.h"
-#include "platform/PageMarkup.h"
-#include "platform/PageStyle.h"
-#include "platform/QtWebView.h"
+#include "platform/page/PageMarkup.h"
+#include "platform/page/PageStyle.h"
+#include "platform/page/QtWebView.h"
 #include "platform/WebView.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "PageServer.h"
-#include "platform/QtWebView.h"
+#include "platform/page/QtWebView.h"
 
 namespace pexadu {
 namespace {

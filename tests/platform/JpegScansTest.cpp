@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "platform/JpegScans.h"
+#include "platform/page/pictures/JpegScans.h"
 
 namespace pexadu::jpeg {
 namespace {

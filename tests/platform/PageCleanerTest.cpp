@@ -14,10 +14,10 @@
 #include <QTimer>
 
 #include "PageServer.h"
-#include "platform/PageMarkup.h"
-#include "platform/PageStyle.h"
-#include "platform/QtWebView.h"
-#include "platform/QtWebViewCleaner.h"
+#include "platform/page/PageMarkup.h"
+#include "platform/page/PageStyle.h"
+#include "platform/page/QtWebView.h"
+#include "platform/page/QtWebViewCleaner.h"
 
 namespace pexadu {
 namespace {

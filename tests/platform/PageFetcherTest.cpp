@@ -22,7 +22,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/PageFetcher.h"
+#include "platform/page/PageFetcher.h"
 
 namespace pexadu {
 namespace {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/GifBlocks.h"
-#include "platform/PagePicture.h"
-#include "platform/PngChunks.h"
+#include "platform/page/pictures/GifBlocks.h"
+#include "platform/page/pictures/PagePicture.h"
+#include "platform/page/pictures/PngChunks.h"
 #include "support/CraftedPictures.h"
 
 namespace pexadu {

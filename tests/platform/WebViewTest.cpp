@@ -20,8 +20,8 @@
 
 #include "platform/Gbk.h"
 #include "PageServer.h"
-#include "platform/PagePicture.h"
-#include "platform/QtWebView.h"
+#include "platform/page/pictures/PagePicture.h"
+#include "platform/page/QtWebView.h"
 
 namespace pexadu {
 namespace {

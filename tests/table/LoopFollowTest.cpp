@@ -21,7 +21,7 @@
 #include "TableTestSupport.h"
 #include "platform/QtEventLoop.h"
 #include "platform/QtTcpSocket.h"
-#include "platform/QtWebView.h"
+#include "platform/page/QtWebView.h"
 #include "platform/UnixLobbyLink.h"
 #include "table/Form.h"
 #include "table/MainFormModel.h"

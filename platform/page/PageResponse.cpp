@@ -1,4 +1,4 @@
-#include "platform/PageResponse.h"
+#include "platform/page/PageResponse.h"
 
 #include <QIODevice>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "platform/PageFetcher.h"
+#include "platform/page/PageFetcher.h"
 
-#include "platform/PageResponse.h"
+#include "platform/page/PageResponse.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>

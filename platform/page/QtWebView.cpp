@@ -1,4 +1,4 @@
-#include "platform/QtWebView.h"
+#include "platform/page/QtWebView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -25,10 +25,10 @@
 #include <unistd.h>
 
 #include "platform/Gbk.h"
-#include "platform/PageFetcher.h"
-#include "platform/PagePicture.h"
-#include "platform/PageStyle.h"
-#include "platform/QtWebViewCleaner.h"
+#include "platform/page/PageFetcher.h"
+#include "platform/page/pictures/PagePicture.h"
+#include "platform/page/PageStyle.h"
+#include "platform/page/QtWebViewCleaner.h"
 
 namespace pexadu {
 namespace {
@@ -204,7 +204,9 @@ private:
         for (;;) {
             shared->wake.wait(lock, [&] { return shared->job || !shared->view; });
             if (!shared->view) break;
-            auto [bytes, left] = std::move(*shared->job);
+            // Plain names, not a structured binding: clang 14 lets no lambda capture one.
+            QByteArray bytes = std::move(shared->job->first);
+            qint64 left = shared->job->second;
             shared->job.reset();
             shared->busy = true;
             lock.unlock();

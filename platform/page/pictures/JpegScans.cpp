@@ -1,4 +1,4 @@
-#include "platform/JpegScans.h"
+#include "platform/page/pictures/JpegScans.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/PageStyle.h"
+#include "platform/page/PageStyle.h"
 
 #include <QStringList>
 #include <algorithm>

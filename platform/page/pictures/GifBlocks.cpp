@@ -1,4 +1,4 @@
-#include "platform/GifBlocks.h"
+#include "platform/page/pictures/GifBlocks.h"
 
 #include <algorithm>
 #include <cstring>

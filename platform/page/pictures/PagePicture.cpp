@@ -1,13 +1,13 @@
-#include "platform/PagePicture.h"
+#include "platform/page/pictures/PagePicture.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
 
-#include "platform/GifBlocks.h"
-#include "platform/JpegScans.h"
-#include "platform/PngChunks.h"
+#include "platform/page/pictures/GifBlocks.h"
+#include "platform/page/pictures/JpegScans.h"
+#include "platform/page/pictures/PngChunks.h"
 #include "platform/WebView.h"
 
 namespace pexadu {

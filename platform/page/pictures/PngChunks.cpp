@@ -1,4 +1,4 @@
-#include "platform/PngChunks.h"
+#include "platform/page/pictures/PngChunks.h"
 
 #include <zlib.h>
 

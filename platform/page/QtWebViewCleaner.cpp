@@ -1,4 +1,4 @@
-#include "platform/QtWebViewCleaner.h"
+#include "platform/page/QtWebViewCleaner.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "platform/PageMarkup.h"
-#include "platform/PageStyle.h"
+#include "platform/page/PageMarkup.h"
+#include "platform/page/PageStyle.h"
 #include "platform/WebView.h"
 
 namespace pexadu {

@@ -1,4 +1,4 @@
-#include "platform/PageMarkup.h"
+#include "platform/page/PageMarkup.h"
 
 #include <QHashFunctions>
 
