@@ -1,8 +1,9 @@
 // The client ended from outside, all on 127.0.0.1: the lobby's stand-in starts it against the
 // development server, and SIGTERM or SIGHUP (a desktop's log-out, `kill PID`, a closed terminal)
-// goes to the client itself at its table, during the login, at start-up and under a modal box;
-// or the X display it runs on goes away. It ends as when its window is closed, and leaves
-// nothing of its own in its runtime folder: neither its picture folder nor its window's endpoint.
+// goes to the client itself at its table (with the item plug-in too), during the login, at
+// start-up, under a modal box and under the box that refuses a second client; or the X display it
+// runs on goes away. It ends as when its window is closed, and leaves nothing of its own in its
+// runtime folder: neither its picture folder nor its window's endpoint.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,12 +11,15 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 #include "ProcessPeer.h"
 
@@ -26,19 +30,24 @@ using namespace std::chrono_literals;
 
 // Deadlines that only bound a failure: a loaded machine may be slow, never this slow.
 constexpr auto kLimit = 60s;
+// A refused client has no table to close: its end is short, and a signal that only a closed box
+// lets through shows as one that does not end it in this time.
+constexpr auto kRefusedEndLimit = 10s;
 
 // Where the client is when its end comes.
 enum class Moment {
-    AtItsTable,       // seated with three bots, its window brought forward
-    DuringTheLogin,   // logged in and seated alone: the table is not full, the window not forward
-    AtStartUp,        // as soon as it takes the signals in, before its loop has run
-    UnderAModalBox,   // the proxy's refusal shown in a real message box, whose loop runs under it
+    AtItsTable,        // seated with three bots, its window brought forward
+    DuringTheLogin,    // logged in and seated alone: the table is not full, the window not forward
+    AtStartUp,         // as soon as it takes the signals in, before its loop has run
+    UnderAModalBox,    // the proxy's refusal shown in a real message box, whose loop runs under it
+    RefusedAsASecond,  // another holds the single-instance lock: the refusal in a real box, no table
 };
 
 struct Row {
     const char* name;
     Moment moment;
-    int signal;  // 0: the X display is killed instead
+    int signal;           // 0: the X display is killed instead
+    bool plugin = false;  // the item plug-in (tools/testplugin) runs, and hears that the game ends
 };
 
 const Row kRows[] = {
@@ -48,6 +57,8 @@ const Row kRows[] = {
     {"SighupDuringTheLogin", Moment::DuringTheLogin, SIGHUP},
     {"SigtermAtStartUp", Moment::AtStartUp, SIGTERM},
     {"SighupUnderAModalBox", Moment::UnderAModalBox, SIGHUP},
+    {"SigtermUnderTheBoxThatRefusesASecondClient", Moment::RefusedAsASecond, SIGTERM},
+    {"SigtermAtItsTableWithTheItemPlugin", Moment::AtItsTable, SIGTERM, true},
     {"TheDisplayKilledAtItsTable", Moment::AtItsTable, 0},
 };
 
@@ -80,8 +91,42 @@ bool Catches(qint64 pid, int signal)
 class EndSignal : public ::testing::TestWithParam<Row> {
 protected:
     QTemporaryDir runtime, tmp;
+    // The client's own folder, when the plug-in runs beside it.
+    QTemporaryDir programDir;
+    int heldLock = -1;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     std::unique_ptr<ProcessPeer> xvfb, proxy, server, lobby;
+
+    ~EndSignal() override
+    {
+        if (heldLock >= 0) ::close(heldLock);
+    }
+
+    // The single-instance lock, held as a running client holds it.
+    bool holdTheLock()
+    {
+        const QString folder = runtime.path() + "/pexadu";
+        if (!QDir().mkdir(folder) || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            return false;
+        heldLock = ::open((folder + "/client.lock").toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return heldLock >= 0 && ::flock(heldLock, LOCK_EX | LOCK_NB) == 0;
+    }
+
+    // The client and the test plug-in under its plugin/tools folder, readable by all and
+    // writable by the owner only, as the loader wants every folder above the library.
+    std::optional<QString> placeThePlugin()
+    {
+        const QString client = programDir.path() + "/pexadu", tools = programDir.path() + "/plugin/tools";
+        const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        if (!QFile::copy(BuildPath("app/pexadu"), client) || !QDir().mkpath(tools) ||
+            !QFile::copy(BuildPath("tools/testplugin/testplugin/Tessavo.so"), tools + "/Tessavo.so"))
+            return std::nullopt;
+        QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString& path : {programDir.path() + "/plugin", tools, tools + "/Tessavo.so"})
+            QFile::setPermissions(path, shared);
+        return client;
+    }
 
     std::string dumps() const
     {
@@ -98,8 +143,16 @@ protected:
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("TMPDIR", tmp.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        // A real box under the proxy's refusal; elsewhere boxes are only logged.
-        if (row.moment != Moment::UnderAModalBox) env.insert("PEXADU_DIALOGS", "log");
+        // Real boxes under the proxy's and the lock's refusals; elsewhere boxes are only logged.
+        if (row.moment != Moment::UnderAModalBox && row.moment != Moment::RefusedAsASecond)
+            env.insert("PEXADU_DIALOGS", "log");
+        if (row.moment == Moment::RefusedAsASecond && !holdTheLock()) return std::nullopt;
+        QString clientPath = BuildPath("app/pexadu");
+        if (row.plugin) {
+            const auto placed = placeThePlugin();
+            if (!placed) return std::nullopt;
+            clientPath = *placed;
+        }
         if (row.signal == 0) {
             // A display of the test's own: Xvfb picks a free one and names it on stdout.
             xvfb = std::make_unique<ProcessPeer>(
@@ -115,6 +168,8 @@ protected:
         }
         QStringList options{"--port", "0", "--bot-ms", "50", "--start-seconds", "3600"};
         if (row.moment == Moment::DuringTheLogin) options << "--bots" << "0";
+        // The user information lets the plug-in run.
+        if (row.plugin) options << "--items" << "1";
         server = std::make_unique<ProcessPeer>(BuildPath("tools/devserver/devserver"), options, env);
         const auto listening = server->waitForLine("listening", kLimit);
         if (!listening) return std::nullopt;
@@ -129,11 +184,12 @@ protected:
             if (!proxy->waitForListener(port, kLimit)) return std::nullopt;
             proxyFields = QStringLiteral("5$127.0.0.1$%1$tester$wrong").arg(port);
         }
-        const QString line = QStringLiteral("tester$TICKET-9$127.0.0.1$%1$测试厅$%2$0$Varlo山庄$$0$0$")
-                                 .arg(listening->section(u' ', 1, 1), proxyFields);
+        // Field 14 switches the plug-in on.
+        const QString line = QStringLiteral("tester$TICKET-9$127.0.0.1$%1$测试厅$%2$0$Varlo山庄$$%3$0$")
+                                 .arg(listening->section(u' ', 1, 1), proxyFields, row.plugin ? "1" : "0");
         lobby = std::make_unique<ProcessPeer>(
             BuildPath("tools/lobby/lobby"),
-            QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client", BuildPath("app/pexadu"), "--", line}, env);
+            QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client", clientPath, "--", line}, env);
         // The client's start and its handlers raise no event here: /proc is looked at every few
         // milliseconds, and no line of the stand-in is taken meanwhile.
         const auto until = std::chrono::steady_clock::now() + kLimit;
@@ -163,7 +219,12 @@ protected:
             if (!lobby->waitForErrorLine(QStringLiteral("message [Pexadu]: 代理服务器用户验证失败！"), kLimit))
                 return std::nullopt;
             break;
+        case Moment::RefusedAsASecond:
+            if (!lobby->waitForErrorLine(QStringLiteral("message [警告]: Pexadu已经运行！"), kLimit)) return std::nullopt;
+            break;
         }
+        // The plug-in has started for the table.
+        if (row.plugin && !lobby->waitForErrorLine("testplugin: Initdll ", kLimit)) return std::nullopt;
         return client;
     }
 };
@@ -174,7 +235,8 @@ TEST_P(EndSignal, TheClientEndsAsWhenItsWindowIsClosedAndLeavesNothingOfItsOwn)
     const auto client = startAndReach(row);
     ASSERT_TRUE(client) << dumps();
     const std::string ownFolder = Entries(runtime.path());
-    ASSERT_TRUE(QString::fromStdString(ownFolder).contains("pexadu-gif-") || row.moment == Moment::AtStartUp)
+    ASSERT_TRUE(QString::fromStdString(ownFolder).contains("pexadu-gif-") || row.moment == Moment::AtStartUp ||
+                row.moment == Moment::RefusedAsASecond)
         << ownFolder;
 
     if (row.signal != 0) {
@@ -182,7 +244,7 @@ TEST_P(EndSignal, TheClientEndsAsWhenItsWindowIsClosedAndLeavesNothingOfItsOwn)
     } else {
         xvfb.reset();  // ends it and waits for its end
     }
-    const auto status = lobby->waitForExit(kLimit);
+    const auto status = lobby->waitForExit(row.moment == Moment::RefusedAsASecond ? kRefusedEndLimit : kLimit);
     ASSERT_TRUE(status) << dumps();
     if (row.signal != 0) {
         // The orderly end, and the stand-in's, which ends with its client.
@@ -190,6 +252,11 @@ TEST_P(EndSignal, TheClientEndsAsWhenItsWindowIsClosedAndLeavesNothingOfItsOwn)
         EXPECT_EQ(*status, 0) << dumps();
         EXPECT_EQ(lobby->seen().last().toStdString(), "exit 0");
         EXPECT_TRUE(lobby->seenErrors().contains(QStringLiteral("pexadu: ending (0): %1 came").arg(name))) << dumps();
+        // Only the window's orderly close tells the plug-in that the game ends, and lets it go.
+        if (row.plugin) {
+            EXPECT_TRUE(lobby->seenErrors().contains("testplugin: InitExit 1")) << dumps();
+            EXPECT_TRUE(lobby->seenErrors().contains("testplugin: destroy")) << dumps();
+        }
     } else {
         // The window system's own end: a failure, as the stand-in says.
         EXPECT_EQ(*status, 1) << dumps();

@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -326,14 +328,21 @@ struct LobbyLinkPair : RealLoop {
     }
 };
 
-// How the client ends, the stand-in's last line about it, and the stand-in's status: an end of the
-// client's own or the one the stand-in's close asked for is a normal end, anything else a failure.
+// Who starts the stand-in: the test; a shell that names itself with --parent and is killed
+// outright once the stand-in's window is there; or the test naming its own parent with --parent,
+// which to the stand-in is a starter that went before it could watch it.
+enum class Starter { Test, KilledOutright, NotItsParent };
+
+// How the client ends, all that the stand-in prints (the client's own output, then the last line
+// about it), and the stand-in's status: an end of the client's own or the one the stand-in's close
+// asked for is a normal end, anything else a failure.
 struct ClientEnd {
     const char* name;
     const char* client;   // run with the launch line as its one argument
     int signal;           // sent to the stand-in once its window is there; 0: none
-    const char* line;
-    int status;
+    const char* output;
+    int status;           // not seen for a stand-in whose starter was killed: the test is not its parent
+    Starter starter = Starter::Test;
 };
 
 TEST_F(RealLoop, TheLobbyStandInReportsHowTheClientEnded)
@@ -347,26 +356,55 @@ TEST_F(RealLoop, TheLobbyStandInReportsHowTheClientEnded)
     script.write("#!/bin/sh\nkill -KILL $$\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QString killedStartersOutput = runtime.path() + "/stand-in.out";
     const ClientEnd cases[] = {
         {"exits with 1", "/bin/false", 0, "exit 1: the client failed\n", 1},
-        {"exits with 0", "/bin/echo", 0, "exit 0\n", 0},
+        {"exits with 0", "/bin/echo", 0, "100000\nexit 0\n", 0},
         {"is killed", "kills-itself", 0, "exit signal 9: the client was killed\n", 1},
         {"is ended by the close on SIGTERM", "/bin/sleep", SIGTERM, "exit: ended by the lobby\n", 0},
         {"is ended by the close on SIGHUP", "/bin/sleep", SIGHUP, "exit: ended by the lobby\n", 0},
+        {"is ended by the close when the starter is killed outright", "/bin/sleep", 0, "exit: ended by the lobby\n", 0,
+         Starter::KilledOutright},
+        {"is never started when the starter has gone", "/bin/echo", 0, "", 0, Starter::NotItsParent},
     };
     UnixLobbyLink link;
     for (const ClientEnd& c : cases) {
         SCOPED_TRACE(c.name);
         const QString client = std::strcmp(c.client, "kills-itself") == 0 ? killsItself : QString(c.client);
-        Peer lobby(kLobby, {"--caption", "lobby", "--client", client, "--", "100000"});
+        if (c.starter == Starter::KilledOutright) {
+            // The shell's pipes go with it, so the stand-in writes to a file; its end shows on a
+            // descriptor of the test's, whoever reaps it.
+            Peer starter("bash", {"-c", "\"$0\" --caption lobby --parent $$ --client \"$1\" -- 100000 >\"$2\" 2>&1 & "
+                                        "echo \"stand-in $!\"; wait",
+                                  kLobby, client, killedStartersOutput});
+            ASSERT_TRUE(starter.waitFor(*this, "\n")) << starter.printed.toStdString();
+            const pid_t standIn = starter.printed.mid(9).trimmed().toInt();
+            ASSERT_GT(standIn, 0) << starter.printed.toStdString();
+            const int handle = static_cast<int>(::syscall(SYS_pidfd_open, standIn, 0));
+            ASSERT_GE(handle, 0);
+            const bool registered = pumpUntil([&] { return link.windowExists("lobby"); });
+            ::kill(static_cast<pid_t>(starter.process.processId()), SIGKILL);
+            pollfd ended{handle, POLLIN, 0};
+            const bool gone = registered && ::poll(&ended, 1, static_cast<int>(kLimitMs)) == 1;
+            if (!gone) ::kill(standIn, SIGKILL);
+            ::close(handle);
+            ASSERT_TRUE(gone) << "the stand-in outlived its starter";
+            QFile output(killedStartersOutput);
+            ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+            EXPECT_EQ(output.readAll().toStdString(), c.output);
+            continue;
+        }
+        QStringList arguments{"--caption", "lobby", "--client", client};
+        if (c.starter == Starter::NotItsParent) arguments << "--parent" << QString::number(::getppid());
+        arguments << "--" << "100000";
+        Peer lobby(kLobby, arguments);
         if (c.signal) {
             ASSERT_TRUE(pumpUntil([&] { return link.windowExists("lobby"); }));
             ::kill(static_cast<pid_t>(lobby.process.processId()), c.signal);
         }
-        ASSERT_TRUE(lobby.waitFor(*this, c.line)) << lobby.printed.toStdString();
-        EXPECT_TRUE(HasEnded(lobby.process));
+        ASSERT_TRUE(HasEnded(lobby.process));
+        EXPECT_EQ((lobby.printed + lobby.process.readAllStandardOutput()).toStdString(), c.output);
         EXPECT_EQ(lobby.process.exitCode(), c.status);
-        EXPECT_FALSE(lobby.printed.contains("exit signal 15"));
     }
     // The launch line reaches the client as its one argument (echo's output is forwarded).
     Peer echoing(kLobby, {"--caption", "lobby", "--client", "/bin/echo", "--", "a$b c$"});
