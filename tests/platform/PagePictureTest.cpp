@@ -2,7 +2,8 @@
 // the PNG chunk walk and the GIF block walk on small hand-made files whose names read like a
 // checklist; then hostile pictures through the whole path, each of which must cost no more memory
 // than its pixels (the process's peak resident size around the call, a countable bound) and
-// keep none of its text; then banners made by ImageMagick, which must decode to the same pixels as
+// keep none of its text, a GIF's decoder getting a file in the one form (support/GifOutputForm.h,
+// a reader of its own); then banners made by ImageMagick, which must decode to the same pixels as
 // Qt's own decoder gives on the untouched file.
 #include <gtest/gtest.h>
 

@@ -81,6 +81,7 @@ struct Read {
     unsigned char transparentIndex = 0;
     // The first image's descriptor, once its data has begun; -1 before.
     qsizetype image = -1;
+    int codeSize = 0;
     qsizetype data = 0;  // the length byte of its first sub-block
     lzw::PixelCount count;
 };
@@ -142,7 +143,7 @@ QByteArray Written(const unsigned char* data, qsizetype size, const Read& read)
     out.append(reinterpret_cast<const char*>(image), kDescriptorBytes - 1);
     out.append(char(image[9] & 0xC7));
     out.append(reinterpret_cast<const char*>(image + kDescriptorBytes), localTable);
-    out.append(char(data[read.data - 1]));
+    out.append(char(read.codeSize));
     using Stop = lzw::PixelCount::Stop;
     const lzw::PixelCount& count = read.count;
     AppendCodes(out, data, size, read.data, count.bits, count.endCode, count.stop == Stop::EndCode ? 0 : count.width);
@@ -211,6 +212,7 @@ Walked KeepDrawingBlocks(QByteArrayView bytes)
         // Data cut before its first byte or its terminator draws nothing for a decoder.
         if (count.stop == Stop::None && pieces.fed == 0 && !pieces.terminated) return ended(Walk::Truncated);
         read.image = at;
+        read.codeSize = codeSize;
         read.data = lzw + 1;
         read.count = count;
         if (count.stop == Stop::None) {
