@@ -5,6 +5,9 @@
 //                   "peak_kib" and "plain_peak_kib": the most memory each adds (in a child
 //                   process, against one that does nothing); "peak_to_budget": the shape's peak
 //                   over a page's whole pixel budget decoded (2,097,152 pixels of 4 bytes).
+//   Reading/<shape> what one pass over the shape's bytes costs (a sum of them), against the
+//                   plain picture's path ("read_to_plain"): the part of a shape's ratio over 3
+//                   that its mere size accounts for.
 //   Gate/<format>   what the gate costs a plain picture of 1,024 x 1,024: the walk alone over the
 //                   whole path ("walk_to_decode"), and the whole path over Qt's decoder on the
 //                   untouched file ("path_to_plain").
@@ -15,8 +18,9 @@
 // one zlib stream holds its rows and then 1,000 MiB of zeros, deflated to 1 MB, in one IDAT or
 // over 4,000, beside the same picture without them; a GIF of 1 MiB whose LZW codes repeat the
 // longest string the table holds (some 2.8 billion pixels if a decoder followed them all), on one
-// pixel and on 16 x 16. Pictures are drawn here with Qt and
-// ImageMagick (convert).
+// pixel and on 16 x 16; a GIF of one pixel and 1 MiB whose empty control block Qt's decoder reads
+// one byte apart, so that the next extension's sub-blocks are to it an image of the same codes.
+// Pictures are drawn here with Qt and ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -191,6 +195,7 @@ QByteArray ExtendedGif()
 
 QByteArray LongestStringsGif1() { return GifOfLongestLzwStrings(1, 1, kPictureBytes); }
 QByteArray LongestStringsGif16() { return GifOfLongestLzwStrings(16, 16, kPictureBytes); }
+QByteArray MisreadControlGif() { return GifOfMisreadControl(kPictureBytes); }
 QByteArray PlainGif1() { return PlainGif(1); }
 QByteArray PlainGif16() { return PlainGif(16); }
 
@@ -224,6 +229,30 @@ void Worst(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)()
     state.counters["peak_kib"] = double(peak);
     state.counters["plain_peak_kib"] = double(PeakKibOf([&] { benchmark::DoNotOptimize(decode(yardstick)); }));
     state.counters["peak_to_budget"] = double(peak) / kBudgetKib;
+}
+
+// One pass over the shape's bytes against the plain picture's path, alternately.
+void Reading(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)())
+{
+    const QByteArray hostile = shape();
+    const QByteArray yardstick = plain();
+    double readMs = 0, plainMs = 0;
+    for (auto _ : state) {
+        readMs += MsOf([&] {
+            unsigned sum = 0;
+            for (const char c : hostile) sum += static_cast<unsigned char>(c);
+            benchmark::DoNotOptimize(sum);
+        });
+        plainMs += MsOf([&] {
+            qint64 left = 2 * 1024 * 1024;
+            benchmark::DoNotOptimize(pexadu::DecodePagePicture(yardstick, left));
+        });
+    }
+    const double n = double(state.iterations());
+    state.counters["bytes"] = double(hostile.size());
+    state.counters["read_ms"] = readMs / n;
+    state.counters["plain_ms"] = plainMs / n;
+    state.counters["read_to_plain"] = readMs / plainMs;
 }
 
 // The rows and then 1,000 MiB of zeros: a file of about 1 MB.
@@ -273,6 +302,8 @@ BENCHMARK_CAPTURE(Worst, JpegMostScans440AgainstProgressive, ScansJpeg440, Progr
 BENCHMARK_CAPTURE(Worst, GifExtensions, ExtendedGif, PlainGif1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings1, LongestStringsGif1, PlainGif1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings16, LongestStringsGif16, PlainGif16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, GifControlReadOneByteApart, MisreadControlGif, PlainGif1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Reading, GifControlReadOneByteApart, MisreadControlGif, PlainGif1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus1, SurplusPng1, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus1Over4000Idats, SurplusPng1Over4000, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus16, SurplusPng16, PlainSurplusPng16)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,8 @@
 // the PNG chunk walk and the GIF block walk on small hand-made files whose names read like a
 // checklist; then hostile pictures through the whole path, each of which must cost no more memory
 // than its pixels (the process's peak resident size around the call, a countable bound) and
-// keep none of its text; then banners made by ImageMagick, which must decode to the same pixels as
+// keep none of its text, a GIF's decoder getting a file in the one form (support/GifOutputForm.h,
+// a reader of its own); then banners made by ImageMagick, which must decode to the same pixels as
 // Qt's own decoder gives on the untouched file.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "platform/page/pictures/PagePicture.h"
 #include "platform/page/pictures/PngChunks.h"
 #include "support/CraftedPictures.h"
+#include "support/GifOutputForm.h"
 
 namespace pexadu {
 namespace {
@@ -357,6 +359,12 @@ TEST_P(GifBlocks, ReachTheDecoderOnlyWhenTheyDraw)
     EXPECT_EQ(walked.kept.toHex().toStdString(), c.kept.toHex().toStdString()) << c.name;
     EXPECT_EQ(walked.codePixels, c.codePixels) << c.name;
     EXPECT_EQ(gifwalk::CodePixels(walked.kept), c.codePixels) << c.name;
+    // What is written is in the one form, and a walk of it writes it again.
+    const gifform::Form form = gifform::Read(walked.kept);
+    EXPECT_EQ(form.fault, "") << c.name;
+    EXPECT_EQ(form.codePixels, c.codePixels) << c.name;
+    EXPECT_EQ(gifwalk::KeepDrawingBlocks(walked.kept).kept.toHex().toStdString(), walked.kept.toHex().toStdString())
+        << c.name;
 }
 
 // LZW codes of code size 2: the roots 0 to 3, the clear and end codes, then the table's entries.
@@ -403,31 +411,60 @@ INSTANTIATE_TEST_SUITE_P(
                 gifwalk::Walk::Complete, kGifHead + kImage + kTrailer, 1},
         GifCase{"second-frame-and-its-control-left-out", kGifHead + kControl + kImage + kControl + kImage + kTrailer,
                 gifwalk::Walk::Complete, kGifHead + kControl + kImage + kTrailer, 1},
-        GifCase{"no-global-colour-table", QByteArray("GIF87a") + Hex("01000100000000") + kImage + kTrailer,
-                gifwalk::Walk::Complete, QByteArray("GIF87a") + Hex("01000100000000") + kImage + kTrailer, 1},
+        // The control block: one of 4 bytes, written with its transparency alone; any other dropped.
+        GifCase{"control-written-with-its-transparency-alone",
+                kGifHead + Hex("21F9041F6400010341424300") + kImage + kTrailer, gifwalk::Walk::Complete,
+                kGifHead + kControl + kImage + kTrailer, 1},
+        GifCase{"control-without-transparency-not-written", kGifHead + Hex("21F9040C64000000") + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer, 1},
+        GifCase{"the-last-control-of-four-decides", kGifHead + kControl + Hex("21F9040000000000") + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer, 1},
+        GifCase{"control-of-an-empty-block-dropped", kGifHead + Hex("21F900") + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer, 1},
+        GifCase{"control-blocks-of-three-and-five-dropped",
+                kGifHead + Hex("21F90301000000") + Hex("21F905010000010000") + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kImage + kTrailer, 1},
+        GifCase{"a-dropped-control-changes-nothing-of-the-one-before", kGifHead + kControl + Hex("21F900") + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kControl + kImage + kTrailer, 1},
+        GifCase{"a-control-read-one-byte-apart-by-qt-dropped-with-what-it-hides", GifOfMisreadControl(1024),
+                gifwalk::Walk::Complete, GifOfCodes(1, 1, 0, 0, 1, 1, {kClear, 0, kEnd}), 1},
+        GifCase{"a-control-makes-a-gif87a-a-gif89a", QByteArray("GIF87a") + kGifHead.mid(6) + kControl + kImage + kTrailer,
+                gifwalk::Walk::Complete, kGifHead + kControl + kImage + kTrailer, 1},
+        GifCase{"screen-and-descriptor-flags-kept-to-what-draws",
+                QByteArray("GIF89a") + Hex("01000100F80131") + Hex("000000FFFFFF") + Hex("2C000000000100010078") +
+                    Hex("0202440100") + kTrailer,
+                gifwalk::Walk::Complete,
+                QByteArray("GIF89a") + Hex("01000100800100") + Hex("000000FFFFFF") + Hex("2C000000000100010040") +
+                    Hex("0202440100") + kTrailer,
+                1},
+        GifCase{"no-global-colour-table-its-size-kept", QByteArray("GIF87a") + Hex("01000100070000") + kImage + kTrailer,
+                gifwalk::Walk::Complete, QByteArray("GIF87a") + Hex("01000100070000") + kImage + kTrailer, 1},
         GifCase{"local-colour-table-kept", kGifHead + Hex("2C000000000100010080") + Hex("000000FFFFFF") +
                                                Hex("0202440100") + kTrailer,
                 gifwalk::Walk::Complete,
                 kGifHead + Hex("2C000000000100010080") + Hex("000000FFFFFF") + Hex("0202440100") + kTrailer, 1},
         GifCase{"cut-inside-a-comment", kGifHead + kImage + GifExtension('\xFE', "long comment").left(8),
-                gifwalk::Walk::Truncated, kGifHead + kImage, 1},
-        GifCase{"cut-inside-the-image-data-kept-as-cut", kGifHead + kControl + kImage.left(13),
-                gifwalk::Walk::Truncated, kGifHead + kControl + kImage.left(13), 1},
-        GifCase{"cut-inside-the-colour-table", kGifHead.left(15), gifwalk::Walk::Truncated, kGifHead.left(15), 0},
+                gifwalk::Walk::Truncated, kGifHead + kImage + kTrailer, 1},
+        GifCase{"cut-inside-the-image-data-ended-after-its-whole-codes", kGifHead + kControl + kImage.left(13),
+                gifwalk::Walk::Truncated, kGifHead + kControl + kImage + kTrailer, 1},
+        GifCase{"cut-right-after-the-data-s-first-length-writes-nothing", kGifHead + kControl + kImage.left(12),
+                gifwalk::Walk::Truncated, {}, 0},
+        GifCase{"cut-before-the-code-size-writes-nothing", kGifHead + kImage.left(10), gifwalk::Walk::Truncated, {}, 0},
+        GifCase{"cut-inside-the-colour-table-writes-nothing", kGifHead.left(15), gifwalk::Walk::Truncated, {}, 0},
         GifCase{"sub-block-length-past-the-end", kGifHead + Hex("21FE") + Hex("FF") + "short", gifwalk::Walk::Truncated,
-                kGifHead, 0},
-        GifCase{"no-trailer", kGifHead + kImage, gifwalk::Walk::Truncated, kGifHead + kImage, 1},
+                {}, 0},
+        GifCase{"no-trailer", kGifHead + kImage, gifwalk::Walk::Truncated, kGifHead + kImage + kTrailer, 1},
         GifCase{"stray-byte-ends-the-walk", kGifHead + kImage + Hex("00") + GifExtension('\xFE', "after"),
                 gifwalk::Walk::StrayByte, kGifHead + kImage + kTrailer, 1},
         GifCase{"blocks-at-the-cap", kGifHead + Repeat(kControl, 4095) + kImage + kTrailer, gifwalk::Walk::Complete,
-                kGifHead + Repeat(kControl, 4095) + kImage + kTrailer, 1},
+                kGifHead + kControl + kImage + kTrailer, 1},
         GifCase{"blocks-one-over-the-cap", kGifHead + Repeat(GifExtension('\xFE', "c"), 4096) + kImage + kTrailer,
                 gifwalk::Walk::TooManyBlocks, {}, 0},
         GifCase{"not-gif", QByteArray("GIF88a") + kGifHead.mid(6) + kImage + kTrailer, gifwalk::Walk::NotGif, {}, 0},
         // The first image's codes: passed as far as they draw it.
         GifCase{"image-data-sub-block-past-the-end-counted-to-the-end",
                 GifOfData(16, 16, 0, 0, 16, 16, {}).chopped(2) + Hex("FF000000"), gifwalk::Walk::Truncated,
-                GifOfData(16, 16, 0, 0, 16, 16, {}).chopped(2) + Hex("FF000000"), 6},
+                GifOfCodes(16, 16, 0, 0, 16, 16, Times(0, 6) + Codes{kEnd}), 6},
         GifCase{"codes-making-the-pixels-pass-whole", TwoByTwo({kClear, 0, 1, 6, kEnd}), gifwalk::Walk::Complete,
                 TwoByTwo({kClear, 0, 1, 6, kEnd}), 4},
         GifCase{"a-code-after-the-last-pixel-cut-with-an-end-code", TwoByTwo({kClear, 0, 1, 6, 0, kEnd}),
@@ -438,6 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
                 gifwalk::Walk::Cut, TwoByTwo({kClear, 0, 1, 6, kEnd}), 4},
         GifCase{"the-end-code-early-and-nothing-after-it", TwoByTwo(Codes{kClear, 0, kEnd} + Times(6, 600)),
                 gifwalk::Walk::Cut, TwoByTwo({kClear, 0, kEnd}), 1},
+        GifCase{"sub-blocks-after-the-end-code-s-left-out",
+                TwoByTwo({kClear, 0, 1, 6, kEnd}).chopped(2) + Hex("03FFFFFF00") + kTrailer, gifwalk::Walk::Cut,
+                TwoByTwo({kClear, 0, 1, 6, kEnd}), 4},
         GifCase{"a-clear-code-before-the-end-code-passes", TwoByTwo({kClear, 0, 1, 6, kClear, kEnd}),
                 gifwalk::Walk::Complete, TwoByTwo({kClear, 0, 1, 6, kClear, kEnd}), 4},
         GifCase{"the-longest-string-again-on-one-pixel-cut-after-the-first-code",
@@ -612,6 +652,16 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     if (c.plain && !image.isNull()) {
         EXPECT_TRUE(SamePixels(image, QImage::fromData(c.plain()))) << c.name;
     }
+    // A GIF's decoder gets what the walk wrote: in the one form, read by a reader of its own, and
+    // written again alike by a walk of it.
+    if (PictureFormatOf(bytes) == PictureFormat::Gif) {
+        const QByteArray written = gifwalk::KeepDrawingBlocks(bytes).kept;
+        const gifform::Form form = gifform::Read(written);
+        EXPECT_EQ(form.fault, "") << c.name;
+        EXPECT_LE(form.codePixels, qint64(form.width) * form.height + 4095) << c.name;
+        EXPECT_EQ(form.codePixels, work.codePixels) << c.name;
+        EXPECT_TRUE(gifwalk::KeepDrawingBlocks(written).kept == written) << c.name;
+    }
 }
 
 QByteArray LittleEndian16(int value)
@@ -772,6 +822,9 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"a GIF of 16 x 16 whose 64 KiB of LZW codes repeat the longest string",
                     [] { return GifOfLongestLzwStrings(16, 16, 64 * 1024); }, QSize(16, 16),
                     [] { return GifOfLongestLzwStrings(16, 16, 64); }},
+        PictureCase{"a GIF of 1 x 1 and 16 KiB whose control block Qt's decoder reads one byte apart",
+                    [] { return GifOfMisreadControl(16 * 1024); }, QSize(1, 1),
+                    [] { return GifOfCodes(1, 1, 0, 0, 1, 1, {4, 0, 5}); }},
         PictureCase{"a PNG of 1,024 x 1,024 whose last row is missing",
                     [] { return PatternPng(1024, 1024, 8, 6, 1023); }, QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
@@ -787,6 +840,10 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"a GIF of 4,096 comments before its image", [] { return GifBehindComments(4096); }, QSize()},
         PictureCase{"a GIF of 1,024 x 1", [] { return PlainGif(1024, 1); }, QSize(1024, 1)},
         PictureCase{"a GIF of 1,025 x 1", [] { return PlainGif(1025, 1); }, QSize()},
+        PictureCase{"a GIF of 1,024 x 1 on the 1,024 pixels the page has left", [] { return PlainGif(1024, 1); },
+                    QSize(1024, 1), nullptr, 1024},
+        PictureCase{"a GIF of 1,024 x 1 on 1,023 pixels left", [] { return PlainGif(1024, 1); }, QSize(), nullptr,
+                    1023},
         PictureCase{"a JPEG of 1,024 x 1", [] { return Encoded(Banner(1024, 1, QImage::Format_RGB32), "JPEG"); },
                     QSize(1024, 1)},
         PictureCase{"a JPEG of 1,025 x 1", [] { return Encoded(Banner(1025, 1, QImage::Format_RGB32), "JPEG"); },

@@ -2,9 +2,10 @@
 // chunks with their checksums, a PNG behind compressed text chunks (each a few kilobytes that
 // inflate to 7.9 MB), a PNG of a pattern at any depth that may end early, a PNG whose zlib stream
 // runs on with zeros after its rows, a PNG inside an ICO, GIF extension blocks, GIF images of
-// given LZW codes and a GIF whose codes repeat the longest string the table holds. The checksum
-// and the codes' widths are worked out here, independently of the code under test. Also a banner
-// as an advertiser draws one, for the benchmarks' plain pictures.
+// given LZW codes, a GIF whose codes repeat the longest string the table holds and one whose
+// control extension Qt's decoder reads one byte apart. The checksum and the codes' widths are
+// worked out here, independently of the code under test. Also a banner as an advertiser draws
+// one, for the benchmarks' plain pictures.
 #pragma once
 
 #include <zlib.h>
@@ -331,6 +332,34 @@ inline QByteArray GifOfLongestLzwStrings(int width, int height, qsizetype size)
     codes << 4 << 0;
     while (codes.bytes().size() < room) codes << (codes.next() < 4096 ? codes.next() : 4095);
     return GifOfData(width, height, 0, 0, width, height, codes.bytes().left(room));
+}
+
+// A GIF of 1 x 1 and `size` bytes (a byte short where sub-blocks cannot make it exact) whose
+// graphic control extensions Qt's decoder reads one byte apart from the format: the first has an
+// empty block (21 F9 00), whose 00 Qt takes as the block's size, so that it reads the next byte,
+// the second extension's introducer (0x21), as a sub-block's length. The 33 bytes it skips end
+// inside the second extension's first sub-block, where it then reads a terminator, an image of
+// 1 x 1 and that image's data, whose sub-blocks are the extension's own from there: LZW codes that
+// build the table to its longest string and repeat it, as GifOfLongestLzwStrings. To the format,
+// the file is an image of 1 x 1 with one code, behind two control extensions.
+inline QByteArray GifOfMisreadControl(qsizetype size)
+{
+    const QByteArray plain = GifOfCodes(1, 1, 0, 0, 1, 1, {4, 0, 5});
+    const QByteArray head = GifHead(plain);
+    const QByteArray image = plain.mid(head.size());
+    // What Qt skips (31 bytes), then to Qt: the terminator, a descriptor of 1 x 1, the code size 2,
+    // and the length of a sub-block that ends where this one does (211).
+    QByteArray hidden(32, '\0');
+    hidden += QByteArray("\x2C") + Little16(0) + Little16(0) + Little16(1) + Little16(1) + '\0' + '\2';
+    hidden += char(255 - hidden.size() - 1);
+    const qsizetype overhead = head.size() + 3 + 2 + 1 + image.size();
+    qsizetype room = std::max<qsizetype>(0, size - overhead);
+    room -= (room + 255) / 256;
+    LzwCodes codes(2);
+    codes << 4 << 0;
+    while (hidden.size() + codes.bytes().size() < room) codes << (codes.next() < 4096 ? codes.next() : 4095);
+    const QByteArray content = hidden + codes.bytes().left(std::max<qsizetype>(0, room - hidden.size()));
+    return head + QByteArray::fromHex("21F900") + QByteArray::fromHex("21F9") + SubBlocks(content) + image;
 }
 
 }  // namespace pexadu::crafted

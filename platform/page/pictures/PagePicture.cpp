@@ -36,10 +36,9 @@ QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLe
         work.inflatedBytes = walked.inflatedBytes;
         return walked.walk == pngwalk::Walk::Complete ? std::move(walked.kept) : QByteArray();
     }
-    case PictureFormat::Gif: {
-        gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(bytes);
-        return walked.walk == gifwalk::Walk::TooManyBlocks ? QByteArray() : std::move(walked.kept);
-    }
+    case PictureFormat::Gif:
+        // The GIF the walk wrote, of what it read; nothing for a file it refuses.
+        return gifwalk::KeepDrawingBlocks(bytes).kept;
     case PictureFormat::None:
         break;
     }
