@@ -95,12 +95,17 @@ Holder HolderOf(const sockaddr_un& address)
 {
     struct stat info;
     if (::lstat(address.sun_path, &info) != 0) return errno == ENOENT ? Holder::Nobody : Holder::Unknown;
+    // A connect refuses a file, a pipe or a link to a dead socket as it refuses a dead socket: none
+    // of them is an endpoint we left, and whoever put it there keeps it.
+    if (!S_ISSOCK(info.st_mode)) return Holder::Unknown;
     const int fd = NewSocket();
     if (fd < 0) return Holder::Unknown;
     const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const int error = errno;
     ::close(fd);
     if (connected == 0) return Holder::Live;
+    // Only a refusal says nobody is bound to it; any other failure (a socket we may not write to,
+    // one of another kind) is a name someone else may still use.
     return error == ECONNREFUSED ? Holder::Stale : Holder::Unknown;
 }
 

@@ -40,6 +40,7 @@ public:
     explicit UnixLobbyLink(std::filesystem::path folder = DefaultFolder());
     ~UnixLobbyLink() override;
 
+    // Refused when the name holds anything but a socket nobody is bound to, which is reclaimed.
     bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
     void unregisterWindow() override;
     // The endpoint's name removed while it is still this window's, with the folder's lock only

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <tuple>
 
 #include "core/Waits.h"
 #include "platform/FlockSingleInstance.h"
@@ -575,6 +576,119 @@ TEST_F(OneFolder, OfProcessesRegisteringOneNameAtOnceExactlyOneGetsItAndHearsIts
         ASSERT_EQ(registered, 1);
         EXPECT_TRUE(sender.post(round.caption, {0x467, 0, 0}));
         EXPECT_TRUE(winner->waitFor(*this, "got 0x467\n"));
+    }
+}
+
+// A name's file as it is now: which file, and of what kind; nothing when there is none.
+std::optional<std::tuple<dev_t, ino_t, mode_t>> FileAt(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::tuple{info.st_dev, info.st_ino, info.st_mode & S_IFMT};
+}
+
+// A Unix socket of the type bound at path; the caller closes it, or keeps it as a live one.
+int BoundSocket(const std::string& path, int type)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(OneFolder, ANameIsReclaimedOnlyWhenAConnectToItIsRefusedAndOtherwiseLeftAsItWas)
+{
+    // What each row puts at the name; sockets it keeps open are live ones.
+    using Make = std::function<bool(const std::string& name, std::vector<int>& kept)>;
+    const auto stale = [](const std::string& name, std::vector<int>&) {
+        const int fd = BoundSocket(name, SOCK_DGRAM);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+    const struct {
+        const char* name;
+        Make make;
+        mode_t folderMode;  // while the registration looks
+        bool reclaimed;
+    } rows[] = {
+        {"a socket nobody is bound to (the connect refused)", stale, 0700, true},
+        {"a live socket we may not write to (EACCES)",
+         [](const std::string& name, std::vector<int>& kept) {
+             kept.push_back(BoundSocket(name, SOCK_DGRAM));
+             return kept.back() >= 0 && ::chmod(name.c_str(), 0) == 0;
+         },
+         0700, false},
+        {"a live window whose queue is full",
+         [](const std::string& name, std::vector<int>& kept) {
+             kept.push_back(BoundSocket(name, SOCK_DGRAM));
+             const int sender = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+             if (kept.back() < 0 || sender < 0) return false;
+             kept.push_back(sender);
+             sockaddr_un to{};
+             to.sun_family = AF_UNIX;
+             std::memcpy(to.sun_path, name.c_str(), name.size() + 1);
+             const char datagram[16] = {};
+             int sent = 0;
+             while (sent < 100000 &&
+                    ::sendto(sender, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0)
+                 ++sent;
+             return errno == EAGAIN;
+         },
+         0700, false},
+        {"a stream socket that listens (EPROTOTYPE)",
+         [](const std::string& name, std::vector<int>& kept) {
+             kept.push_back(BoundSocket(name, SOCK_STREAM));
+             return kept.back() >= 0 && ::listen(kept.back(), 1) == 0;
+         },
+         0700, false},
+        {"a plain file",
+         [](const std::string& name, std::vector<int>& kept) {
+             kept.push_back(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+             return kept.back() >= 0;
+         },
+         0700, false},
+        {"a link to a socket nobody is bound to",
+         [&stale](const std::string& name, std::vector<int>& kept) {
+             return stale(name + ".dead", kept) && ::symlink((name + ".dead").c_str(), name.c_str()) == 0;
+         },
+         0700, false},
+        {"a link to nothing (ENOENT)",
+         [](const std::string& name, std::vector<int>&) { return ::symlink((name + ".none").c_str(), name.c_str()) == 0; },
+         0700, false},
+        {"a socket nobody is bound to in a folder we may not search (EACCES)", stale, 0600, false},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string caption = "name " + std::to_string(++round);
+        const std::string name = (folder / UnixLobbyLink::EndpointName(caption)).string();
+        std::vector<int> kept;
+        ASSERT_TRUE(row.make(name, kept));
+        const auto before = FileAt(name);
+        ASSERT_TRUE(before);
+        // A second name for the file keeps its number from going to a socket bound in its place.
+        ASSERT_EQ(::link(name.c_str(), (name + ".kept").c_str()), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
+        QProcess peer;
+        peer.start(kPeer, {"register", QString::fromStdString(folder.string()), QString::fromStdString(caption)});
+        const bool ended = peer.waitForFinished(static_cast<int>(kLimitMs));
+        ::chmod(folder.c_str(), 0700);
+        for (const int fd : kept) ::close(fd);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(peer.readAllStandardOutput().toStdString(), row.reclaimed ? "registered\n" : "refused\n");
+        const auto after = FileAt(name);
+        ASSERT_TRUE(after);
+        if (row.reclaimed) {
+            EXPECT_NE(*after, *before);
+            EXPECT_EQ(std::get<2>(*after), static_cast<mode_t>(S_IFSOCK));
+        } else {
+            EXPECT_EQ(*after, *before);
+        }
     }
 }
 
