@@ -692,31 +692,27 @@ TEST_F(OneFolder, ANameIsReclaimedOnlyWhenAConnectToItIsRefusedAndOtherwiseLeftA
     }
 }
 
-TEST_F(OneFolder, ARegistrationAndAnUnregistrationWaitWhileAnotherProcessHoldsTheFoldersLockEvenToRead)
+TEST_F(OneFolder, ARegistrationAndAnUnregistrationGoOnWithoutTheFoldersLockWhileAnotherProcessKeepsItEvenToRead)
 {
-    // Even a reader's shared hold keeps them waiting: a registration's look at the name and its
+    // Even a reader's shared hold keeps them from it: a registration's look at the name and its
     // bind are one step against every other process of the user, and so are an unregistration's
-    // look and unlink (else a registration racing a window's end could lose its endpoint).
+    // look and unlink (else a registration racing a window's end could lose its endpoint). A
+    // holder that keeps it (stopped, or hung) holds neither up for longer than their tries: the
+    // registration is refused, the unregistration leaves the name, which nobody is bound to any
+    // more, and the next registration reclaims it.
     const struct {
         const char* name;
         const char* caption;
         const char* ask;    // the line that starts the step once the lock is held
         const char* done;   // what the peer prints when the step is over
-        bool registered;    // the name is the peer's before the step, and stays so
+        bool registered;    // the name is the peer's before the step
+        const char* said;   // on stderr
     } rows[] = {
-        {"a registration", "locked", "go\n", "registered\n", false},
-        {"an unregistration", "leaving", "leave\n", "unregistered\n", true},
-    };
-    struct stat info;
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    const QByteArray waiter = ":" + QByteArray::number(static_cast<qulonglong>(info.st_ino)) + " ";
-    // The kernel lists a process blocked on a lock with "->" before it.
-    const auto waits = [&] {
-        QFile locks("/proc/locks");
-        if (!locks.open(QIODevice::ReadOnly)) return false;
-        for (const QByteArray& line : locks.readAll().split('\n'))
-            if (line.contains("-> FLOCK") && line.contains(waiter)) return true;
-        return false;
+        {"a registration", "locked", "go\n", "refused\n", false,
+         "lobby link: the folder's lock is held elsewhere; the window is not registered\n"},
+        {"an unregistration", "leaving", "leave\n", "unregistered\n", true,
+         "lobby link: the folder's lock is held elsewhere; the window's endpoint is left for the next registration "
+         "of its caption to reclaim\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -732,16 +728,17 @@ TEST_F(OneFolder, ARegistrationAndAnUnregistrationWaitWhileAnotherProcessHoldsTh
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_SH), 0);
         racer.process.write(row.ask);
-        ASSERT_TRUE(pumpUntil([&] {
-            racer.process.waitForReadyRead(kPollMs);
-            racer.printed += racer.process.readAllStandardOutput();
-            return waits() || racer.printed.contains(row.done);
-        }));
-        EXPECT_FALSE(racer.printed.contains(row.done));
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), row.registered);
+        const bool over = racer.waitFor(*this, row.done);
         ::close(held);
-        EXPECT_TRUE(racer.waitFor(*this, row.done));
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), !row.registered);
+        ASSERT_TRUE(over);
+        EXPECT_EQ(racer.process.readAllStandardError().toStdString(), row.said);
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), row.registered);
+        std::vector<std::uint32_t> got;
+        UnixLobbyLink next{folder};
+        ASSERT_TRUE(next.registerWindow(row.caption, Into(got)));
+        EXPECT_TRUE(sender.post(row.caption, {0x466, 0, 0}));
+        ASSERT_TRUE(pumpUntil([&] { return !got.empty(); }));
+        EXPECT_EQ(got, std::vector<std::uint32_t>{0x466});
     }
 }
 
