@@ -181,7 +181,8 @@ bool UnixLobbyLink::registerWindow(const std::string& caption, std::function<voi
     {
         const FolderLock lock(folder_);
         if (!lock.held()) {
-            if (lock.busy()) std::fprintf(stderr, "lobby link: the folder's lock is held elsewhere; the window is not registered\n");
+            if (lock.busy())
+                std::fprintf(stderr, "lobby link: the folder's lock is held elsewhere; the window is not registered\n");
             return false;
         }
         switch (HolderOf(address)) {

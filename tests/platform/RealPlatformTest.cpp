@@ -658,7 +658,9 @@ TEST_F(OneFolder, ANameIsReclaimedOnlyWhenAConnectToItIsRefusedAndOtherwiseLeftA
          },
          0700, false},
         {"a link to nothing (ENOENT)",
-         [](const std::string& name, std::vector<int>&) { return ::symlink((name + ".none").c_str(), name.c_str()) == 0; },
+         [](const std::string& name, std::vector<int>&) {
+             return ::symlink((name + ".none").c_str(), name.c_str()) == 0;
+         },
          0700, false},
         {"a socket nobody is bound to in a folder we may not search (EACCES)", stale, 0600, false},
     };
