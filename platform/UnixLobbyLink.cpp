@@ -56,21 +56,28 @@ int BindTo(const sockaddr_un& address)
 
 // The folder's lock, held while it lives: a registration's look at a name and its bind, and an
 // unregistration's look and unlink, run one at a time across every process of the user, so that
-// two of them never both take a stale endpoint for theirs to replace.
+// two of them never both take a stale endpoint for theirs to replace. It is only tried, a
+// millisecond apart, and never waited for: a process of the user stopped while it holds the lock
+// would hold up the window's start and its close, and a signal's end, for as long as it stays
+// stopped. Only system calls, as the end hook uses it too.
 class FolderLock {
 public:
-    explicit FolderLock(const std::filesystem::path& folder)
+    explicit FolderLock(const std::filesystem::path& folder) noexcept
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
     {
         if (fd_ < 0) return;
-        int locked;
-        do {
-            locked = ::flock(fd_, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            ::close(fd_);
-            fd_ = -1;
+        for (int tries = 1;; ++tries) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (tries == UnixLobbyLink::kLockTries) {
+                busy_ = true;
+                break;
+            }
+            const timespec pause{0, 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
         }
+        ::close(fd_);
+        fd_ = -1;
     }
     ~FolderLock()
     {
@@ -78,10 +85,13 @@ public:
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const noexcept { return fd_ >= 0; }
+    // Not held because someone else held it through every try.
+    bool busy() const noexcept { return busy_; }
 
 private:
     int fd_;
+    bool busy_ = false;
 };
 
 enum class Holder {
@@ -95,12 +105,17 @@ Holder HolderOf(const sockaddr_un& address)
 {
     struct stat info;
     if (::lstat(address.sun_path, &info) != 0) return errno == ENOENT ? Holder::Nobody : Holder::Unknown;
+    // A connect refuses a file, a pipe or a link to a dead socket as it refuses a dead socket: none
+    // of them is an endpoint we left, and whoever put it there keeps it.
+    if (!S_ISSOCK(info.st_mode)) return Holder::Unknown;
     const int fd = NewSocket();
     if (fd < 0) return Holder::Unknown;
     const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const int error = errno;
     ::close(fd);
     if (connected == 0) return Holder::Live;
+    // Only a refusal says nobody is bound to it; any other failure (a socket we may not write to,
+    // one of another kind) is a name someone else may still use.
     return error == ECONNREFUSED ? Holder::Stale : Holder::Unknown;
 }
 
@@ -165,7 +180,11 @@ bool UnixLobbyLink::registerWindow(const std::string& caption, std::function<voi
     if (!FillAddress(endpoint, address)) return false;
     {
         const FolderLock lock(folder_);
-        if (!lock.held()) return false;
+        if (!lock.held()) {
+            if (lock.busy())
+                std::fprintf(stderr, "lobby link: the folder's lock is held elsewhere; the window is not registered\n");
+            return false;
+        }
         switch (HolderOf(address)) {
         case Holder::Live:
             // Taking the name over would take that window's messages: a second lobby of the same
@@ -205,6 +224,10 @@ void UnixLobbyLink::unregisterWindow()
         // ours was removed (a stale reclaim, or by hand) keeps it.
         const FolderLock lock(folder_);
         if (lock.held() && nameStillOurs()) ::unlink(endpoint_.c_str());
+        if (lock.busy()) {
+            std::fprintf(stderr, "lobby link: the folder's lock is held elsewhere; the window's endpoint is left for "
+                                 "the next registration of its caption to reclaim\n");
+        }
         ::close(fd_);
         fd_ = -1;
     }
@@ -222,18 +245,9 @@ bool UnixLobbyLink::nameStillOurs() const noexcept
 void UnixLobbyLink::dropWindowAtEnd() noexcept
 {
     if (fd_ < 0) return;
-    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return;
-    bool locked = false;
-    for (int tries = 0; tries < kAtEndLockTries && !locked; ++tries) {
-        locked = ::flock(folder, LOCK_EX | LOCK_NB) == 0;
-        if (!locked) {
-            const timespec pause{0, 1000 * 1000};
-            ::nanosleep(&pause, nullptr);
-        }
-    }
-    if (locked && nameStillOurs()) ::unlink(endpoint_.c_str());
-    ::close(folder);  // and the lock with it; the socket goes with the process
+    const FolderLock lock(folder_);
+    if (lock.held() && nameStillOurs()) ::unlink(endpoint_.c_str());
+    // The socket goes with the process.
 }
 
 void UnixLobbyLink::receiveAll(bool insideSend)

@@ -2,7 +2,8 @@
 // the user ($XDG_RUNTIME_DIR/pexadu, else /tmp/pexadu-<uid>, mode 0700). An endpoint is named by a
 // hash of its window's caption in lower case, so captions compare without letter case as window
 // titles do. A name a live window holds is never taken over; one left by a process that died (no
-// socket bound to it) is reclaimed.
+// socket bound to it) is reclaimed. The folder's lock, which makes a look at a name and what
+// follows one step across the user's processes, is never waited for without bound.
 //
 // A datagram is four 32-bit numbers in host order: the kind (post, send, or the answer to a send),
 // then the message's msg, wParam and lParam. A send comes from a socket bound for the purpose,
@@ -25,8 +26,9 @@ class UnixLobbyLink : public LobbyLink {
 public:
     // How long a send waits for the receiver's answer before it gives up and returns false.
     static constexpr int kAnswerLimitMs = 5000;
-    // How often the end tries the folder's lock, a millisecond apart.
-    static constexpr int kAtEndLockTries = 100;
+    // How often a registration or an unregistration tries the folder's lock, a millisecond
+    // apart, before it goes on without it.
+    static constexpr int kLockTries = 100;
 
     // The folder the endpoints live in: $XDG_RUNTIME_DIR/pexadu, else /tmp/pexadu-<uid>.
     static std::filesystem::path DefaultFolder();
@@ -40,12 +42,15 @@ public:
     explicit UnixLobbyLink(std::filesystem::path folder = DefaultFolder());
     ~UnixLobbyLink() override;
 
+    // Refused when the folder's lock cannot be had within kLockTries tries (which it says), and
+    // when the name holds anything but a socket nobody is bound to, which is reclaimed.
     bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
-    void unregisterWindow() override;
     // The endpoint's name removed while it is still this window's, with the folder's lock only
-    // when it can be had within kAtEndLockTries short tries: the end may have cut into this very
-    // process's hold of it. A name left behind is one no socket is bound to, which the next
-    // registration of that caption reclaims.
+    // when it can be had within kLockTries tries. A name left behind is one no socket is bound
+    // to, which the next registration of that caption reclaims.
+    void unregisterWindow() override;
+    // As unregisterWindow, with system calls only: the end may have cut into this very process's
+    // hold of the lock.
     void dropWindowAtEnd() noexcept override;
     bool windowExists(const std::string& caption) override;
     bool post(const std::string& caption, const WindowMessage& message) override;

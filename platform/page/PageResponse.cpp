@@ -43,6 +43,21 @@ qint64 ChunkSize(const QByteArray& line)
     return size;
 }
 
+// A length's value, the header's spaces around it trimmed: decimal digits alone (no sign, no
+// space inside, nothing else), as HTTP writes it. -1 when it is none, or past 63 bits.
+qint64 ContentLength(const QByteArray& value)
+{
+    if (value.isEmpty()) return -1;
+    qint64 length = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return -1;
+        const int digit = c - '0';
+        if (length > (std::numeric_limits<qint64>::max() - digit) / 10) return -1;
+        length = length * 10 + digit;
+    }
+    return length;
+}
+
 }  // namespace
 
 void PageResponse::begin()
@@ -185,13 +200,13 @@ PageResponse::Step PageResponse::headersDone()
     }
     headerBytes_ = 0;
     transferEncoding_.clear();
-    contentLength_.clear();
+    contentLength_.reset();
     location_.clear();
     for (const auto& [name, value] : headers_) {
         const QByteArray key = name.toLower();
         if (key == "transfer-encoding") transferEncoding_ = value.toLower();
         if (key == "content-length") {
-            if (!contentLength_.isEmpty() && contentLength_ != value) return fail("Two lengths");
+            if (contentLength_ && *contentLength_ != value) return fail("Two lengths");
             contentLength_ = value;
         }
         if (key == "location") location_ = value;
@@ -212,10 +227,10 @@ bool PageResponse::frameBody()
         // Chunks when chunked is the last coding; any other framing runs up to the close.
         stage_ = transferEncoding_.trimmed().endsWith("chunked") ? Stage::ChunkSize : Stage::Body;
         bodyLeft_ = -1;
-    } else if (!contentLength_.isEmpty()) {
-        bool number = false;
-        const qint64 length = contentLength_.toLongLong(&number);
-        if (!number || length < 0 || contentLength_.startsWith('+')) {
+    } else if (contentLength_) {
+        // An empty length is a broken one too, not a missing one: the body does not run to the close.
+        const qint64 length = ContentLength(*contentLength_);
+        if (length < 0) {
             fail("Bad length");
             return false;
         }

@@ -1,15 +1,16 @@
 // The reading of one HTTP/1.1 answer from the bytes of its connection, apart from the socket, so
 // that the page views' reply (PageFetcher.h) and a fuzz target feed it alike: a status line and
 // headers of at most 64 KiB together (a line of at most 8 KiB); up to eight 1xx answers skipped;
-// then the body as the headers frame it: a length, chunks (any size, counted in 64 bits, their
-// framing at most 1 MiB in all, their trailers bounded as the headers are) or everything up to
-// the close. It takes body bytes from
-// the device only while its caller's body has room, so what a server sends beyond that stays
-// in the device, and TCP holds the server back.
+// then the body as the headers frame it: a length (decimal digits alone), chunks (any size,
+// counted in 64 bits, their framing at most 1 MiB in all, their trailers bounded as the headers
+// are) or everything up to the close. It takes body bytes from the device only while its
+// caller's body has room, so what a server sends beyond that stays in the device, and TCP holds
+// the server back.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -81,7 +82,7 @@ private:
     QByteArray reason_;
     std::vector<std::pair<QByteArray, QByteArray>> headers_;
     QByteArray transferEncoding_;
-    QByteArray contentLength_;
+    std::optional<QByteArray> contentLength_;  // none: the answer gave no length
     QByteArray location_;
     QString failure_;
     qint64 framingBytes_ = 0;

@@ -5,11 +5,16 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -120,6 +125,72 @@ std::string Entries(const QString& folder)
     QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     entries.removeAll(QStringLiteral("pulse"));
     return entries.join(u' ').toStdString();
+}
+
+// Another process of the user stopped while it holds the lobby folder's lock: a child of the test
+// that takes the lock and stops itself. It goes with the test.
+class StoppedLockHolder {
+public:
+    explicit StoppedLockHolder(const QString& folder)
+    {
+        const QByteArray path = QFile::encodeName(folder);
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        // System calls alone in the child: a lock another thread held at the fork stays held here.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    ~StoppedLockHolder()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    StoppedLockHolder(const StoppedLockHolder&) = delete;
+    StoppedLockHolder& operator=(const StoppedLockHolder&) = delete;
+    // Waits until it holds the lock and has stopped; false when it ended instead.
+    bool stopped()
+    {
+        int status = 0;
+        return pid_ > 0 && ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(MainRoad, TheWindowsCloseEndsInOrderWhileAStoppedProcessHoldsTheLobbyFoldersLock)
+{
+    Sandbox sandbox;
+    QString port;
+    auto server = StartDevServer(sandbox, port, {"--bots", "0"});
+    ASSERT_TRUE(server);
+    ProcessPeer lobby(Lobby(), {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--",
+                                PlayingLine(port, QStringLiteral("Varlo山庄"))},
+                      sandbox.environment);
+    ASSERT_TRUE(lobby.waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit)) << Dump(lobby).toStdString();
+    StoppedLockHolder holder(sandbox.runtime.path() + "/pexadu");
+    ASSERT_TRUE(holder.stopped());
+
+    lobby.write("post 0x10");  // the lobby closes the window, as a lobby that goes does
+    const auto code = lobby.waitForExit(kStartLimit);
+    ASSERT_TRUE(code) << Dump(lobby).toStdString();
+    EXPECT_EQ(*code, 0) << Dump(lobby).toStdString();
+    EXPECT_EQ(lobby.seen().last().toStdString(), "exit 0");
+    // The client says it left its endpoint before it ends; the stand-in ends after it.
+    const QStringList& errors = lobby.seenErrors();
+    const qsizetype left = errors.indexOf(QStringLiteral(
+        "lobby link: the folder's lock is held elsewhere; the window's endpoint is left for the next registration of "
+        "its caption to reclaim"));
+    const qsizetype ended = errors.indexOf(QStringLiteral("pexadu: ending (0): the table window was closed"));
+    EXPECT_GE(left, 0) << Dump(lobby).toStdString();
+    EXPECT_GT(ended, left) << Dump(lobby).toStdString();
+    // Both windows' names are left, the stand-in's "Varlo山庄" and the client's "pexdu", for their
+    // next registrations to find nobody bound to them.
+    EXPECT_EQ(Entries(sandbox.runtime.path() + "/pexadu"), "client.lock w-22f241b8552798f3 w-7465fe52e69c5ddf");
 }
 
 TEST(MainRoad, AClientEndedAtOnceByTheLobbyWindowsAbsenceLeavesNoPictureFolderBehind)

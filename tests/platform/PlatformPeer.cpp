@@ -17,6 +17,10 @@
 //       link in FOLDER and prints "registered" or "refused"; then prints "got 0xNN" for each
 //       message, and at a line "leave" unregisters the window and prints "unregistered". Ends
 //       when stdin closes.
+//   platform_peer register FOLDER CAPTION
+//       without the capabilities that let root pass over a file's mode (as any other user is),
+//       registers a window CAPTION on the lobby link in FOLDER, prints "registered" or "refused"
+//       and ends at once, its endpoint left behind as a killed window leaves it.
 //   platform_peer signals MARK
 //       takes SIGTERM and SIGHUP into the loop (EndSignals) with an end hook that removes the
 //       file MARK and prints "end hook ran"; prints "handlers in". At a line "listen" it listens
@@ -31,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/EndSignals.h"
@@ -80,6 +86,17 @@ void RemoveMark(void* path) noexcept
     ::unlink(static_cast<const char*>(path));
     static constexpr char kSaid[] = "end hook ran\n";
     [[maybe_unused]] const ssize_t said = ::write(STDOUT_FILENO, kSaid, sizeof kSaid - 1);
+}
+
+// A user's refusals for root too: a socket without write permission, a folder without search.
+bool DropFileModeOverride()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 }  // namespace
@@ -141,6 +158,13 @@ int main(int argc, char** argv)
             Say("unregistered");
         });
     }
+    if (argc == 4 && std::strcmp(argv[1], "register") == 0) {
+        if (!DropFileModeOverride()) return 2;
+        pexadu::UnixLobbyLink link{std::filesystem::path(argv[2])};
+        Say(link.registerWindow(argv[3], [](const pexadu::WindowMessage&) {}) ? "registered" : "refused");
+        std::fflush(stderr);
+        _exit(0);
+    }
     if (argc == 3 && std::strcmp(argv[1], "signals") == 0) {
         pexadu::ExitProgramEnd end;
         end.setEndHook(&RemoveMark, argv[2]);
@@ -169,6 +193,6 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr,
                  "usage: platform_peer lock FOLDER | end REASON | window FOLDER CAPTION CALLER | race FOLDER CAPTION | "
-                 "signals MARK\n");
+                 "register FOLDER CAPTION | signals MARK\n");
     return 2;
 }

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <tuple>
 
 #include "core/Waits.h"
 #include "platform/FlockSingleInstance.h"
@@ -616,31 +617,142 @@ TEST_F(OneFolder, OfProcessesRegisteringOneNameAtOnceExactlyOneGetsItAndHearsIts
     }
 }
 
-TEST_F(OneFolder, ARegistrationAndAnUnregistrationWaitWhileAnotherProcessHoldsTheFoldersLockEvenToRead)
+// A name's file as it is now: which file, and of what kind; nothing when there is none.
+std::optional<std::tuple<dev_t, ino_t, mode_t>> FileAt(const std::string& path)
 {
-    // Even a reader's shared hold keeps them waiting: a registration's look at the name and its
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::tuple{info.st_dev, info.st_ino, info.st_mode & S_IFMT};
+}
+
+// A Unix socket of the type bound at path; the caller closes it, or keeps it as a live one.
+int BoundSocket(const std::string& path, int type)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(OneFolder, ANameIsReclaimedOnlyWhenAConnectToItIsRefusedAndOtherwiseLeftAsItWas)
+{
+    // What each row puts at the name; sockets it keeps open are live ones.
+    using Make = std::function<bool(const std::string& name, std::vector<int>& kept)>;
+    const auto stale = [](const std::string& name, std::vector<int>&) {
+        const int fd = BoundSocket(name, SOCK_DGRAM);
+        return fd >= 0 && ::close(fd) == 0;
+    };
+    const struct {
+        const char* name;
+        Make make;
+        mode_t folderMode;  // while the registration looks
+        bool reclaimed;
+    } rows[] = {
+        {"a socket nobody is bound to (the connect refused)", stale, 0700, true},
+        {"a live socket we may not write to (EACCES)",
+         [](const std::string& name, std::vector<int>& kept) {
+             kept.push_back(BoundSocket(name, SOCK_DGRAM));
+             return kept.back() >= 0 && ::chmod(name.c_str(), 0) == 0;
+         },
+         0700, false},
+        {"a live window whose queue is full",
+         [](const std::string& name, std::vector<int>& kept) {
+             kept.push_back(BoundSocket(name, SOCK_DGRAM));
+             const int sender = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+             if (kept.back() < 0 || sender < 0) return false;
+             kept.push_back(sender);
+             sockaddr_un to{};
+             to.sun_family = AF_UNIX;
+             std::memcpy(to.sun_path, name.c_str(), name.size() + 1);
+             const char datagram[16] = {};
+             int sent = 0;
+             while (sent < 100000 &&
+                    ::sendto(sender, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0)
+                 ++sent;
+             return errno == EAGAIN;
+         },
+         0700, false},
+        {"a stream socket that listens (EPROTOTYPE)",
+         [](const std::string& name, std::vector<int>& kept) {
+             kept.push_back(BoundSocket(name, SOCK_STREAM));
+             return kept.back() >= 0 && ::listen(kept.back(), 1) == 0;
+         },
+         0700, false},
+        {"a plain file",
+         [](const std::string& name, std::vector<int>& kept) {
+             kept.push_back(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+             return kept.back() >= 0;
+         },
+         0700, false},
+        {"a link to a socket nobody is bound to",
+         [&stale](const std::string& name, std::vector<int>& kept) {
+             return stale(name + ".dead", kept) && ::symlink((name + ".dead").c_str(), name.c_str()) == 0;
+         },
+         0700, false},
+        {"a link to nothing (ENOENT)",
+         [](const std::string& name, std::vector<int>&) {
+             return ::symlink((name + ".none").c_str(), name.c_str()) == 0;
+         },
+         0700, false},
+        {"a socket nobody is bound to in a folder we may not search (EACCES)", stale, 0600, false},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string caption = "name " + std::to_string(++round);
+        const std::string name = (folder / UnixLobbyLink::EndpointName(caption)).string();
+        std::vector<int> kept;
+        ASSERT_TRUE(row.make(name, kept));
+        const auto before = FileAt(name);
+        ASSERT_TRUE(before);
+        // A second name for the file keeps its number from going to a socket bound in its place.
+        ASSERT_EQ(::link(name.c_str(), (name + ".kept").c_str()), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
+        QProcess peer;
+        peer.start(kPeer, {"register", QString::fromStdString(folder.string()), QString::fromStdString(caption)});
+        const bool ended = peer.waitForFinished(static_cast<int>(kLimitMs));
+        ::chmod(folder.c_str(), 0700);
+        for (const int fd : kept) ::close(fd);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(peer.readAllStandardOutput().toStdString(), row.reclaimed ? "registered\n" : "refused\n");
+        const auto after = FileAt(name);
+        ASSERT_TRUE(after);
+        if (row.reclaimed) {
+            EXPECT_NE(*after, *before);
+            EXPECT_EQ(std::get<2>(*after), static_cast<mode_t>(S_IFSOCK));
+        } else {
+            EXPECT_EQ(*after, *before);
+        }
+    }
+}
+
+TEST_F(OneFolder, ARegistrationAndAnUnregistrationGoOnWithoutTheFoldersLockWhileAnotherProcessKeepsItEvenToRead)
+{
+    // Even a reader's shared hold keeps them from it: a registration's look at the name and its
     // bind are one step against every other process of the user, and so are an unregistration's
-    // look and unlink (else a registration racing a window's end could lose its endpoint).
+    // look and unlink (else a registration racing a window's end could lose its endpoint). A
+    // holder that keeps it (stopped, or hung) holds neither up for longer than their tries: the
+    // registration is refused, the unregistration leaves the name, which nobody is bound to any
+    // more, and the next registration reclaims it.
     const struct {
         const char* name;
         const char* caption;
         const char* ask;    // the line that starts the step once the lock is held
         const char* done;   // what the peer prints when the step is over
-        bool registered;    // the name is the peer's before the step, and stays so
+        bool registered;    // the name is the peer's before the step
+        const char* said;   // on stderr
     } rows[] = {
-        {"a registration", "locked", "go\n", "registered\n", false},
-        {"an unregistration", "leaving", "leave\n", "unregistered\n", true},
-    };
-    struct stat info;
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    const QByteArray waiter = ":" + QByteArray::number(static_cast<qulonglong>(info.st_ino)) + " ";
-    // The kernel lists a process blocked on a lock with "->" before it.
-    const auto waits = [&] {
-        QFile locks("/proc/locks");
-        if (!locks.open(QIODevice::ReadOnly)) return false;
-        for (const QByteArray& line : locks.readAll().split('\n'))
-            if (line.contains("-> FLOCK") && line.contains(waiter)) return true;
-        return false;
+        {"a registration", "locked", "go\n", "refused\n", false,
+         "lobby link: the folder's lock is held elsewhere; the window is not registered\n"},
+        {"an unregistration", "leaving", "leave\n", "unregistered\n", true,
+         "lobby link: the folder's lock is held elsewhere; the window's endpoint is left for the next registration "
+         "of its caption to reclaim\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -656,16 +768,17 @@ TEST_F(OneFolder, ARegistrationAndAnUnregistrationWaitWhileAnotherProcessHoldsTh
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_SH), 0);
         racer.process.write(row.ask);
-        ASSERT_TRUE(pumpUntil([&] {
-            racer.process.waitForReadyRead(kPollMs);
-            racer.printed += racer.process.readAllStandardOutput();
-            return waits() || racer.printed.contains(row.done);
-        }));
-        EXPECT_FALSE(racer.printed.contains(row.done));
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), row.registered);
+        const bool over = racer.waitFor(*this, row.done);
         ::close(held);
-        EXPECT_TRUE(racer.waitFor(*this, row.done));
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), !row.registered);
+        ASSERT_TRUE(over);
+        EXPECT_EQ(racer.process.readAllStandardError().toStdString(), row.said);
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), row.registered);
+        std::vector<std::uint32_t> got;
+        UnixLobbyLink next{folder};
+        ASSERT_TRUE(next.registerWindow(row.caption, Into(got)));
+        EXPECT_TRUE(sender.post(row.caption, {0x466, 0, 0}));
+        ASSERT_TRUE(pumpUntil([&] { return !got.empty(); }));
+        EXPECT_EQ(got, std::vector<std::uint32_t>{0x466});
     }
 }
 
