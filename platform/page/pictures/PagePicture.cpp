@@ -104,6 +104,7 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     // its header said stops there.
     reader.setAllocationLimit(int(qint64(webview::kMaxPictureSide) * webview::kMaxPictureSide * 8 / (1024 * 1024)));
     QImage image = reader.read();
+    // A reader cut short may still hand back what it had (a JPEG's rest grey).
     if (cancelled && cancelled->load()) return QImage();
     // A GIF whose logical screen is over ten times as wide or tall as its first image reports the
     // image's size and decodes to the screen's (charged, and refused here).
