@@ -34,6 +34,14 @@ ExitProgramEnd::~ExitProgramEnd()
     g_atExit.compare_exchange_strong(self, nullptr);
 }
 
+void ExitProgramEnd::endInsteadOfExit(int status) noexcept
+{
+    RunEndHookAtExit();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
 void ExitProgramEnd::endProgram(EndReason reason, const std::string& why)
 {
     std::fprintf(stderr, "pexadu: ending (%d): %s\n", static_cast<int>(reason), why.c_str());

@@ -21,6 +21,11 @@ public:
     // The end hook alone, for an end that comes another way (a signal's own end, exit() called
     // elsewhere); it may run in a signal handler, as the hook makes only system calls.
     void runEndHookOnly() noexcept { runEndHook(); }
+
+    // For a handler of exit() that cannot let exit() go on (a thread still at work among the
+    // globals exit() is about to destroy): the hook exit() would have run, if an end is still
+    // there, then the end at once with status.
+    [[noreturn]] static void endInsteadOfExit(int status) noexcept;
 };
 
 }  // namespace pexadu

@@ -14,15 +14,8 @@
 #include <QTextObjectInterface>
 #include <QTimer>
 #include <algorithm>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <system_error>
-#include <thread>
-#include <unistd.h>
 
 #include "platform/Gbk.h"
 #include "platform/page/PageFetcher.h"
@@ -100,155 +93,11 @@ private:
     PageBrowser& page_;
 };
 
-// Workers whose views are gone, with what tells that each has ended. Never destroyed: a worker
-// may still be decoding while the program's globals go.
-struct EndedWorkers {
-    std::mutex mutex;
-    std::condition_variable ended;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<const bool> done;
-    };
-    std::vector<Worker> workers;
-    bool waitsAtTheEnd = false;
-};
-
-EndedWorkers& Ended()
-{
-    static auto* workers = new EndedWorkers;
-    return *workers;
-}
-
-// The longest the window application's end waits for a worker still decoding. A decode costs a
-// constant times its pixels, a fraction of a second for the largest picture a view lets through.
-constexpr int kEndWaitMs = 5000;
-
-void WaitForWorkersAtTheEnd()
-{
-    if (QtWebView::waitForEndedWorkers(kEndWaitMs)) return;
-    // The decoder would run on among Qt's destroyed globals and unloaded plug-ins.
-    std::fprintf(stderr, "pexadu: a page picture still decoding at the end; ending at once\n");
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(EXIT_FAILURE);
-}
-
 }  // namespace
-
-// A view's decoding thread. What it shares with the view is under one mutex: the job (bytes and
-// pixels left) going in, and the view to hand the result to, which the view takes away as it goes.
-// The result reaches the view as an event of its own, which Qt drops with the view.
-class PictureWorker {
-public:
-    PictureWorker(QtWebView& view, PictureDecoder decoder) : shared_(std::make_shared<Shared>())
-    {
-        shared_->view = &view;
-        shared_->decoder = std::move(decoder);
-        thread_ = std::thread(&PictureWorker::Run, shared_);
-    }
-
-    ~PictureWorker()
-    {
-        bool busy = false;
-        {
-            std::lock_guard lock(shared_->mutex);
-            shared_->view = nullptr;
-            shared_->job.reset();
-            busy = shared_->busy;
-        }
-        shared_->wake.notify_all();
-        // An idle worker ends at once.
-        if (!busy) {
-            thread_.join();
-            return;
-        }
-        EndedWorkers& ended = Ended();
-        std::lock_guard lock(ended.mutex);
-        std::erase_if(ended.workers, [](EndedWorkers::Worker& worker) {
-            if (!*worker.done) return false;
-            worker.thread.join();
-            return true;
-        });
-        ended.workers.push_back({std::move(thread_), shared_->done});
-        if (!ended.waitsAtTheEnd) {
-            ended.waitsAtTheEnd = true;
-            qAddPostRoutine(WaitForWorkersAtTheEnd);
-        }
-    }
-
-    // One picture at a time: the view gives the next once the last has come back.
-    void decode(QByteArray bytes, qint64 pixelsLeft)
-    {
-        {
-            std::lock_guard lock(shared_->mutex);
-            shared_->job.emplace(std::move(bytes), pixelsLeft);
-        }
-        shared_->wake.notify_all();
-    }
-
-private:
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::optional<std::pair<QByteArray, qint64>> job;
-        QtWebView* view = nullptr;
-        bool busy = false;
-        PictureDecoder decoder;
-        // Set, under the mutex of the ended workers, as the thread's last step.
-        std::shared_ptr<bool> done = std::make_shared<bool>(false);
-    };
-
-    static void Run(std::shared_ptr<Shared> shared)
-    {
-        std::unique_lock lock(shared->mutex);
-        for (;;) {
-            shared->wake.wait(lock, [&] { return shared->job || !shared->view; });
-            if (!shared->view) break;
-            // Plain names, not a structured binding: clang 14 lets no lambda capture one.
-            QByteArray bytes = std::move(shared->job->first);
-            qint64 left = shared->job->second;
-            shared->job.reset();
-            shared->busy = true;
-            lock.unlock();
-            QImage image = shared->decoder(bytes, left);
-            bytes = QByteArray();
-            lock.lock();
-            shared->busy = false;
-            // Posted while the view cannot go; an event for a view that goes before it is
-            // delivered goes with it.
-            if (QtWebView* view = shared->view)
-                QMetaObject::invokeMethod(
-                    view, [view, image = std::move(image), left] { view->pictureDecoded(image, left); },
-                    Qt::QueuedConnection);
-        }
-        lock.unlock();
-        EndedWorkers& ended = Ended();
-        {
-            std::lock_guard endedLock(ended.mutex);
-            *shared->done = true;
-        }
-        ended.ended.notify_all();
-    }
-
-    std::shared_ptr<Shared> shared_;
-    std::thread thread_;
-};
 
 bool QtWebView::waitForEndedWorkers(int ms)
 {
-    EndedWorkers& ended = Ended();
-    std::unique_lock lock(ended.mutex);
-    const auto allDone = [&] {
-        return std::all_of(ended.workers.begin(), ended.workers.end(),
-                           [](const EndedWorkers::Worker& worker) { return *worker.done; });
-    };
-    const bool done = ended.ended.wait_for(lock, std::chrono::milliseconds(ms), allDone);
-    std::erase_if(ended.workers, [](EndedWorkers::Worker& worker) {
-        if (!*worker.done) return false;
-        worker.thread.join();
-        return true;
-    });
-    return done;
+    return PictureWorker::waitForLetGo(ms);
 }
 
 QString DecodePage(const QByteArray& bytes, const QByteArray& contentType)
@@ -301,8 +150,12 @@ QtWebView::QtWebView(QNetworkAccessManager& network, PictureDecoder decoder)
     : network_(network),
       limit_(new QTimer(this)),
       decoder_(decoder ? std::move(decoder)
-                       : [](const QByteArray& bytes, qint64& left) { return DecodePagePicture(bytes, left); })
+                       : [](const QByteArray& bytes, qint64& left, const std::atomic<bool>& cancelled) {
+                             return DecodePagePicture(bytes, left, nullptr, &cancelled);
+                         })
 {
+    // Named, so that a test can bring it forward.
+    limit_->setObjectName(QStringLiteral("load limit"));
     limit_->setSingleShot(true);
     limit_->setInterval(webview::kLoadLimitMs);
     connect(limit_, &QTimer::timeout, this, [this] {
@@ -317,7 +170,7 @@ QtWebView::QtWebView(QNetworkAccessManager& network, PictureDecoder decoder)
 
 QtWebView::~QtWebView()
 {
-    // First: from here on no result of the worker reaches this view.
+    // First: from here on no result of the worker reaches this view, and its picture is cancelled.
     worker_.reset();
     abortAll();
     if (browser_ && !browser_->parent()) delete browser_.data();
@@ -335,8 +188,25 @@ void QtWebView::abortAll()
         reply->deleteLater();
     }
     pendingResources_ = 0;
-    // A picture being decoded comes back to be dropped.
     waiting_.clear();
+    cancelDecode();
+}
+
+void QtWebView::cancelDecode()
+{
+    if (!decoding_ || !worker_) return;
+    if (!worker_->cancel()) {
+        decoding_ = false;
+        return;
+    }
+    // The next page's pictures never wait for a cancelled decode: its worker is let go, to end at
+    // its decoder's next read, and the next picture gets a fresh one. While a worker let go before
+    // is still running, this one is kept instead and its next picture waits for the cancelled
+    // decode to come back (to be dropped): so a view has at most two decoding threads.
+    if (letGo_ && !letGo_->load()) return;
+    letGo_ = worker_->ended();
+    worker_.reset();
+    decoding_ = false;
 }
 
 QNetworkReply* QtWebView::fetch(const QUrl& url, qint64 cap, std::function<void(QNetworkReply*, QByteArray)> done)
@@ -390,7 +260,8 @@ void QtWebView::decodeNext()
     waiting_.pop_front();
     if (!worker_) {
         try {
-            worker_ = std::make_unique<PictureWorker>(*this, decoder_);
+            worker_ = std::make_unique<PictureWorker>(
+                *this, decoder_, [this](QImage image, qint64 left) { pictureDecoded(std::move(image), left); });
         } catch (const std::system_error&) {
             // No thread to be had: the picture shows as missing, never decoded here.
             decodeNext();

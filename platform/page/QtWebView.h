@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/WebView.h"
+#include "platform/page/PictureWorker.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -48,18 +49,11 @@ private:
     QObject* pictures_;
 };
 
-// How a view decodes a picture's bytes within the page's pixels left: DecodePagePicture unless a
-// test gives another. It runs on the view's worker thread, so it touches nothing but its arguments
-// and what it owns, and it may run on after its view is gone.
-using PictureDecoder = std::function<QImage(const QByteArray& bytes, qint64& pixelsLeft)>;
-
-class PictureWorker;
-
-// A view's pictures are decoded one at a time on a thread of its own, so that whatever a decoder
-// does the window's loop keeps its pace: the bytes go to it and the picture and the pixels left
-// come back, the view's state stays on the window's thread. A result that comes back after its
-// page was replaced, or once the view is gone, is dropped; the document completes only once every
-// picture of its page is decoded or dropped.
+// A view's pictures are decoded one at a time on a thread of its own (PictureWorker.h), so that
+// whatever a decoder does the window's loop keeps its pace: the bytes go to it and the picture and
+// the pixels left come back, the view's state stays on the window's thread. A navigation, the load
+// limit and the view's end cancel the picture being decoded, and the next page's pictures do not
+// wait for it; the document completes only once every picture of its page is decoded or dropped.
 class QtWebView : public QObject, public WebView {
     Q_OBJECT
 public:
@@ -67,10 +61,8 @@ public:
     // Never waits for a decode: a worker still decoding ends on its own once it is done.
     ~QtWebView() override;
 
-    // Waits up to ms for the workers of views already gone to end; true when none is left. At
-    // the window application's end a worker still decoding is waited for so (a few seconds at
-    // most, past which the process ends at once), so that no decoder runs on among Qt's
-    // destroyed globals.
+    // Waits up to ms for the workers let go (of views gone, or with a cancelled picture) to end;
+    // true when none is left. The program's end waits so too (PictureWorker.h).
     static bool waitForEndedWorkers(int ms);
 
     void navigate(const QString& address) override;
@@ -93,8 +85,8 @@ private:
     void resourceDone();
     // The next waiting picture to the worker, when it has none.
     void decodeNext();
-    friend class PictureWorker;
     void pictureDecoded(QImage image, qint64 pixelsLeft);
+    void cancelDecode();
     void fail();
     void complete();
     void abortAll();
@@ -126,8 +118,10 @@ private:
     QUrl decodingUrl_;
     unsigned decodingGeneration_ = 0;
     PictureDecoder decoder_;
-    // Made with the first picture.
+    // Made with the first picture, and again after one was let go with its picture cancelled.
     std::unique_ptr<PictureWorker> worker_;
+    // Whether the worker let go last has ended.
+    std::shared_ptr<const std::atomic<bool>> letGo_;
 };
 
 class QtWebViews : public WebViews {

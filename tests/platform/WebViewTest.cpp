@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,13 +17,23 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <csignal>
+#include <cstdlib>
 #include <mutex>
+#include <new>
+#include <pthread.h>
+#include <set>
 #include <thread>
+#include <unistd.h>
 
+#include "platform/ExitProgramEnd.h"
 #include "platform/Gbk.h"
 #include "PageServer.h"
+#include "platform/page/PageFetcher.h"
+#include "platform/page/pictures/CancellableBytes.h"
 #include "platform/page/pictures/PagePicture.h"
 #include "platform/page/QtWebView.h"
+#include "support/CraftedPictures.h"
 
 namespace pexadu {
 namespace {
@@ -46,6 +58,12 @@ struct TestPages : PageServer {
         held.fill(Qt::blue);
         held.save(folder.path() + "/held.png", "PNG");
         Write(folder.path() + "/held.html", "<html><body><p>HELD</p><img src=\"held.png\"></body></html>");
+        QImage other(5, 5, QImage::Format_RGB32);
+        other.fill(Qt::green);
+        other.save(folder.path() + "/other.png", "PNG");
+        Write(folder.path() + "/two.html",
+              "<html><body><p>HELD</p><img src=\"held.png\"><img src=\"other.png\"></body></html>");
+        Write(folder.path() + "/one.html", "<html><body><p>ONE</p><img src=\"pic.png\"></body></html>");
         Write(folder.path() + "/page.html",
               "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"></head><body>"
               "<p>AD-TEXT</p><img src=\"pic.png\"><img src=\"file:///etc/hostname\">"
@@ -197,31 +215,57 @@ TEST_F(WebViewTest, ANewNavigationReplacesOneStillLoading)
     EXPECT_TRUE(text().contains("AD-TEXT"));
 }
 
-// A decoder for a view's worker that holds each picture until the test lets them all go, then
-// decodes it as a view does. A decoder that stays held 30 s lets go on its own, so that a view
-// that waits for it fails its test instead of hanging it. It lives as long as the last worker
-// that has it, which may be longer than its view.
+// A decoder for a view's worker that holds its first pictures until the test lets them all go,
+// then decodes each as a view does; the rest it decodes at once. A decoder that stays held 30 s
+// lets go on its own, so that a view that waits for it fails its test instead of hanging it. It
+// lives as long as the last worker that has it, which may be longer than its view.
 struct HeldDecodes {
     std::mutex mutex;
     std::condition_variable changed;
+    // Which decodes are held (counted from 0: holding of them from the first held one), and
+    // whether one lets go at its cancel too (looked at every 10 ms: the cancel is a flag that
+    // tells no one).
+    int firstHeld = 0;
+    int holding = 1;
+    bool stopsAtCancel = false;
     int entered = 0;
     int returned = 0;
+    // Held decodes whose picture was cancelled when they let go, and decodes that gave nothing.
+    int cancelledWhenLetGo = 0;
+    int missing = 0;
     bool released = false;
     std::thread::id thread;
+    std::set<std::thread::id> threads;
+    // SIGTERM and SIGHUP both blocked on the worker, as the last decode found it.
+    bool endSignalsBlocked = false;
 
     static PictureDecoder Decoder(const std::shared_ptr<HeldDecodes>& held)
     {
-        return [held](const QByteArray& bytes, qint64& left) {
+        return [held](const QByteArray& bytes, qint64& left, const std::atomic<bool>& cancelled) {
             {
                 std::unique_lock lock(held->mutex);
+                const bool holds =
+                    held->entered >= held->firstHeld && held->entered < held->firstHeld + held->holding;
                 ++held->entered;
                 held->thread = std::this_thread::get_id();
+                held->threads.insert(held->thread);
+                sigset_t mask;
+                pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+                held->endSignalsBlocked = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGHUP) == 1;
                 held->changed.notify_all();
-                held->changed.wait_for(lock, std::chrono::seconds(30), [&] { return held->released; });
+                if (holds) {
+                    const auto letGo = [&] { return held->released || (held->stopsAtCancel && cancelled.load()); };
+                    const auto step = std::chrono::milliseconds(held->stopsAtCancel ? 10 : 30000);
+                    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                    while (!letGo() && std::chrono::steady_clock::now() < limit) held->changed.wait_for(lock, step);
+                    if (cancelled.load()) ++held->cancelledWhenLetGo;
+                }
             }
-            QImage image = DecodePagePicture(bytes, left);
+            QImage image = DecodePagePicture(bytes, left, nullptr, &cancelled);
             std::lock_guard lock(held->mutex);
             ++held->returned;
+            if (image.isNull()) ++held->missing;
+            held->changed.notify_all();
             return image;
         };
     }
@@ -249,87 +293,316 @@ bool RunUntil(const std::function<bool()>& done)
     return true;
 }
 
-struct HeldPictureTest : ::testing::Test {
-    TestPages server;
+// A view of its own on a fetcher of its own, whose answers it has taken in are listed in order:
+// the fetcher reports each one just before the view takes it, and the loop's next turn comes
+// after both.
+struct HeldView {
     std::shared_ptr<HeldDecodes> held = std::make_shared<HeldDecodes>();
-    std::unique_ptr<QtWebViews> views = std::make_unique<QtWebViews>(HeldDecodes::Decoder(held));
-    QtWebView& view = *static_cast<QtWebView*>(views->view(1));
+    PageFetcher network;
+    std::unique_ptr<QtWebView> view;
     QStringList events;
+    QStringList fetched;
 
-    HeldPictureTest()
+    explicit HeldView(PictureDecoder decoder = nullptr)
+        : view(std::make_unique<QtWebView>(network, decoder ? std::move(decoder) : HeldDecodes::Decoder(held)))
     {
-        view.onDownloadComplete = [this] { events << "download"; };
-        view.onDocumentComplete = [this] { events << "document"; };
-        view.onNavigateError = [this] { events << "error"; };
+        view->onDownloadComplete = [this] { events << "download"; };
+        view->onDocumentComplete = [this] { events << "document"; };
+        view->onNavigateError = [this] { events << "error"; };
+        QObject::connect(&network, &QNetworkAccessManager::finished,
+                         [this](QNetworkReply* reply) { fetched << reply->url().path(); });
     }
-    ~HeldPictureTest() override
+    ~HeldView()
     {
         held->release();
-        views.reset();
+        view.reset();
         EXPECT_TRUE(QtWebView::waitForEndedWorkers(kLimitMs));
     }
-    QUrl url(const char* path) const { return QUrl(server.base + path); }
+    // Both pictures of two.html have reached the view, the first one held: the other waits.
+    bool holdsTwo()
+    {
+        return RunUntil([&] {
+            return held->count(&HeldDecodes::entered) == 1 && fetched.contains("/held.png") &&
+                   fetched.contains("/other.png");
+        });
+    }
+    QImage picture(const QString& url) { return view->browser().picture(QUrl(url)); }
 };
 
-TEST_F(HeldPictureTest, APictureIsDecodedOffTheWindowThreadWhileItsTimersFireAndTheDocumentWaitsForIt)
+struct HeldPictureTest : ::testing::Test {
+    TestPages server;
+    QString url(const char* path) const { return server.base + path; }
+};
+
+TEST_F(HeldPictureTest, PicturesAreDecodedOneAtATimeOffTheWindowThreadWhileItsTimersFire)
 {
     ASSERT_FALSE(server.base.isEmpty());
+    HeldView v;
     int ticks = 0;
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start();
-    view.navigate(server.base + "/held.html");
-    ASSERT_TRUE(RunUntil([&] { return held->count(&HeldDecodes::entered) == 1; }));
+    v.view->navigate(url("/two.html"));
+    ASSERT_TRUE(v.holdsTwo());
     const int before = ticks;
     ASSERT_TRUE(RunUntil([&] { return ticks >= before + 5; }));
-    EXPECT_EQ(events, (QStringList{"download"}));
-    EXPECT_NE(held->thread, std::this_thread::get_id());
-    EXPECT_TRUE(view.browser().picture(url("/held.png")).isNull());
+    EXPECT_EQ(v.events, (QStringList{"download"}));
+    EXPECT_EQ(v.held->count(&HeldDecodes::entered), 1);
+    EXPECT_NE(v.held->thread, std::this_thread::get_id());
+    // The end signals reach the window's thread only, which has them as before the worker.
+    EXPECT_TRUE(v.held->endSignalsBlocked);
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    EXPECT_EQ(sigismember(&mask, SIGTERM), 0);
+    EXPECT_EQ(sigismember(&mask, SIGHUP), 0);
 
-    held->release();
-    ASSERT_TRUE(RunUntil([&] { return events.contains("document"); }));
-    EXPECT_EQ(events, (QStringList{"download", "document"}));
-    EXPECT_EQ(view.browser().picture(url("/held.png")).size(), QSize(3, 3));
-    EXPECT_TRUE(view.browser().toPlainText().contains("HELD"));
+    v.held->release();
+    ASSERT_TRUE(RunUntil([&] { return v.events.contains("document"); }));
+    EXPECT_EQ(v.events, (QStringList{"download", "document"}));
+    // Each under its own address.
+    EXPECT_EQ(v.picture(url("/held.png")).size(), QSize(3, 3));
+    EXPECT_EQ(v.picture(url("/other.png")).size(), QSize(5, 5));
+    EXPECT_EQ(v.held->count(&HeldDecodes::entered), 2);
+    EXPECT_TRUE(v.view->browser().toPlainText().contains("HELD"));
 }
 
-TEST_F(HeldPictureTest, APictureStillDecodingWhenTheViewNavigatesAgainIsDropped)
+// Its held picture cancelled and the other one left waiting, by a navigation or by the load limit
+// (brought forward): the next page's pictures decode at once and complete it, and the old page's
+// held decode reads nothing more.
+TEST_F(HeldPictureTest, APageEndedWhileItsPictureDecodesCancelsItAndTheNextPageDoesNotWaitForIt)
 {
     ASSERT_FALSE(server.base.isEmpty());
-    view.navigate(server.base + "/held.html");
-    ASSERT_TRUE(RunUntil([&] { return held->count(&HeldDecodes::entered) == 1; }));
-    events.clear();
-    view.navigate(server.base + "/page.html");
-    // The new page's picture is sent while the old one's decode is held: the loop runs meanwhile,
-    // as the view's fetches need it.
-    ASSERT_TRUE(RunUntil([&] { return !server.requests().filter("GET /pic.png 200").isEmpty(); }));
-    EXPECT_EQ(events, (QStringList{"download"}));
+    for (const bool byTheLimit : {false, true}) {
+        SCOPED_TRACE(byTheLimit ? "the load limit" : "a navigation");
+        HeldView v;
+        v.view->navigate(url("/two.html"));
+        ASSERT_TRUE(v.holdsTwo());
+        if (byTheLimit) {
+            QTimer* limit = v.view->findChild<QTimer*>("load limit");
+            ASSERT_NE(limit, nullptr);
+            const int interval = limit->interval();
+            limit->start(0);
+            ASSERT_TRUE(RunUntil([&] { return v.events.contains("document"); }));
+            limit->setInterval(interval);
+        }
+        v.events.clear();
+        v.view->navigate(url("/one.html"));
+        ASSERT_TRUE(RunUntil([&] { return v.events.contains("document"); }));
+        EXPECT_EQ(v.events, (QStringList{"download", "document"}));
+        EXPECT_EQ(v.picture(url("/pic.png")).size(), QSize(8, 8));
+        EXPECT_TRUE(v.picture(url("/other.png")).isNull());
+        EXPECT_EQ(v.held->count(&HeldDecodes::entered), 2);
+        EXPECT_EQ(v.held->count(&HeldDecodes::returned), 1);
 
-    held->release();
-    ASSERT_TRUE(RunUntil([&] { return events.contains("document"); }));
-    EXPECT_EQ(events, (QStringList{"download", "document"}));
-    EXPECT_TRUE(view.browser().toPlainText().contains("AD-TEXT"));
-    EXPECT_TRUE(view.browser().picture(url("/held.png")).isNull());
-    EXPECT_EQ(view.browser().picture(url("/pic.png")).size(), QSize(8, 8));
-    EXPECT_EQ(held->count(&HeldDecodes::entered), 2);
+        v.held->release();
+        ASSERT_TRUE(QtWebView::waitForEndedWorkers(kLimitMs));
+        EXPECT_EQ(v.held->count(&HeldDecodes::cancelledWhenLetGo), 1);
+        EXPECT_EQ(v.held->count(&HeldDecodes::missing), 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(v.events, (QStringList{"download", "document"}));
+        EXPECT_EQ(v.picture(url("/pic.png")).size(), QSize(8, 8));
+    }
+}
+
+// A view lets a worker with a cancelled picture go only while the one it let go before has
+// ended: the third page's picture waits for the second's cancelled decode on its worker.
+TEST_F(HeldPictureTest, AViewNeverDecodesOnMoreThanTwoThreads)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    HeldView v;
+    v.held->holding = 2;
+    v.view->navigate(url("/held.html"));
+    ASSERT_TRUE(RunUntil([&] { return v.held->count(&HeldDecodes::entered) == 1; }));
+    v.view->navigate(url("/one.html"));
+    ASSERT_TRUE(RunUntil([&] { return v.held->count(&HeldDecodes::entered) == 2; }));
+    v.view->navigate(url("/one.html"));
+    ASSERT_TRUE(RunUntil([&] { return v.fetched.count("/pic.png") == 2; }));
+    EXPECT_EQ(v.held->count(&HeldDecodes::entered), 2);
+    EXPECT_FALSE(v.events.contains("document"));
+
+    v.held->release();
+    ASSERT_TRUE(RunUntil([&] { return v.events.contains("document"); }));
+    EXPECT_EQ(v.picture(url("/pic.png")).size(), QSize(8, 8));
+    EXPECT_EQ(v.held->count(&HeldDecodes::entered), 3);
+    std::lock_guard lock(v.held->mutex);
+    EXPECT_EQ(v.held->threads.size(), 2u);
 }
 
 TEST_F(HeldPictureTest, AViewDestroyedWhileItsPictureDecodesNeitherWaitsForItNorGetsIt)
 {
     ASSERT_FALSE(server.base.isEmpty());
-    view.navigate(server.base + "/held.html");
-    ASSERT_TRUE(RunUntil([&] { return held->count(&HeldDecodes::entered) == 1; }));
-    views.reset();
-    EXPECT_EQ(held->count(&HeldDecodes::returned), 0);
+    HeldView v;
+    v.view->navigate(url("/held.html"));
+    ASSERT_TRUE(RunUntil([&] { return v.held->count(&HeldDecodes::entered) == 1; }));
+    v.view.reset();
+    EXPECT_EQ(v.held->count(&HeldDecodes::returned), 0);
 
-    held->release();
+    v.held->release();
     ASSERT_TRUE(QtWebView::waitForEndedWorkers(kLimitMs));
-    EXPECT_EQ(held->count(&HeldDecodes::returned), 1);
+    EXPECT_EQ(v.held->count(&HeldDecodes::returned), 1);
+    EXPECT_EQ(v.held->count(&HeldDecodes::cancelledWhenLetGo), 1);
+    EXPECT_EQ(v.held->count(&HeldDecodes::missing), 1);
     // Whatever was left for the view would be delivered now.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(events, (QStringList{"download"}));
+    EXPECT_EQ(v.events, (QStringList{"download"}));
+}
+
+// Out of memory in Qt's containers, say: that picture is missing, the other shows.
+TEST_F(HeldPictureTest, ADecoderThatThrowsGivesAMissingPicture)
+{
+    ASSERT_FALSE(server.base.isEmpty());
+    auto decodes = std::make_shared<std::atomic<int>>(0);
+    HeldView v([decodes](const QByteArray& bytes, qint64& left, const std::atomic<bool>& cancelled) {
+        if (decodes->fetch_add(1) == 0) throw std::bad_alloc();
+        return DecodePagePicture(bytes, left, nullptr, &cancelled);
+    });
+    v.view->navigate(url("/two.html"));
+    ASSERT_TRUE(RunUntil([&] { return v.events.contains("document"); }));
+    EXPECT_EQ(v.events, (QStringList{"download", "document"}));
+    EXPECT_EQ(decodes->load(), 2);
+    EXPECT_NE(v.picture(url("/held.png")).isNull(), v.picture(url("/other.png")).isNull());
+}
+
+// Bytes cancelled by their own reads once the reader has half of them: the reader is mid-picture.
+class CancelledHalfway : public CancellableBytes {
+public:
+    CancelledHalfway() : CancellableBytes(&cancelled_) {}
+    int readsAfterCancel = 0;
+    qint64 bytesAfterCancel = 0;
+    qint64 readWhenCancelled = -1;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!cancelled_ && pos() >= size() / 2) {
+            cancelled_ = true;
+            readWhenCancelled = pos();
+        }
+        const qint64 got = CancellableBytes::readData(data, maxSize);
+        if (cancelled_) {
+            ++readsAfterCancel;
+            bytesAfterCancel += std::max<qint64>(got, 0);
+        }
+        return got;
+    }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
+// A decoder's reads fail from the first after the cancel, whatever it read before: Qt's readers
+// stop there (the JPEG reader included, which reads a QBuffer's bytes straight from memory).
+TEST(CancelledPictures, AReaderGetsNoByteAfterTheCancelAndStopsWithinOneRead)
+{
+    std::atomic<bool> cancelled{false};
+    CancellableBytes bytes(&cancelled);
+    bytes.setData(QByteArray(100, 'x'));
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes.read(10).size(), 10);
+    cancelled = true;
+    EXPECT_TRUE(bytes.read(10).isEmpty());
+    EXPECT_TRUE(bytes.peek(10).isEmpty());
+    EXPECT_TRUE(bytes.atEnd());
+
+    std::vector<int> codes{4};
+    for (int pixel = 0; pixel < 256 * 256; ++pixel) {
+        if (pixel % 100 == 99) codes.push_back(4);
+        codes.push_back((pixel * 7 + pixel / 256) % 4);
+    }
+    codes.push_back(5);
+    const struct {
+        const char* format;
+        QByteArray bytes;
+    } pictures[] = {
+        {"png", crafted::Encoded(crafted::Banner(256, 256), "png")},
+        {"jpeg", crafted::Encoded(crafted::Banner(256, 256), "jpeg")},
+        {"gif", crafted::GifOfCodes(256, 256, 0, 0, 256, 256, codes)},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.format);
+        CancelledHalfway device;
+        device.setData(picture.bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        QImageReader reader(&device, picture.format);
+        reader.setAutoDetectImageFormat(false);
+        reader.setDecideFormatFromContent(false);
+        ASSERT_EQ(reader.size(), QSize(256, 256));
+        reader.read();
+        EXPECT_GE(device.readWhenCancelled, picture.bytes.size() / 2);
+        EXPECT_EQ(device.bytesAfterCancel, 0);
+        // The GIF reader asks once more, from a second place, and stops there too.
+        EXPECT_GE(device.readsAfterCancel, 1);
+        EXPECT_LE(device.readsAfterCancel, 2);
+    }
+}
+
+// The end hook of the run that ends by exit(): only a system call, as in the client.
+void SayEndHookRan(void*) noexcept
+{
+    static constexpr char kSaid[] = "end hook ran\n";
+    [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+}
+
+// A handler of exit() registered before any view exists, so that it runs after the globals Qt's
+// image readers made have gone: it says whether the held decode was over by then, lets it go and
+// waits for it.
+void LetTheHeldDecodeGoAtExit(int, void* decodes)
+{
+    auto& held = *static_cast<HeldDecodes*>(decodes);
+    if (held.count(&HeldDecodes::returned) == 2) {
+        static constexpr char kSaid[] = "the decode was over before Qt's globals went\n";
+        [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+    }
+    held.release();
+    std::unique_lock lock(held.mutex);
+    held.changed.wait_for(lock, std::chrono::seconds(30), [&] { return held.returned == 2; });
+}
+
+// Qt's X platform ends the process by exit(1) on the window's thread when the display goes; a
+// decode is in flight, the page's second: the first was decoded on the worker. Its decoder stops
+// at the cancel, or holds on past the end's wait. Nothing before makes Qt's image readers'
+// globals (the page's pictures are made byte by byte, never by Qt's writer): they are made once
+// the view has its first picture, after the handler above.
+[[noreturn]] void EndByExitWhileDecoding(bool stopsAtCancel)
+{
+    PageServer server;
+    for (const char* name : {"/first.png", "/second.png"})
+        Write(server.folder.path() + name, crafted::PngOfStream(3, 3, crafted::Deflated(crafted::PngRows(3, 3))));
+    Write(server.folder.path() + "/two.html", "<html><body><img src=\"first.png\"><img src=\"second.png\"></body></html>");
+    server.start();
+    auto held = std::make_shared<HeldDecodes>();
+    held->firstHeld = 1;
+    held->stopsAtCancel = stopsAtCancel;
+    ExitProgramEnd end;
+    end.setEndHook(&SayEndHookRan, nullptr);
+    on_exit(&LetTheHeldDecodeGoAtExit, held.get());
+    QtWebViews views(HeldDecodes::Decoder(held));
+    views.view(1)->navigate(server.base + "/two.html");
+    if (!RunUntil([&] { return held->count(&HeldDecodes::entered) == 2; })) std::_Exit(3);
+    std::exit(1);
+}
+
+// Run in a process of its own that does nothing before (the death test's threadsafe style runs the
+// test program again for it).
+TEST(PictureDecodersAtExit, AnEndByExitWhileAPictureDecodesRunsTheEndHookAndNoDecoderAmongDestroyedGlobals)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* decoder;
+        bool stopsAtCancel;
+        const char* said;
+    } rows[] = {
+        // exit() goes on once the decode is over, and runs the end hook last.
+        {"stops at its cancel", true, "the decode was over before Qt's globals went\nend hook ran\n"},
+        // The wait for it ends the process at once, after the end hook.
+        {"holds on", false, "a page picture still decoding at exit\\(\\); ending at once\nend hook ran\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.decoder);
+        EXPECT_EXIT(EndByExitWhileDecoding(row.stopsAtCancel), ::testing::ExitedWithCode(1), row.said);
+    }
 }
 
 // A view's browser is made when it is first shown or given a page, on the table it was attached

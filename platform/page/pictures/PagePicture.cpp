@@ -1,10 +1,10 @@
 #include "platform/page/pictures/PagePicture.h"
 
-#include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
 
+#include "platform/page/pictures/CancellableBytes.h"
 #include "platform/page/pictures/GifBlocks.h"
 #include "platform/page/pictures/JpegScans.h"
 #include "platform/page/pictures/PngChunks.h"
@@ -68,10 +68,11 @@ PictureFormat PictureFormatOf(QByteArrayView bytes)
     return PictureFormat::None;
 }
 
-QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWork* work)
+QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWork* work,
+                         const std::atomic<bool>* cancelled)
 {
     const PictureFormat format = PictureFormatOf(bytes);
-    QBuffer buffer;
+    CancellableBytes buffer(cancelled);
     int scans = 1;
     PictureWork uncounted;
     buffer.setData(Walked(format, bytes, pixelsLeft, scans, work ? *work : uncounted));
@@ -102,6 +103,8 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     // its header said stops there.
     reader.setAllocationLimit(int(qint64(webview::kMaxPictureSide) * webview::kMaxPictureSide * 8 / (1024 * 1024)));
     QImage image = reader.read();
+    // A reader cut short may still hand back what it had (a JPEG's rest grey).
+    if (cancelled && cancelled->load()) return QImage();
     // A GIF whose logical screen is over ten times as wide or tall as its first image reports the
     // image's size and decodes to the screen's (charged, and refused here).
     if (image.isNull() || image.size() != size) return QImage();
