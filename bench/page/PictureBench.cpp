@@ -15,7 +15,10 @@
 // one zlib stream holds its rows and then 1,000 MiB of zeros, deflated to 1 MB, in one IDAT or
 // over 4,000, beside the same picture without them; a GIF of 1 MiB whose LZW codes repeat the
 // longest string the table holds (some 2.8 billion pixels if a decoder followed them all), on one
-// pixel and on 16 x 16. Pictures are drawn here with Qt and
+// pixel and on 16 x 16; a PNG of 48 x 48 whose zlib header names a smaller window than its stream
+// reaches, then 100 MiB of zeros; PNGs of one pixel behind or before empty deflate blocks (Worst
+// for those the views show, WorstRefused, against a plain picture that shows, for those they
+// refuse). Pictures are drawn here with Qt and
 // ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
@@ -194,21 +197,44 @@ QByteArray LongestStringsGif16() { return GifOfLongestLzwStrings(16, 16, kPictur
 QByteArray PlainGif1() { return PlainGif(1); }
 QByteArray PlainGif16() { return PlainGif(16); }
 
+QImage DecodeOnAPage(const QByteArray& bytes)
+{
+    qint64 left = 2 * 1024 * 1024;
+    return pexadu::DecodePagePicture(bytes, left);
+}
+
+void Measure(benchmark::State& state, const QByteArray& hostile, const QByteArray& yardstick, int side);
+
 // The shape against the plain picture, alternately, through the views' path.
 void Worst(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)())
 {
     const QByteArray hostile = shape();
     const QByteArray yardstick = plain();
-    const auto decode = [](const QByteArray& bytes) {
-        qint64 left = 2 * 1024 * 1024;
-        return pexadu::DecodePagePicture(bytes, left);
-    };
-    const QImage shown = decode(hostile);
-    const QImage plainShown = decode(yardstick);
+    const QImage shown = DecodeOnAPage(hostile);
+    const QImage plainShown = DecodeOnAPage(yardstick);
     if (shown.size() != plainShown.size()) {
         state.SkipWithError("the shape and the plain picture do not show alike");
         return;
     }
+    Measure(state, hostile, yardstick, shown.width());
+}
+
+// The same for a shape the views refuse, against the plain picture that shows.
+void WorstRefused(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)())
+{
+    const QByteArray hostile = shape();
+    const QByteArray yardstick = plain();
+    const QImage plainShown = DecodeOnAPage(yardstick);
+    if (!DecodeOnAPage(hostile).isNull() || plainShown.isNull()) {
+        state.SkipWithError("the shape shows, or the plain picture does not");
+        return;
+    }
+    Measure(state, hostile, yardstick, plainShown.width());
+}
+
+void Measure(benchmark::State& state, const QByteArray& hostile, const QByteArray& yardstick, int side)
+{
+    const auto decode = DecodeOnAPage;
     double hostileMs = 0, plainMs = 0;
     for (auto _ : state) {
         hostileMs += MsOf([&] { benchmark::DoNotOptimize(decode(hostile)); });
@@ -217,7 +243,7 @@ void Worst(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)()
     const double n = double(state.iterations());
     const long peak = PeakKibOf([&] { benchmark::DoNotOptimize(decode(hostile)); });
     state.counters["bytes"] = double(hostile.size());
-    state.counters["side"] = shown.width();
+    state.counters["side"] = side;
     state.counters["shape_ms"] = hostileMs / n;
     state.counters["plain_ms"] = plainMs / n;
     state.counters["ratio"] = hostileMs / plainMs;
@@ -234,6 +260,29 @@ QByteArray SurplusPng16() { return PngWithSurplusZeros(16, 16, kSurplusZeros, 1)
 QByteArray PlainSurplusPng1() { return PngWithSurplusZeros(1, 1, 0, 1); }
 QByteArray PlainSurplusPng16() { return PngWithSurplusZeros(16, 16, 0, 1); }
 
+// The PNG of 48 x 48 whose zlib header names a window of 256 bytes and whose stream reaches 588
+// back, then runs on with 100 MiB of zeros; and 1 x 1 PNGs whose streams hold empty blocks (that
+// build full tables, or of fixed codes), 64 KiB or 1 MiB of them, ahead of the pixel (refused) or
+// after it (shown).
+QByteArray WindowPngSurplus() { return WindowPng(qint64(100) << 20); }
+QByteArray PlainWindowPng() { return WindowPng(0); }
+QByteArray EmptyTablesAhead64KiB()
+{
+    return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, 64 << 10));
+}
+QByteArray EmptyTablesAhead1MiB()
+{
+    return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, kPictureBytes - 128));
+}
+QByteArray EmptyFixedAhead1MiB()
+{
+    return PngOfEmptyBlocks(1, 1, EmptyBlock::Fixed, EmptyBlocksIn(EmptyBlock::Fixed, kPictureBytes - 128));
+}
+QByteArray EmptyTablesAfter1MiB()
+{
+    return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, kPictureBytes - 128), true);
+}
+
 QByteArray PlainPng1024() { return PlainPng(1024); }
 QByteArray PlainPngDeep() { return PlainPng(kDeepSide); }
 QByteArray PlainJpeg1024() { return Jpeg(1024, false); }
@@ -245,7 +294,7 @@ void Gate(benchmark::State& state, QByteArray (*plain)(), const char* format)
 {
     const QByteArray bytes = plain();
     const auto walk = [&] {
-        if (format == QByteArrayView("png")) return pexadu::pngwalk::KeepDrawingChunks(bytes, 1024, 1 << 21).kept.size();
+        if (format == QByteArrayView("png")) return pexadu::pngwalk::WriteAfresh(bytes, 1024, 1 << 21).written.size();
         if (format == QByteArrayView("gif")) return pexadu::gifwalk::KeepDrawingBlocks(bytes).kept.size();
         return pexadu::jpeg::KeepDrawingSegments(bytes, 64).kept.size();
     };
@@ -276,6 +325,11 @@ BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings16, LongestStringsGif16, PlainGif16
 BENCHMARK_CAPTURE(Worst, PngSurplus1, SurplusPng1, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus1Over4000Idats, SurplusPng1Over4000, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus16, SurplusPng16, PlainSurplusPng16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, PngWindow48, WindowPngSurplus, PlainWindowPng)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WorstRefused, PngEmptyTablesAhead64KiB, EmptyTablesAhead64KiB, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WorstRefused, PngEmptyTablesAhead1MiB, EmptyTablesAhead1MiB, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WorstRefused, PngEmptyFixedAhead1MiB, EmptyFixedAhead1MiB, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, PngEmptyTablesAfter1MiB, EmptyTablesAfter1MiB, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Png, PlainPng1024, "png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Jpeg, PlainJpeg1024, "jpeg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Gif, PlainGif1024, "gif")->Unit(benchmark::kMillisecond);
