@@ -2,6 +2,8 @@
 // make, each beside a plain picture of the same pixel size in the same run, so that the figures
 // are ratios:
 //   Worst/<shape>   "ratio": the shape's time over the plain picture's (the goal at most 3);
+//                   "read_ms": one CRC-32 over the shape's bytes, the least any walk of them
+//                   takes; "ratio_past_reading": the shape's time less that, over the plain's;
 //                   "peak_kib" and "plain_peak_kib": the most memory each adds (in a child
 //                   process, against one that does nothing); "peak_to_budget": the shape's peak
 //                   over a page's whole pixel budget decoded (2,097,152 pixels of 4 bytes).
@@ -24,6 +26,7 @@
 
 #include <malloc.h>
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -241,12 +244,21 @@ void Measure(benchmark::State& state, const QByteArray& hostile, const QByteArra
         plainMs += MsOf([&] { benchmark::DoNotOptimize(decode(yardstick)); });
     }
     const double n = double(state.iterations());
+    // The reading of the shape's bytes alone, as a yardstick of its own: one CRC-32 over them, as
+    // every walk takes of each chunk.
+    double readMs = 0;
+    for (int k = 0; k < state.iterations(); ++k)
+        readMs += MsOf([&] {
+            benchmark::DoNotOptimize(crc32(0, reinterpret_cast<const Bytef*>(hostile.constData()), uInt(hostile.size())));
+        });
     const long peak = PeakKibOf([&] { benchmark::DoNotOptimize(decode(hostile)); });
     state.counters["bytes"] = double(hostile.size());
     state.counters["side"] = side;
     state.counters["shape_ms"] = hostileMs / n;
     state.counters["plain_ms"] = plainMs / n;
     state.counters["ratio"] = hostileMs / plainMs;
+    state.counters["read_ms"] = readMs / n;
+    state.counters["ratio_past_reading"] = std::max(0.0, hostileMs - readMs) / plainMs;
     state.counters["peak_kib"] = double(peak);
     state.counters["plain_peak_kib"] = double(PeakKibOf([&] { benchmark::DoNotOptimize(decode(yardstick)); }));
     state.counters["peak_to_budget"] = double(peak) / kBudgetKib;

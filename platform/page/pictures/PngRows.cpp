@@ -96,6 +96,8 @@ RowInflater::RowInflater(const RowLayout& layout, RowSink& sink) : layout_(layou
     rowBytes_ = layout.passCount > 0 ? layout.RowBytes(0) : 0;
     // 15: the largest window, whatever the header names (the header's own check stays).
     ready_ = layout.passCount > 0 && inflateInit2(&z_, 15) == Z_OK;
+    // The stream's Adler-32 comes after the rows, where the walk never reads: zlib need not sum them.
+    if (ready_) inflateValidate(&z_, 0);
 }
 
 RowInflater::~RowInflater()
@@ -159,29 +161,38 @@ Inflating RowInflater::Take(const unsigned char* data, qsizetype length)
 void Unfilter(unsigned char* row, const unsigned char* previous, qint64 bytes, int bytesPerPixel)
 {
     unsigned char* const data = row + 1;
-    const unsigned char* const above = previous ? previous + 1 : nullptr;
     const qint64 n = bytes - 1;
+    // A pass's first row stands on a row of zeros.
+    const unsigned char* const above = previous ? previous + 1 : nullptr;
+    const auto up = [above](qint64 i) { return above ? int(above[i]) : 0; };
     const int filter = row[0];
     row[0] = 0;
-    for (qint64 i = 0; i < n; ++i) {
-        const int left = i >= bytesPerPixel ? data[i - bytesPerPixel] : 0;
-        const int up = above ? above[i] : 0;
-        const int corner = above && i >= bytesPerPixel ? above[i - bytesPerPixel] : 0;
-        int predicted = 0;
-        switch (filter) {
-        case 1: predicted = left; break;
-        case 2: predicted = up; break;
-        case 3: predicted = (left + up) / 2; break;
-        case 4: {
-            // Paeth: the neighbour nearest to left + up - corner, ties to left, then up.
-            const int p = left + up - corner;
-            const int toLeft = std::abs(p - left), toUp = std::abs(p - up), toCorner = std::abs(p - corner);
-            predicted = toLeft <= toUp && toLeft <= toCorner ? left : toUp <= toCorner ? up : corner;
-            break;
+    const qint64 first = std::min<qint64>(bytesPerPixel, n);
+    switch (filter) {
+    case 1:  // Sub: the byte a pixel to the left
+        for (qint64 i = bytesPerPixel; i < n; ++i) data[i] = static_cast<unsigned char>(data[i] + data[i - bytesPerPixel]);
+        break;
+    case 2:  // Up: the byte above
+        if (above)
+            for (qint64 i = 0; i < n; ++i) data[i] = static_cast<unsigned char>(data[i] + above[i]);
+        break;
+    case 3:  // Average: of the two
+        for (qint64 i = 0; i < first; ++i) data[i] = static_cast<unsigned char>(data[i] + up(i) / 2);
+        for (qint64 i = first; i < n; ++i)
+            data[i] = static_cast<unsigned char>(data[i] + (data[i - bytesPerPixel] + up(i)) / 2);
+        break;
+    case 4:  // Paeth: the neighbour nearest to left + up - corner, ties to left, then up
+        for (qint64 i = 0; i < first; ++i) data[i] = static_cast<unsigned char>(data[i] + up(i));
+        for (qint64 i = first; i < n; ++i) {
+            const int left = data[i - bytesPerPixel], over = up(i), corner = above ? above[i - bytesPerPixel] : 0;
+            const int p = left + over - corner;
+            const int toLeft = std::abs(p - left), toUp = std::abs(p - over), toCorner = std::abs(p - corner);
+            const int predicted = toLeft <= toUp && toLeft <= toCorner ? left : toUp <= toCorner ? over : corner;
+            data[i] = static_cast<unsigned char>(data[i] + predicted);
         }
-        default: return;
-        }
-        data[i] = static_cast<unsigned char>(data[i] + predicted);
+        break;
+    default:
+        break;
     }
 }
 
