@@ -3,7 +3,8 @@
 // checklist; then hostile pictures through the whole path, each of which must cost no more memory
 // than its pixels (the process's peak resident size around the call, a countable bound) and
 // keep none of its text; then banners made by ImageMagick, which must decode to the same pixels as
-// Qt's own decoder gives on the untouched file.
+// Qt's own decoder gives on the untouched file. Every PNG the walk writes is read again by a
+// reader of the tests' own (support/PngOutputForm.h).
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -322,19 +323,24 @@ INSTANTIATE_TEST_SUITE_P(
                     PngChunk("IDAT", kData) + kEndChunk,
                 pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
         // The bound on the walk's own inflating (PngRows.cpp), at its edges. 1 x 1 in 8-bit RGBA has
-        // 5 bytes of rows in one row: 282 bytes of input, 10 blocks, 8 tables; 64 x 64 has 16,448
-        // bytes in 64 rows: 140 blocks, 72 tables.
-        PngCase{"seven-tables-ahead-of-one-pixel-written", PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, 7),
+        // 5 bytes of rows in one row: 10 blocks, 2 tables; 4 x 4 has 68 bytes in 4 rows: 456 bytes of
+        // input, 2 tables; 64 x 64 has 16,448 bytes in 64 rows: 140 blocks, 66 tables.
+        PngCase{"two-tables-ahead-of-one-pixel-written", PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, 2),
                 pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 5},
-        PngCase{"eight-tables-ahead-of-one-pixel-refused-for-their-input",
-                PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, 8), pngwalk::Walk::StreamCostly},
+        PngCase{"three-tables-ahead-of-one-pixel-refused", PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, 3),
+                pngwalk::Walk::StreamCostly},
         PngCase{"nine-empty-fixed-blocks-ahead-of-one-pixel-written", PngOfEmptyBlocks(1, 1, EmptyBlock::Fixed, 9),
                 pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 5},
         PngCase{"ten-empty-fixed-blocks-ahead-of-one-pixel-refused", PngOfEmptyBlocks(1, 1, EmptyBlock::Fixed, 10),
                 pngwalk::Walk::StreamCostly},
-        PngCase{"seventy-two-tables-ahead-of-64-x-64-written", PngOfEmptyBlocks(64, 64, EmptyBlock::Dynamic, 72),
+        PngCase{"a-table-of-the-longest-header-ahead-of-4-x-4-written",
+                PngOfEmptyBlocks(4, 4, EmptyBlock::LongDynamic, 1), pngwalk::Walk::Complete, "IHDR IDAT IEND",
+                2 * 1024 * 1024, 68},
+        PngCase{"two-tables-of-the-longest-header-ahead-of-4-x-4-refused-for-their-input",
+                PngOfEmptyBlocks(4, 4, EmptyBlock::LongDynamic, 2), pngwalk::Walk::StreamCostly},
+        PngCase{"sixty-six-tables-ahead-of-64-x-64-written", PngOfEmptyBlocks(64, 64, EmptyBlock::Dynamic, 66),
                 pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 16448},
-        PngCase{"seventy-three-tables-ahead-of-64-x-64-refused", PngOfEmptyBlocks(64, 64, EmptyBlock::Dynamic, 73),
+        PngCase{"sixty-seven-tables-ahead-of-64-x-64-refused", PngOfEmptyBlocks(64, 64, EmptyBlock::Dynamic, 67),
                 pngwalk::Walk::StreamCostly},
         PngCase{"139-empty-fixed-blocks-ahead-of-64-x-64-written", PngOfEmptyBlocks(64, 64, EmptyBlock::Fixed, 139),
                 pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 16448},
@@ -1020,8 +1026,8 @@ bool ShowsPixels(const QImage& image, const QByteArray& rgba64)
 
 // Streams as encoders write them are written afresh to the same pixels: zlib at every level, with
 // and without a flush after each row (Z_SYNC_FLUSH, Z_FULL_FLUSH), in one IDAT or in IDATs of
-// 8 KiB, on a square picture and on one a pixel wide (whose rows of 5 bytes make the most blocks
-// a row); an empty stored block inside, an empty final block; Qt's writer (libpng); ImageMagick's
+// 8 KiB, on a square picture, a banner (whose flushed rows get a table each) and one a pixel
+// wide (whose rows of 5 bytes make the most blocks a row); an empty stored block inside, an empty final block; Qt's writer (libpng); ImageMagick's
 // convert (libpng too) in each of its PNG forms, plain and interlaced. Each is within the walk's
 // bound, in the one form, and draws as the untouched file does; the 16-bit RGB one with a
 // transparent colour (PNG48), whose untouched file Qt draws with heap bytes, as ImageMagick's own
@@ -1031,11 +1037,19 @@ TEST(PngStreams, OfRealEncodersAreWrittenAfreshToTheSamePixels)
     QList<std::pair<std::string, QByteArray>> files;
     struct Picture {
         int width, height;
+        QByteArray rows;
+        std::string name;
     };
-    for (const Picture p : {Picture{64, 64}, Picture{1, 256}}) {
-        const QByteArray rows = PngRows(p.width, p.height);
+    // A banner's rows, 8-bit RGBA of filter type 0: zlib writes a table for most of them (44 of 64)
+    // when it flushes after each.
+    QByteArray banner;
+    const QImage drawn = Banner(64, 64).convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < 64; ++y) banner += '\0' + QByteArray(reinterpret_cast<const char*>(drawn.constScanLine(y)), 64 * 4);
+    for (const Picture& p : {Picture{64, 64, PngRows(64, 64), "64 x 64"}, Picture{64, 64, banner, "a banner of 64 x 64"},
+                             Picture{1, 256, PngRows(1, 256), "1 x 256"}}) {
+        const QByteArray& rows = p.rows;
         const qsizetype row = 1 + p.width * 4;
-        const std::string size = std::to_string(p.width) + " x " + std::to_string(p.height);
+        const std::string& size = p.name;
         for (int level = 0; level <= 9; ++level)
             for (const int flush : {Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH}) {
                 QList<std::pair<QByteArray, int>> pieces;

@@ -248,12 +248,13 @@ inline void StoredBlock(DeflateBits& bits, const QByteArray& bytes, bool last)
     bits.PutBytes(bytes);
 }
 
-enum class EmptyBlock { Fixed, Dynamic };
+enum class EmptyBlock { Fixed, Dynamic, LongDynamic };
 
 // A block that makes nothing. Fixed: BTYPE 01 and the end-of-block code, 10 bits. Dynamic: a
 // header that makes the inflater build full tables, all 286 literal and length codes (226 of 8
 // bits, 60 of 9) and all 30 distance codes (2 of 4 bits, 28 of 5), their lengths sent with the
-// repeat code 16, then the end-of-block code: 312 bits.
+// repeat code 16, then the end-of-block code: 308 bits. LongDynamic: the same tables from as long
+// a header as the format allows them, each length sent alone in a code of 7 bits: 2,295 bits.
 inline void PutEmptyBlock(DeflateBits& bits, EmptyBlock kind, bool last = false)
 {
     bits.Put(last ? 1 : 0, 1);
@@ -266,10 +267,17 @@ inline void PutEmptyBlock(DeflateBits& bits, EmptyBlock kind, bool last = false)
     std::vector<int> lengths(286 + 30);
     for (int k = 0; k < 286; ++k) lengths[std::size_t(k)] = k < 226 ? 8 : 9;
     for (int k = 0; k < 30; ++k) lengths[std::size_t(286 + k)] = k < 2 ? 4 : 5;
-    // The code lengths' own code: 8, 9 and 16 of 2 bits, 4 and 5 of 3.
+    // The code lengths' own code. Dynamic: 8, 9 and 16 of 2 bits, 4 and 5 of 3. LongDynamic: 4,
+    // 5, 8 and 9 of 7 bits, lengths never sent (0 to 3 and 6) of 1 to 5 bits to make it whole.
     std::vector<int> own(19);
-    own[8] = own[9] = own[16] = 2;
-    own[4] = own[5] = 3;
+    const bool repeats = kind == EmptyBlock::Dynamic;
+    if (repeats) {
+        own[8] = own[9] = own[16] = 2;
+        own[4] = own[5] = 3;
+    } else {
+        own[0] = 1, own[1] = 2, own[2] = 3, own[3] = 4, own[6] = 5;
+        own[4] = own[5] = own[8] = own[9] = 7;
+    }
     const std::vector<quint32> ownCodes = CanonicalCodes(own);
     bits.Put(286 - 257, 5);
     bits.Put(30 - 1, 5);
@@ -279,7 +287,7 @@ inline void PutEmptyBlock(DeflateBits& bits, EmptyBlock kind, bool last = false)
         const int length = lengths[k];
         bits.PutCode(ownCodes[std::size_t(length)], own[std::size_t(length)]);
         std::size_t run = 1;
-        while (k + run < lengths.size() && lengths[k + run] == length) ++run;
+        while (repeats && k + run < lengths.size() && lengths[k + run] == length) ++run;
         std::size_t done = 1;
         // The previous length again 3 to 6 times.
         while (run - done >= 3) {

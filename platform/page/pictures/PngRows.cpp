@@ -74,24 +74,30 @@ RowLayout LayoutOf(const unsigned char* header)
 //   closes a block and adds an empty stored one: some 12 bytes a row.
 // - Blocks: 2 a row, 1 for each 4 KiB of rows and 8. Without flushes zlib makes a block of every
 //   16,383 symbols at its default memory level (each symbol a byte or more), 4,095 at level 6,
-//   libpng and ImageMagick no smaller ones; a flush makes the row's block and the empty one.
-// - Blocks whose headers build tables (dynamic ones): 1 for each 256 bytes of rows and 8. Building
-//   a full table costs the inflater about what a kilobyte of rows does, and an encoder writes one
-//   only where it saves more than its header: zlib, flushing after rows of 256 bytes, writes one a
-//   row at most.
-// So what the walk inflates costs about what the rows do, whatever the stream holds before them:
-// a megabyte of empty blocks ahead of a pixel costs eight tables and stops there. (zlib's
-// smallest memory levels, 1 to 5, make blocks of fewer symbols than this lets through; no PNG
-// writer uses them.)
+//   libpng and ImageMagick no smaller ones; a flush makes the row's block and the empty one. A
+//   block without tables costs the inflater a few hundredths of a microsecond.
+// - Blocks whose headers build tables (dynamic ones): for each pass, 1 a row but no more than 1
+//   for each 256 bytes of its rows; and 2. A full table costs zlib some 5 us to build, what it
+//   takes to inflate 4 KiB of rows, and encoders write one only where it saves more than its
+//   header: zlib, flushing after each row, writes one a row for rows of 128 bytes or more (44 for
+//   the 64 rows of a banner of 64 x 64), none for shorter ones, and one for each 16,383 symbols
+//   without flushes. So tables cost at most some five times the rows' own inflating (rows of 256
+//   bytes), and a picture of one pixel two tables: about what its decoding does.
+// A megabyte of empty blocks ahead of a pixel is refused after two. (zlib's smallest memory levels,
+// 1 to 5, make blocks of fewer symbols than this lets through; no PNG writer uses them.)
 RowInflater::RowInflater(const RowLayout& layout, RowSink& sink) : layout_(layout), sink_(sink)
 {
     const qint64 need = layout.Need();
     const qint64 rows = layout.RowCount();
     inputCap_ = 2 * need + 16 * rows + 256;
     blockCap_ = 2 * rows + need / 4096 + 8;
-    tableCap_ = need / 256 + 8;
+    tableCap_ = 2;
     qint64 widest = 0;
-    for (int pass = 0; pass < layout.passCount; ++pass) widest = std::max(widest, layout.RowBytes(pass));
+    for (int pass = 0; pass < layout.passCount; ++pass) {
+        const RowLayout::Pass& each = layout.passes[pass];
+        tableCap_ += std::min(each.rows, each.rows * layout.RowBytes(pass) / 256);
+        widest = std::max(widest, layout.RowBytes(pass));
+    }
     row_.resize(std::size_t(widest));
     rowBytes_ = layout.passCount > 0 ? layout.RowBytes(0) : 0;
     // 15: the largest window, whatever the header names (the header's own check stays).
