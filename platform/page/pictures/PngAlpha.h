@@ -1,10 +1,11 @@
 // A 16-bit RGB PNG's transparent colour carried as an alpha channel (inside the PNG walk,
 // PngChunks.h). Qt 6.4 reads such a picture (a tRNS colour, no alpha channel) into 64-bit pixels
 // from libpng's 48-bit ones: the rows go out of step, and the last quarter of each keeps what the
-// heap held. Its grey pictures at 16 bits and its 8-bit and smaller pictures with a transparent
-// colour it reads as they are. Since the walk writes the rows anyway, it writes this one as 16-bit
-// RGBA: each pixel its colour, alpha 0 where the colour is the transparent one and 65,535
-// elsewhere, without the tRNS, each row of filter type 0 (Adam7 passes stay as they are).
+// heap held. Grey pictures of 16 bits, and pictures of 8 bits or fewer, with a transparent colour
+// it reads as they are (the tests look at their pixels). Since the walk writes the rows anyway, it
+// writes this one as 16-bit RGBA: each pixel its colour, alpha 0 where the colour is the
+// transparent one and 65,535 elsewhere, without the tRNS, each row of filter type 0 (Adam7 passes
+// stay as they are).
 #pragma once
 
 #include <QByteArrayView>
