@@ -2,6 +2,8 @@
 // make, each beside a plain picture of the same pixel size in the same run, so that the figures
 // are ratios:
 //   Worst/<shape>   "ratio": the shape's time over the plain picture's (the goal at most 3);
+//                   "read_ms": one CRC-32 over the shape's bytes, the least any walk of them
+//                   takes; "ratio_past_reading": the shape's time less that, over the plain's;
 //                   "peak_kib" and "plain_peak_kib": the most memory each adds (in a child
 //                   process, against one that does nothing); "peak_to_budget": the shape's peak
 //                   over a page's whole pixel budget decoded (2,097,152 pixels of 4 bytes).
@@ -19,12 +21,16 @@
 // over 4,000, beside the same picture without them; a GIF of 1 MiB whose LZW codes repeat the
 // longest string the table holds (some 2.8 billion pixels if a decoder followed them all), on one
 // pixel and on 16 x 16; a GIF of one pixel and 1 MiB whose empty control block Qt's decoder reads
-// one byte apart, so that the next extension's sub-blocks are to it an image of the same codes.
-// Pictures are drawn here with Qt and ImageMagick (convert).
+// one byte apart, so that the next extension's sub-blocks are to it an image of the same codes; a
+// PNG of 48 x 48 whose zlib header names a smaller window than its stream reaches, then 100 MiB of
+// zeros; PNGs of one pixel behind or before empty deflate blocks (Worst for those the views show,
+// WorstRefused, against a plain picture that shows, for those they refuse). Pictures are drawn
+// here with Qt and ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -199,33 +205,65 @@ QByteArray MisreadControlGif() { return GifOfMisreadControl(kPictureBytes); }
 QByteArray PlainGif1() { return PlainGif(1); }
 QByteArray PlainGif16() { return PlainGif(16); }
 
+QImage DecodeOnAPage(const QByteArray& bytes)
+{
+    qint64 left = 2 * 1024 * 1024;
+    return pexadu::DecodePagePicture(bytes, left);
+}
+
+void Measure(benchmark::State& state, const QByteArray& hostile, const QByteArray& yardstick, int side);
+
 // The shape against the plain picture, alternately, through the views' path.
 void Worst(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)())
 {
     const QByteArray hostile = shape();
     const QByteArray yardstick = plain();
-    const auto decode = [](const QByteArray& bytes) {
-        qint64 left = 2 * 1024 * 1024;
-        return pexadu::DecodePagePicture(bytes, left);
-    };
-    const QImage shown = decode(hostile);
-    const QImage plainShown = decode(yardstick);
+    const QImage shown = DecodeOnAPage(hostile);
+    const QImage plainShown = DecodeOnAPage(yardstick);
     if (shown.size() != plainShown.size()) {
         state.SkipWithError("the shape and the plain picture do not show alike");
         return;
     }
+    Measure(state, hostile, yardstick, shown.width());
+}
+
+// The same for a shape the views refuse, against the plain picture that shows.
+void WorstRefused(benchmark::State& state, QByteArray (*shape)(), QByteArray (*plain)())
+{
+    const QByteArray hostile = shape();
+    const QByteArray yardstick = plain();
+    const QImage plainShown = DecodeOnAPage(yardstick);
+    if (!DecodeOnAPage(hostile).isNull() || plainShown.isNull()) {
+        state.SkipWithError("the shape shows, or the plain picture does not");
+        return;
+    }
+    Measure(state, hostile, yardstick, plainShown.width());
+}
+
+void Measure(benchmark::State& state, const QByteArray& hostile, const QByteArray& yardstick, int side)
+{
+    const auto decode = DecodeOnAPage;
     double hostileMs = 0, plainMs = 0;
     for (auto _ : state) {
         hostileMs += MsOf([&] { benchmark::DoNotOptimize(decode(hostile)); });
         plainMs += MsOf([&] { benchmark::DoNotOptimize(decode(yardstick)); });
     }
     const double n = double(state.iterations());
+    // The reading of the shape's bytes alone, as a yardstick of its own: one CRC-32 over them, as
+    // every walk takes of each chunk.
+    double readMs = 0;
+    for (int k = 0; k < state.iterations(); ++k)
+        readMs += MsOf([&] {
+            benchmark::DoNotOptimize(crc32(0, reinterpret_cast<const Bytef*>(hostile.constData()), uInt(hostile.size())));
+        });
     const long peak = PeakKibOf([&] { benchmark::DoNotOptimize(decode(hostile)); });
     state.counters["bytes"] = double(hostile.size());
-    state.counters["side"] = shown.width();
+    state.counters["side"] = side;
     state.counters["shape_ms"] = hostileMs / n;
     state.counters["plain_ms"] = plainMs / n;
     state.counters["ratio"] = hostileMs / plainMs;
+    state.counters["read_ms"] = readMs / n;
+    state.counters["ratio_past_reading"] = std::max(0.0, hostileMs - readMs) / plainMs;
     state.counters["peak_kib"] = double(peak);
     state.counters["plain_peak_kib"] = double(PeakKibOf([&] { benchmark::DoNotOptimize(decode(yardstick)); }));
     state.counters["peak_to_budget"] = double(peak) / kBudgetKib;
@@ -263,6 +301,29 @@ QByteArray SurplusPng16() { return PngWithSurplusZeros(16, 16, kSurplusZeros, 1)
 QByteArray PlainSurplusPng1() { return PngWithSurplusZeros(1, 1, 0, 1); }
 QByteArray PlainSurplusPng16() { return PngWithSurplusZeros(16, 16, 0, 1); }
 
+// The PNG of 48 x 48 whose zlib header names a window of 256 bytes and whose stream reaches 588
+// back, then runs on with 100 MiB of zeros; and 1 x 1 PNGs whose streams hold empty blocks (that
+// build full tables, or of fixed codes), 64 KiB or 1 MiB of them, ahead of the pixel (refused) or
+// after it (shown).
+QByteArray WindowPngSurplus() { return WindowPng(qint64(100) << 20); }
+QByteArray PlainWindowPng() { return WindowPng(0); }
+QByteArray EmptyTablesAhead64KiB()
+{
+    return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, 64 << 10));
+}
+QByteArray EmptyTablesAhead1MiB()
+{
+    return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, kPictureBytes - 128));
+}
+QByteArray EmptyFixedAhead1MiB()
+{
+    return PngOfEmptyBlocks(1, 1, EmptyBlock::Fixed, EmptyBlocksIn(EmptyBlock::Fixed, kPictureBytes - 128));
+}
+QByteArray EmptyTablesAfter1MiB()
+{
+    return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, kPictureBytes - 128), true);
+}
+
 QByteArray PlainPng1024() { return PlainPng(1024); }
 QByteArray PlainPngDeep() { return PlainPng(kDeepSide); }
 QByteArray PlainJpeg1024() { return Jpeg(1024, false); }
@@ -274,7 +335,7 @@ void Gate(benchmark::State& state, QByteArray (*plain)(), const char* format)
 {
     const QByteArray bytes = plain();
     const auto walk = [&] {
-        if (format == QByteArrayView("png")) return pexadu::pngwalk::KeepDrawingChunks(bytes, 1024, 1 << 21).kept.size();
+        if (format == QByteArrayView("png")) return pexadu::pngwalk::WriteAfresh(bytes, 1024, 1 << 21).written.size();
         if (format == QByteArrayView("gif")) return pexadu::gifwalk::KeepDrawingBlocks(bytes).kept.size();
         return pexadu::jpeg::KeepDrawingSegments(bytes, 64).kept.size();
     };
@@ -307,6 +368,11 @@ BENCHMARK_CAPTURE(Reading, GifControlReadOneByteApart, MisreadControlGif, PlainG
 BENCHMARK_CAPTURE(Worst, PngSurplus1, SurplusPng1, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus1Over4000Idats, SurplusPng1Over4000, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, PngSurplus16, SurplusPng16, PlainSurplusPng16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, PngWindow48, WindowPngSurplus, PlainWindowPng)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WorstRefused, PngEmptyTablesAhead64KiB, EmptyTablesAhead64KiB, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WorstRefused, PngEmptyTablesAhead1MiB, EmptyTablesAhead1MiB, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WorstRefused, PngEmptyFixedAhead1MiB, EmptyFixedAhead1MiB, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Worst, PngEmptyTablesAfter1MiB, EmptyTablesAfter1MiB, PlainSurplusPng1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Png, PlainPng1024, "png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Jpeg, PlainJpeg1024, "jpeg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Gate, Gif, PlainGif1024, "gif")->Unit(benchmark::kMillisecond);

@@ -4,7 +4,8 @@
 // than its pixels (the process's peak resident size around the call, a countable bound) and
 // keep none of its text, a GIF's decoder getting a file in the one form (support/GifOutputForm.h,
 // a reader of its own); then banners made by ImageMagick, which must decode to the same pixels as
-// Qt's own decoder gives on the untouched file.
+// Qt's own decoder gives on the untouched file. Every PNG the walk writes is read again by a
+// reader of the tests' own (support/PngOutputForm.h).
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -26,6 +27,7 @@
 #include "platform/page/pictures/PngChunks.h"
 #include "support/CraftedPictures.h"
 #include "support/GifOutputForm.h"
+#include "support/PngOutputForm.h"
 
 namespace pexadu {
 namespace {
@@ -102,12 +104,13 @@ const QByteArray kData2 = PngChunk("IDAT", kData.mid(4));
 const QByteArray kEndChunk = PngChunk("IEND", {});
 const QByteArray kDrawing = kPalette + kTransparency + kData1 + kData2;
 
-// The chunk types in a walked PNG, in order.
+// The chunk types in a written PNG, in order, a run of IDATs named once.
 QString Types(const QByteArray& png)
 {
     QStringList types;
     for (qsizetype at = 8; at + 8 <= png.size();) {
-        types << QString::fromLatin1(png.mid(at + 4, 4));
+        const QString type = QString::fromLatin1(png.mid(at + 4, 4));
+        if (types.isEmpty() || type != "IDAT" || types.back() != "IDAT") types << type;
         at += 12 + qFromBigEndian<quint32>(png.constData() + at);
     }
     return types.join(' ');
@@ -125,31 +128,24 @@ QByteArray IdatStream(const QByteArray& png)
     return stream;
 }
 
-// What a zlib stream inflates to (up to 16 MiB), and how many of its bytes it takes up to its
-// end (-1 when it has none).
-struct Inflation {
-    QByteArray out;
-    qsizetype end = -1;
-};
-
-Inflation Inflate(const QByteArray& stream)
+// What a zlib stream inflates to (up to 16 MiB, or to where zlib stops).
+QByteArray Inflate(const QByteArray& stream)
 {
-    Inflation inflation;
+    QByteArray inflated;
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) return inflation;
+    if (inflateInit(&z) != Z_OK) return inflated;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
     z.avail_in = uInt(stream.size());
     int status = Z_OK;
-    while (status == Z_OK && inflation.out.size() < (1 << 24)) {
+    while (status == Z_OK && inflated.size() < (1 << 24)) {
         char out[1 << 16];
         z.next_out = reinterpret_cast<Bytef*>(out);
         z.avail_out = sizeof out;
         status = inflate(&z, Z_NO_FLUSH);
-        inflation.out.append(out, qsizetype(sizeof out - z.avail_out));
+        inflated.append(out, qsizetype(sizeof out - z.avail_out));
     }
-    if (status == Z_STREAM_END) inflation.end = stream.size() - qsizetype(z.avail_in);
     inflateEnd(&z);
-    return inflation;
+    return inflated;
 }
 
 // The data cut into `count` IDATs of near the same size.
@@ -166,39 +162,46 @@ QByteArray Idats(const QByteArray& data, int count)
 // The rows of the palette picture of 2 x 2: filter byte and two pixels each.
 const QByteArray kRows = Hex("000001000100");
 
+// A written PNG in the one form the gate writes (PngOutputForm.h), holding the rows the walk says,
+// and walked again to the same bytes: what every test of the gate's PNGs holds them to.
+void ExpectWrittenForm(const pngwalk::Walked& walked, const std::string& name)
+{
+    const pngform::Form form = pngform::ReadForm(walked.written);
+    EXPECT_EQ(form.fault, "") << name;
+    EXPECT_EQ(walked.inflatedBytes, form.rowBytes) << name;
+    const pngwalk::Walked again = pngwalk::WriteAfresh(walked.written, 1024, 2 * 1024 * 1024);
+    EXPECT_EQ(int(again.walk), int(pngwalk::Walk::Complete)) << name;
+    EXPECT_TRUE(again.written == walked.written) << name << ": walked again, the written PNG changes";
+}
+
 struct PngCase {
     const char* name;
     QByteArray bytes;
     pngwalk::Walk walk;
-    // The chunks that reach the decoder.
-    const char* kept = "";
+    // The chunks written for the decoder.
+    const char* written = "";
     qint64 maxPixels = 2 * 1024 * 1024;
-    // Where it is not -1: what the IDATs that reach the decoder inflate to, in bytes (the same
-    // bytes as the file's own stream begins with), as the walk counts them and as zlib does.
+    // Where it is not -1: the rows the written stream holds, in bytes, as the walk counts them and
+    // as zlib inflates them: the bytes the file's own stream begins with.
     qint64 inflated = -1;
-    // Whether that stream ends, and nothing of the IDATs' data follows its end.
-    bool ends = true;
 };
 
 class PngChunks : public ::testing::TestWithParam<PngCase> {};
 
-TEST_P(PngChunks, ReachTheDecoderOnlyWhenTheyDrawAndAreWhole)
+TEST_P(PngChunks, AreWrittenAfreshOnlyWhenTheyDrawAndAreWhole)
 {
     const PngCase& c = GetParam();
-    const pngwalk::Walked walked = pngwalk::KeepDrawingChunks(c.bytes, 1024, c.maxPixels);
+    const pngwalk::Walked walked = pngwalk::WriteAfresh(c.bytes, 1024, c.maxPixels);
     EXPECT_EQ(int(walked.walk), int(c.walk)) << c.name;
-    EXPECT_EQ(Types(walked.kept).toStdString(), c.kept) << c.name;
+    EXPECT_EQ(Types(walked.written).toStdString(), c.written) << c.name;
     if (walked.walk == pngwalk::Walk::Complete) {
-        EXPECT_TRUE(walked.kept.startsWith(c.bytes.left(8 + 25))) << c.name;
+        EXPECT_TRUE(walked.written.startsWith(c.bytes.left(8 + 25))) << c.name;
+        ExpectWrittenForm(walked, c.name);
     }
     if (c.inflated >= 0) {
         EXPECT_EQ(walked.inflatedBytes, c.inflated) << c.name;
-        const QByteArray passed = IdatStream(walked.kept);
-        const Inflation inflation = Inflate(passed);
-        EXPECT_EQ(inflation.out.size(), c.inflated) << c.name;
-        EXPECT_EQ(inflation.out.toHex().toStdString(),
-                  Inflate(IdatStream(c.bytes)).out.left(c.inflated).toHex().toStdString()) << c.name;
-        EXPECT_EQ(inflation.end, c.ends ? passed.size() : -1) << c.name;
+        EXPECT_EQ(Inflate(IdatStream(walked.written)).toHex().toStdString(),
+                  Inflate(IdatStream(c.bytes)).left(c.inflated).toHex().toStdString()) << c.name;
     }
 }
 
@@ -208,20 +211,27 @@ QByteArray BadCrc(QByteArray chunk)
     return chunk;
 }
 
+// A picture of the header's fields whose rows are `rows` zero bytes, behind the chunks given.
+QByteArray ZeroRows(quint32 width, quint32 height, const char* fields, qsizetype rows, const QByteArray& chunks = {})
+{
+    return kPngSignature + Header(width, height, fields) + chunks + PngChunk("IDAT", Deflated(QByteArray(rows, '\0'))) +
+           kEndChunk;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Platform, PngChunks,
     ::testing::Values(
         PngCase{"drawing-chunks-only", kPngSignature + kHeader + kDrawing + kEndChunk, pngwalk::Walk::Complete,
-                "IHDR PLTE tRNS IDAT IDAT IEND"},
+                "IHDR PLTE tRNS IDAT IEND", 2 * 1024 * 1024, 6},
         PngCase{"texts-profiles-colour-and-unknown-chunks-left-out",
                 kPngSignature + kHeader + PngChunk("gAMA", Hex("0000B18F")) + TextChunk(100) +
                     PngChunk("iTXt", QByteArray("k\0\1\0\0\0", 6) + Deflated("text")) +
                     PngChunk("iCCP", QByteArray("p\0\0", 3) + Deflated("profile")) + PngChunk("sRGB", Hex("00")) +
                     kPalette + kTransparency + PngChunk("prVt", "x") + kData1 + kData2 +
                     PngChunk("tEXt", QByteArray("Title\0AD", 8)) + kEndChunk,
-                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IDAT IEND"},
+                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IEND"},
         PngCase{"nothing-after-iend", kPngSignature + kHeader + kDrawing + kEndChunk + TextChunk(100),
-                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IDAT IEND"},
+                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IEND"},
         PngCase{"bad-crc-in-a-drawing-chunk", kPngSignature + kHeader + kPalette + BadCrc(kData1) + kEndChunk,
                 pngwalk::Walk::BadChecksum},
         PngCase{"bad-crc-in-a-chunk-left-out",
@@ -246,27 +256,27 @@ INSTANTIATE_TEST_SUITE_P(
                 pngwalk::Walk::Malformed},
         PngCase{"type-not-four-letters", kPngSignature + kHeader + PngChunk("pr1t", "x") + kDrawing + kEndChunk,
                 pngwalk::Walk::Malformed},
-        PngCase{"side-at-the-limit", kPngSignature + Header(1024, 1) + kEndChunk, pngwalk::Walk::Complete,
-                "IHDR IEND"},
+        PngCase{"side-at-the-limit", ZeroRows(1024, 1, "0803000000", 1025, kPalette), pngwalk::Walk::Complete,
+                "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 1025},
         PngCase{"width-over-the-limit", kPngSignature + Header(1025, 1) + kEndChunk, pngwalk::Walk::TooLarge},
         PngCase{"height-over-the-limit", kPngSignature + Header(1, 1025) + kEndChunk, pngwalk::Walk::TooLarge},
         PngCase{"width-of-two-to-the-32-less-one", kPngSignature + Header(0xFFFFFFFF, 1) + kEndChunk,
                 pngwalk::Walk::TooLarge},
         PngCase{"height-zero", kPngSignature + Header(2, 0) + kEndChunk, pngwalk::Walk::TooLarge},
-        PngCase{"pixels-at-the-budget", kPngSignature + Header(1000, 1000) + kEndChunk, pngwalk::Walk::Complete,
-                "IHDR IEND", 1000 * 1000},
+        PngCase{"pixels-at-the-budget", ZeroRows(1000, 1000, "0803000000", 1000 * 1001, kPalette),
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 1000 * 1000},
         PngCase{"pixels-one-over-the-budget", kPngSignature + Header(1000, 1000) + kEndChunk,
                 pngwalk::Walk::OverBudget, "", 1000 * 1000 - 1},
-        PngCase{"chunks-at-the-cap", kPngSignature + kHeader + Repeat(PngChunk("prVt", {}), 4094) + kEndChunk,
-                pngwalk::Walk::Complete, "IHDR IEND"},
-        PngCase{"chunks-one-over-the-cap", kPngSignature + kHeader + Repeat(PngChunk("prVt", {}), 4095) + kEndChunk,
+        PngCase{"chunks-at-the-cap", kPngSignature + kHeader + Repeat(PngChunk("prVt", {}), 4090) + kDrawing + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IEND"},
+        PngCase{"chunks-one-over-the-cap",
+                kPngSignature + kHeader + Repeat(PngChunk("prVt", {}), 4091) + kDrawing + kEndChunk,
                 pngwalk::Walk::TooManyChunks},
-        PngCase{"stream-at-the-rows-need-passes-whole", kPngSignature + kHeader + kDrawing + kEndChunk,
-                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IDAT IEND", 2 * 1024 * 1024, 6},
-        PngCase{"stream-one-byte-past-the-rows-need-cut",
+        PngCase{"no-idat-refused", kPngSignature + kHeader + kPalette + kEndChunk, pngwalk::Walk::StreamShort},
+        PngCase{"stream-one-byte-past-the-rows-written-to-the-rows",
                 kPngSignature + kHeader + kPalette + Idats(Deflated(kRows + Hex("00")), 2) + kEndChunk,
                 pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
-        PngCase{"stream-with-surplus-spread-over-forty-idats-cut",
+        PngCase{"stream-with-surplus-spread-over-forty-idats-written-to-the-rows",
                 kPngSignature + kHeader + kPalette + Idats(Deflated(kRows + QByteArray(100000, '\0')), 40) + kEndChunk,
                 pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
         PngCase{"bytes-after-the-stream-end-left-out",
@@ -277,27 +287,132 @@ INSTANTIATE_TEST_SUITE_P(
                 kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData) +
                     Idats(Deflated(QByteArray(100000, 'a')), 3) + kEndChunk,
                 pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
-        PngCase{"stream-short-of-the-rows-passes-as-it-is",
-                kPngSignature + kHeader + kPalette + PngChunk("IDAT", Deflated(kRows.left(5))) + kEndChunk,
-                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 5},
-        PngCase{"stream-without-its-end-passes-as-it-is",
+        PngCase{"stream-without-its-check-value-written-whole",
                 kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData.chopped(4)) + kEndChunk,
-                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6, false},
-        PngCase{"damaged-stream-passes-as-it-is-and-nothing-after",
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
+        PngCase{"stream-short-of-the-rows-refused",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", Deflated(kRows.left(5))) + kEndChunk,
+                pngwalk::Walk::StreamShort},
+        PngCase{"stream-that-stops-before-the-rows-refused", kPngSignature + kHeader + kPalette + kData1 + kEndChunk,
+                pngwalk::Walk::StreamShort},
+        PngCase{"damaged-stream-refused",
                 kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData.left(2) + Hex("FFFFFFFF")) +
                     PngChunk("IDAT", kData) + kEndChunk,
-                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 0, false},
-        PngCase{"idat-after-another-drawing-chunk-left-out",
+                pngwalk::Walk::StreamDamaged},
+        PngCase{"preset-dictionary-refused",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", Hex("782000000001") + kData.mid(2)) + kEndChunk,
+                pngwalk::Walk::StreamDamaged},
+        PngCase{"window-over-32-kib-refused",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", Hex("881C") + kData.mid(2)) + kEndChunk,
+                pngwalk::Walk::StreamDamaged},
+        PngCase{"zlib-header-of-a-256-byte-window-inflated-with-the-largest", WindowPng(0), pngwalk::Walk::Complete,
+                "IHDR IDAT IEND", 2 * 1024 * 1024, 48 * 193},
+        PngCase{"filter-type-four-written-as-read",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", Deflated(Hex("040001040100"))) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
+        PngCase{"filter-type-five-refused",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", Deflated(Hex("000001050100"))) + kEndChunk,
+                pngwalk::Walk::StreamDamaged},
+        PngCase{"idats-parted-by-another-drawing-chunk-refused",
                 kPngSignature + kHeader + kPalette + kData1 + kTransparency + kData2 + kEndChunk,
-                pngwalk::Walk::Complete, "IHDR PLTE IDAT tRNS IEND"},
+                pngwalk::Walk::StreamShort},
+        PngCase{"idats-parted-by-a-chunk-left-out-refused",
+                kPngSignature + kHeader + kPalette + kData1 + PngChunk("tEXt", QByteArray("a\0b", 3)) + kData2 +
+                    kEndChunk,
+                pngwalk::Walk::StreamShort},
+        PngCase{"idats-after-the-rows-and-another-chunk-left-out",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData) + PngChunk("tEXt", QByteArray("a\0b", 3)) +
+                    PngChunk("IDAT", kData) + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 6},
+        // The bound on the walk's own inflating (PngRows.cpp), at its edges. 1 x 1 in 8-bit RGBA has
+        // 5 bytes of rows in one row: 10 blocks, 2 tables; 4 x 4 has 68 bytes in 4 rows: 456 bytes of
+        // input, 2 tables; 64 x 64 has 16,448 bytes in 64 rows: 140 blocks, 66 tables.
+        PngCase{"two-tables-ahead-of-one-pixel-written", PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, 2),
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 5},
+        PngCase{"three-tables-ahead-of-one-pixel-refused", PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, 3),
+                pngwalk::Walk::StreamCostly},
+        PngCase{"nine-empty-fixed-blocks-ahead-of-one-pixel-written", PngOfEmptyBlocks(1, 1, EmptyBlock::Fixed, 9),
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 5},
+        PngCase{"ten-empty-fixed-blocks-ahead-of-one-pixel-refused", PngOfEmptyBlocks(1, 1, EmptyBlock::Fixed, 10),
+                pngwalk::Walk::StreamCostly},
+        PngCase{"a-table-of-the-longest-header-ahead-of-4-x-4-written",
+                PngOfEmptyBlocks(4, 4, EmptyBlock::LongDynamic, 1), pngwalk::Walk::Complete, "IHDR IDAT IEND",
+                2 * 1024 * 1024, 68},
+        PngCase{"two-tables-of-the-longest-header-ahead-of-4-x-4-refused-for-their-input",
+                PngOfEmptyBlocks(4, 4, EmptyBlock::LongDynamic, 2), pngwalk::Walk::StreamCostly},
+        PngCase{"sixty-six-tables-ahead-of-64-x-64-written", PngOfEmptyBlocks(64, 64, EmptyBlock::Dynamic, 66),
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 16448},
+        PngCase{"sixty-seven-tables-ahead-of-64-x-64-refused", PngOfEmptyBlocks(64, 64, EmptyBlock::Dynamic, 67),
+                pngwalk::Walk::StreamCostly},
+        PngCase{"139-empty-fixed-blocks-ahead-of-64-x-64-written", PngOfEmptyBlocks(64, 64, EmptyBlock::Fixed, 139),
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 16448},
+        PngCase{"140-empty-fixed-blocks-ahead-of-64-x-64-refused", PngOfEmptyBlocks(64, 64, EmptyBlock::Fixed, 140),
+                pngwalk::Walk::StreamCostly},
+        PngCase{"empty-blocks-after-the-rows-never-inflated",
+                PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, 2000, true), pngwalk::Walk::Complete, "IHDR IDAT IEND",
+                2 * 1024 * 1024, 5},
+        // Palettes and transparency as libpng takes them.
+        PngCase{"palette-picture-without-plte-refused", kPngSignature + kHeader + kData1 + kData2 + kEndChunk,
+                pngwalk::Walk::BadPalette},
+        PngCase{"plte-after-the-idats-of-a-palette-picture-refused",
+                kPngSignature + kHeader + PngChunk("IDAT", kData) + kPalette + kEndChunk, pngwalk::Walk::BadPalette},
+        PngCase{"second-plte-refused", kPngSignature + kHeader + kPalette + kPalette + kData1 + kData2 + kEndChunk,
+                pngwalk::Walk::BadPalette},
+        PngCase{"plte-after-trns-refused",
+                kPngSignature + kHeader + kTransparency + kPalette + kData1 + kData2 + kEndChunk,
+                pngwalk::Walk::BadPalette},
+        PngCase{"plte-in-a-grey-picture-refused", ZeroRows(2, 2, "0800000000", 6, kPalette), pngwalk::Walk::BadPalette},
+        PngCase{"plte-in-a-grey-and-alpha-picture-refused", ZeroRows(2, 2, "0804000000", 10, kPalette),
+                pngwalk::Walk::BadPalette},
+        PngCase{"plte-of-a-length-not-a-multiple-of-three-refused",
+                ZeroRows(2, 2, "0803000000", 6, PngChunk("PLTE", Hex("FF000000"))), pngwalk::Walk::BadPalette},
+        PngCase{"plte-of-no-entries-refused", ZeroRows(2, 2, "0803000000", 6, PngChunk("PLTE", {})),
+                pngwalk::Walk::BadPalette},
+        PngCase{"plte-of-257-entries-refused",
+                ZeroRows(2, 2, "0803000000", 6, PngChunk("PLTE", QByteArray(3 * 257, '\x40'))),
+                pngwalk::Walk::BadPalette},
+        PngCase{"plte-of-more-entries-than-its-depth-names-written-with-those-it-names",
+                ZeroRows(2, 2, "0103000000", 4, PngChunk("PLTE", Hex("FF000000FF000000FF"))),
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 4},
+        PngCase{"plte-of-an-rgb-picture-left-out", ZeroRows(1, 1, "0802000000", 4, kPalette), pngwalk::Walk::Complete,
+                "IHDR IDAT IEND", 2 * 1024 * 1024, 4},
+        PngCase{"plte-of-an-rgb-picture-after-its-idats-left-out",
+                kPngSignature + Header(1, 1, "0802000000") + PngChunk("IDAT", Deflated(QByteArray(4, '\0'))) +
+                    kPalette + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 4},
+        PngCase{"trns-of-a-grey-picture-kept", ZeroRows(2, 1, "0800000000", 3, PngChunk("tRNS", Hex("0012"))),
+                pngwalk::Walk::Complete, "IHDR tRNS IDAT IEND", 2 * 1024 * 1024, 3},
+        PngCase{"trns-of-an-8-bit-rgb-picture-kept",
+                ZeroRows(1, 1, "0802000000", 4, PngChunk("tRNS", Hex("000100020003"))), pngwalk::Walk::Complete,
+                "IHDR tRNS IDAT IEND", 2 * 1024 * 1024, 4},
+        PngCase{"trns-of-a-wrong-length-left-out", ZeroRows(2, 1, "0800000000", 3, PngChunk("tRNS", Hex("12"))),
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 3},
+        PngCase{"trns-longer-than-the-palette-left-out",
+                kPngSignature + kHeader + kPalette + PngChunk("tRNS", Hex("000000")) + kData1 + kData2 + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND"},
+        PngCase{"trns-of-a-picture-with-alpha-left-out",
+                ZeroRows(1, 1, "0806000000", 5, PngChunk("tRNS", Hex("000100020003"))), pngwalk::Walk::Complete,
+                "IHDR IDAT IEND", 2 * 1024 * 1024, 5},
+        PngCase{"trns-after-the-idats-left-out",
+                kPngSignature + kHeader + kPalette + PngChunk("IDAT", kData) + kTransparency + kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND"},
+        PngCase{"second-trns-left-out",
+                kPngSignature + kHeader + kPalette + kTransparency + PngChunk("tRNS", Hex("0000")) + kData1 + kData2 +
+                    kEndChunk,
+                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IEND"},
+        // The rows' need by depth, colour type and interlacing.
         PngCase{"adam7-stream-at-its-passes-need",
                 kPngSignature + Header(3, 3, "0802000001") + PngChunk("IDAT", Deflated(QByteArray(33, '\0'))) +
                     kEndChunk,
                 pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 33},
-        PngCase{"adam7-stream-one-byte-past-its-passes-need-cut",
+        PngCase{"adam7-stream-one-byte-past-its-passes-need-written-to-them",
                 kPngSignature + Header(3, 3, "0802000001") + PngChunk("IDAT", Deflated(QByteArray(34, '\0'))) +
                     kEndChunk,
                 pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 33},
+        PngCase{"adam7-stream-one-byte-short-of-its-passes-need-refused",
+                kPngSignature + Header(3, 3, "0802000001") + PngChunk("IDAT", Deflated(QByteArray(32, '\0'))) +
+                    kEndChunk,
+                pngwalk::Walk::StreamShort},
         PngCase{"one-bit-grey-rows-round-up-to-a-byte",
                 kPngSignature + Header(3, 3, "0100000000") + PngChunk("IDAT", Deflated(QByteArray(7, '\0'))) +
                     kEndChunk,
@@ -662,6 +777,14 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
         EXPECT_EQ(form.codePixels, work.codePixels) << c.name;
         EXPECT_TRUE(gifwalk::KeepDrawingBlocks(written).kept == written) << c.name;
     }
+    // A PNG's written file, read by a reader of the tests' own.
+    if (PictureFormatOf(bytes) == PictureFormat::Png) {
+        const pngwalk::Walked walked = pngwalk::WriteAfresh(bytes, 1024, c.pixelsLeft);
+        if (walked.walk == pngwalk::Walk::Complete) ExpectWrittenForm(walked, c.name);
+        if (walked.walk != pngwalk::Walk::Complete) {
+            EXPECT_TRUE(image.isNull()) << c.name;
+        }
+    }
 }
 
 QByteArray LittleEndian16(int value)
@@ -798,6 +921,23 @@ INSTANTIATE_TEST_SUITE_P(
                     QSize(16, 16), [] { return PngWithSurplusZeros(16, 16, 0, 1); }},
         PictureCase{"the same 16 x 16 interlaced", [] { return PngWithSurplusZeros(16, 16, 60 << 20, 1, true); },
                     QSize(16, 16), [] { return PngWithSurplusZeros(16, 16, 0, 1, true); }},
+        PictureCase{"a PNG of 48 x 48 whose zlib header names a window of 256 bytes, whose second block reaches 588 "
+                    "bytes back and whose stream runs on with 100 MiB of zeros",
+                    [] { return WindowPng(100 << 20); }, QSize(48, 48), [] { return WindowPng(0); }},
+        PictureCase{"a 1 x 1 PNG whose stream opens with 64 KiB of empty blocks that build full tables",
+                    [] { return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, 64 << 10)); },
+                    QSize(), nullptr, 2 * 1024 * 1024, 1},
+        PictureCase{"the same with a megabyte of them",
+                    [] { return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, 1 << 20)); },
+                    QSize(), nullptr, 2 * 1024 * 1024, 1},
+        PictureCase{"the same with a megabyte of empty blocks of fixed codes",
+                    [] { return PngOfEmptyBlocks(1, 1, EmptyBlock::Fixed, EmptyBlocksIn(EmptyBlock::Fixed, 1 << 20)); },
+                    QSize(), nullptr, 2 * 1024 * 1024, 1},
+        PictureCase{"a 1 x 1 PNG whose row comes before a megabyte of empty blocks that build full tables",
+                    [] {
+                        return PngOfEmptyBlocks(1, 1, EmptyBlock::Dynamic, EmptyBlocksIn(EmptyBlock::Dynamic, 1 << 20), true);
+                    },
+                    QSize(1, 1), [] { return PngWithSurplusZeros(1, 1, 0, 1); }},
         PictureCase{"a JPEG with a comment, Exif, an ICC profile and other application data", JpegWithExtras,
                     QSize(185, 70), [] { return Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg"); }},
         PictureCase{"a JFIF JPEG whose components are named R, G and B", JpegOfComponentsNamedRgb, QSize(185, 70),
@@ -872,13 +1012,10 @@ TEST(PageBudget, IsSpentByPicturesThatFailAfterTheirHeader)
 }
 
 
-// A stream that runs on past a block boundary, wherever in the rows and at whichever bit of its
-// byte it falls, is ended there by the walk; the decoder draws the same pixels from it as from the
-// plain picture and inflates the rows alone. The rest of the rows after the boundary goes in
-// stored blocks of at most 65,535 bytes: a picture of 64 x 256 black pixels has 65,792 bytes of
-// rows, which deflate makes one block with the zeros after them, so the rest after a boundary at
-// 257, 256 and 0 bytes is 65,535 bytes (one block), 65,536 (two) and 65,792.
-TEST(PngStreams, RunningOnPastABlockBoundaryAreCutThereToTheSamePixels)
+// A stream that runs on past its rows, after a block boundary anywhere in them and at whichever bit
+// of its byte it falls, is written to exactly its rows; the decoder draws the same pixels from it
+// as from the plain picture and copies the rows alone.
+TEST(PngStreams, RunningOnPastTheirRowsAreWrittenToTheSamePixels)
 {
     struct Picture {
         int width, height;
@@ -908,44 +1045,278 @@ TEST(PngStreams, RunningOnPastABlockBoundaryAreCutThereToTheSamePixels)
     }
 }
 
-// Streams as encoders write them reach the decoder untouched: zlib at every level, in one IDAT or
-// many, with an empty stored block inside, with an empty final block; Qt's writer; ImageMagick's
-// convert (whose other chunks go, its IDATs stay).
-TEST(PngStreams, OfRealEncodersReachTheDecoderUntouched)
+// The picture's pixels as ImageMagick's own decoder reads the file: RGBA, 16 bits a channel, the
+// most significant byte first.
+QByteArray MagickRgba64(const QByteArray& png)
 {
-    const QByteArray rows = PngRows(64, 64);
+    QTemporaryDir folder;
+    const QString in = folder.path() + "/in.png", out = folder.path() + "/out.rgba";
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) return {};
+    file.close();
+    QProcess convert;
+    convert.start(PEXADU_CONVERT, QStringList{in, "-depth", "16", "-endian", "MSB", "RGBA:" + out});
+    if (!convert.waitForFinished(60000) || convert.exitCode() != 0) return {};
+    QFile result(out);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+}
+
+// Whether the image shows exactly these pixels (RGBA, 16 bits a channel, most significant byte
+// first): a pixel of alpha 0 transparent, whatever colour it is drawn in; every other one its
+// colour and alpha.
+bool ShowsPixels(const QImage& image, const QByteArray& rgba64)
+{
+    if (image.isNull() || rgba64.size() != qsizetype(image.width()) * image.height() * 8) return false;
+    const QImage wide = image.convertToFormat(QImage::Format_RGBA64);
+    const auto* p = reinterpret_cast<const unsigned char*>(rgba64.constData());
+    for (int y = 0; y < wide.height(); ++y)
+        for (int x = 0; x < wide.width(); ++x, p += 8) {
+            const QRgba64 shown = reinterpret_cast<const QRgba64*>(wide.constScanLine(y))[x];
+            const auto sample = [p](int k) { return quint16((p[2 * k] << 8) | p[2 * k + 1]); };
+            if (sample(3) == 0 ? shown.alpha() != 0
+                               : shown.red() != sample(0) || shown.green() != sample(1) || shown.blue() != sample(2) ||
+                                     shown.alpha() != sample(3))
+                return false;
+        }
+    return true;
+}
+
+// Streams as encoders write them are written afresh to the same pixels: zlib at every level, with
+// and without a flush after each row (Z_SYNC_FLUSH, Z_FULL_FLUSH), in one IDAT or in IDATs of
+// 8 KiB, on a square picture, a banner (whose flushed rows get a table each) and one a pixel
+// wide (whose rows of 5 bytes make the most blocks a row); an empty stored block inside, an empty final block; Qt's writer (libpng); ImageMagick's
+// convert (libpng too) in each of its PNG forms, plain and interlaced. Each is within the walk's
+// bound, in the one form, and draws as the untouched file does; the 16-bit RGB one with a
+// transparent colour (PNG48), whose untouched file Qt draws with heap bytes, as ImageMagick's own
+// decoder reads it.
+TEST(PngStreams, OfRealEncodersAreWrittenAfreshToTheSamePixels)
+{
     QList<std::pair<std::string, QByteArray>> files;
-    for (int level = 0; level <= 9; ++level) {
-        const QByteArray stream = DeflatedInPieces({{rows, Z_FINISH}}, level);
-        files.append({"zlib level " + std::to_string(level), PngOfStream(64, 64, stream)});
-        files.append({"zlib level " + std::to_string(level) + " in IDATs of 8 KiB",
-                      PngOfStream(64, 64, stream, int(stream.size() / 8192) + 1)});
+    struct Picture {
+        int width, height;
+        QByteArray rows;
+        std::string name;
+    };
+    // A banner's rows, 8-bit RGBA of filter type 0: zlib writes a table for most of them (44 of 64)
+    // when it flushes after each.
+    QByteArray banner;
+    const QImage drawn = Banner(64, 64).convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < 64; ++y) banner += '\0' + QByteArray(reinterpret_cast<const char*>(drawn.constScanLine(y)), 64 * 4);
+    for (const Picture& p : {Picture{64, 64, PngRows(64, 64), "64 x 64"}, Picture{64, 64, banner, "a banner of 64 x 64"},
+                             Picture{1, 256, PngRows(1, 256), "1 x 256"}}) {
+        const QByteArray& rows = p.rows;
+        const qsizetype row = 1 + p.width * 4;
+        const std::string& size = p.name;
+        for (int level = 0; level <= 9; ++level)
+            for (const int flush : {Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH}) {
+                QList<std::pair<QByteArray, int>> pieces;
+                for (qsizetype at = 0; at < rows.size(); at += flush == Z_NO_FLUSH ? rows.size() : row)
+                    pieces.append({rows.mid(at, flush == Z_NO_FLUSH ? rows.size() : row), flush});
+                const QByteArray stream = DeflatedInPieces(pieces, level);
+                const std::string name = size + ", zlib level " + std::to_string(level) +
+                                         (flush == Z_SYNC_FLUSH ? ", Z_SYNC_FLUSH a row" : flush == Z_FULL_FLUSH ? ", Z_FULL_FLUSH a row" : "");
+                files.append({name, PngOfStream(p.width, p.height, stream)});
+                files.append({name + ", in IDATs of 8 KiB", PngOfStream(p.width, p.height, stream, int(stream.size() / 8192) + 1)});
+            }
     }
+    const QByteArray rows = PngRows(64, 64);
     files.append({"an empty stored block inside",
                   PngOfStream(64, 64, DeflatedInPieces({{rows.left(5000), Z_SYNC_FLUSH}, {rows.mid(5000), Z_FINISH}}, 6), 3)});
     files.append({"an empty final block",
                   PngOfStream(64, 64, DeflatedInPieces({{rows, Z_FULL_FLUSH}, {QByteArray(), Z_FINISH}}, 6))});
-    for (const auto& [name, png] : files) {
-        const pngwalk::Walked walked = pngwalk::KeepDrawingChunks(png, 1024, 2 * 1024 * 1024);
-        EXPECT_EQ(int(walked.walk), int(pngwalk::Walk::Complete)) << name;
-        EXPECT_EQ(walked.kept.toHex().toStdString(), png.toHex().toStdString()) << name;
-        EXPECT_EQ(walked.inflatedBytes, 64 * (1 + 64 * 4)) << name;
-        qint64 left = 2 * 1024 * 1024;
-        EXPECT_TRUE(SamePixels(DecodePagePicture(png, left), QImage::fromData(png))) << name;
-    }
-    QList<std::pair<std::string, QByteArray>> written{{"Qt's writer", Encoded(Banner(64, 64), "PNG")}};
-    for (const char* file : {"PNG32:banner.png", "PNG8:banner.png", "PNG24:banner.png", "PNG48:banner.png"})
+    files.append({"Qt's writer", Encoded(Banner(64, 64), "PNG")});
+    files.append({"Qt's writer, 16 bits a channel", Encoded(Banner(64, 64).convertToFormat(QImage::Format_RGBA64), "PNG")});
+    for (const char* file : {"PNG32:banner.png", "PNG8:banner.png", "PNG24:banner.png", "PNG48:banner.png", "PNG64:banner.png"})
         for (const QStringList& options : {QStringList(), QStringList{"-interlace", "PNG"}})
-            written.append({std::string(file) + " " + options.join(' ').toStdString(),
-                            Made(kTransparentBanner + options, file)});
-    for (const auto& [name, png] : written) {
+            files.append({std::string(file) + " " + options.join(' ').toStdString(), Made(kTransparentBanner + options, file)});
+    for (const auto& [name, png] : files) {
         ASSERT_FALSE(png.isEmpty()) << name;
-        const pngwalk::Walked walked = pngwalk::KeepDrawingChunks(png, 1024, 2 * 1024 * 1024);
+        const pngwalk::Walked walked = pngwalk::WriteAfresh(png, 1024, 2 * 1024 * 1024);
         EXPECT_EQ(int(walked.walk), int(pngwalk::Walk::Complete)) << name;
-        EXPECT_EQ(IdatStream(walked.kept).toHex().toStdString(), IdatStream(png).toHex().toStdString()) << name;
+        ExpectWrittenForm(walked, name);
         qint64 left = 2 * 1024 * 1024;
-        EXPECT_TRUE(SamePixels(DecodePagePicture(png, left), QImage::fromData(png))) << name;
+        const QImage image = DecodePagePicture(png, left);
+        if (name.starts_with("PNG48")) {
+            EXPECT_TRUE(ShowsPixels(image, MagickRgba64(png))) << name;
+        } else {
+            EXPECT_TRUE(SamePixels(image, QImage::fromData(png))) << name;
+        }
     }
+}
+
+// A picture's rows, pass by pass (a single pass when not interlaced): each row's samples packed at
+// `depth` bits, the most significant first, without its filter byte. pixels: each pixel's
+// samples, row by row.
+QList<QList<QByteArray>> PackedRows(int width, int height, int depth, bool interlaced,
+                                    const std::vector<std::vector<int>>& pixels)
+{
+    struct Pass {
+        int x, y, across, down;
+    };
+    const std::vector<Pass> adam7{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    QList<QList<QByteArray>> passes;
+    for (const Pass& pass : interlaced ? adam7 : std::vector<Pass>{{0, 0, 1, 1}}) {
+        QList<QByteArray> rows;
+        for (int y = pass.y; y < height && pass.x < width; y += pass.down) {
+            QByteArray row;
+            quint32 bits = 0;
+            int count = 0;
+            for (int x = pass.x; x < width; x += pass.across)
+                for (const int sample : pixels[std::size_t(y * width + x)]) {
+                    bits = (bits << depth) | quint32(sample);
+                    for (count += depth; count >= 8; count -= 8) row += char((bits >> (count - 8)) & 0xFF);
+                }
+            if (count > 0) row += char((bits << (8 - count)) & 0xFF);
+            rows.append(row);
+        }
+        if (!rows.isEmpty()) passes.append(rows);
+    }
+    return passes;
+}
+
+// The rows with their filter bytes, the k-th row of the picture (across the passes) filtered with
+// filterOf(k), pixels of bytesPerPixel bytes: each byte less its prediction from the unfiltered
+// bytes to its left, above it and above to its left, as the format defines them.
+QByteArray FilteredRows(const QList<QList<QByteArray>>& passes, int bytesPerPixel, const std::function<int(int)>& filterOf)
+{
+    QByteArray out;
+    int k = 0;
+    for (const QList<QByteArray>& rows : passes) {
+        QByteArray above(rows.front().size(), '\0');
+        for (const QByteArray& row : rows) {
+            const int filter = filterOf(k++);
+            out += char(filter);
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                const int a = i >= bytesPerPixel ? quint8(row[i - bytesPerPixel]) : 0, b = quint8(above[i]),
+                          c = i >= bytesPerPixel ? quint8(above[i - bytesPerPixel]) : 0;
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2
+                                    : filter == 4 ? (pa <= pb && pa <= pc ? a : pb <= pc ? b : c) : 0;
+                out += char(quint8(row[i]) - predicted);
+            }
+            above = row;
+        }
+    }
+    return out;
+}
+
+// A PNG of the header fields (bit depth, colour type, compression, filter and interlace method)
+// around the rows, with the tRNS given.
+QByteArray PngOfRows(int width, int height, const char* fields, const QByteArray& transparency, const QByteArray& rows)
+{
+    return kPngSignature + Header(quint32(width), quint32(height), fields) + PngChunk("tRNS", transparency) +
+           PngChunk("IDAT", Deflated(rows)) + kEndChunk;
+}
+
+QByteArray Samples16(const std::vector<int>& samples)
+{
+    QByteArray out;
+    for (const int sample : samples) out += char(sample >> 8) + QByteArray(1, char(sample & 0xFF));
+    return out;
+}
+
+// A picture of 3 x 2 with a transparent colour (tRNS): each pixel's samples, the tRNS samples,
+// and what must show, each pixel's RGBA at 16 bits a channel as 0xRRRRGGGGBBBBAAAA (0 for a
+// transparent one, whose colour is not drawn).
+struct ColourCase {
+    const char* name;
+    int depth, colour;
+    std::vector<std::vector<int>> pixels;
+    std::vector<int> transparent;
+    std::vector<quint64> shown;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+
+class TransparentColours : public ::testing::TestWithParam<ColourCase> {};
+
+// Qt 6.4 shows grey pictures of every depth and 8-bit RGB ones with a transparent colour as they
+// are; the 16-bit RGB one the gate writes with an alpha channel. Plain and interlaced.
+TEST_P(TransparentColours, ShowExactlyTransparentWhereTheColourIsAndTheColourElsewhere)
+{
+    const ColourCase& c = GetParam();
+    QByteArray expected;
+    for (const quint64 pixel : c.shown) expected += BigEndian32(quint32(pixel >> 32)) + BigEndian32(quint32(pixel));
+    for (const bool interlaced : {false, true}) {
+        const QByteArray fields = QByteArray::number(c.depth, 16).rightJustified(2, '0') + "0" +
+                                  QByteArray::number(c.colour) + "0000" + (interlaced ? "01" : "00");
+        const QByteArray transparency = Samples16(c.transparent);
+        const QByteArray rows = FilteredRows(PackedRows(3, 2, c.depth, interlaced, c.pixels), 1, [](int) { return 0; });
+        const QByteArray png = PngOfRows(3, 2, fields.constData(), transparency, rows);
+        qint64 left = 2 * 1024 * 1024;
+        EXPECT_TRUE(ShowsPixels(DecodePagePicture(png, left), expected)) << c.name << (interlaced ? ", interlaced" : "");
+        const pngwalk::Walked walked = pngwalk::WriteAfresh(png, 1024, 2 * 1024 * 1024);
+        ExpectWrittenForm(walked, c.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, TransparentColours,
+    ::testing::Values(
+        ColourCase{"grey of 1 bit", 1, 0, {{0}, {1}, {0}, {1}, {1}, {0}}, {1},
+                   {0x000000000000FFFF, 0, 0x000000000000FFFF, 0, 0, 0x000000000000FFFF}},
+        ColourCase{"grey of 2 bits", 2, 0, {{0}, {1}, {2}, {3}, {2}, {1}}, {2},
+                   {0x000000000000FFFF, 0x555555555555FFFF, 0, 0xFFFFFFFFFFFFFFFF, 0, 0x555555555555FFFF}},
+        ColourCase{"grey of 4 bits", 4, 0, {{0}, {5}, {15}, {5}, {9}, {0}}, {5},
+                   {0x000000000000FFFF, 0, 0xFFFFFFFFFFFFFFFF, 0, 0x999999999999FFFF, 0x000000000000FFFF}},
+        ColourCase{"grey of 8 bits", 8, 0, {{0x10}, {0x20}, {0x30}, {0x20}, {0x40}, {0x10}}, {0x20},
+                   {0x101010101010FFFF, 0, 0x303030303030FFFF, 0, 0x404040404040FFFF, 0x101010101010FFFF}},
+        ColourCase{"grey of 16 bits", 16, 0, {{0x1234}, {0x4321}, {0x1234}, {0xFFFF}, {0x0001}, {0x4321}}, {0x4321},
+                   {0x123412341234FFFF, 0, 0x123412341234FFFF, 0xFFFFFFFFFFFFFFFF, 0x000100010001FFFF, 0}},
+        ColourCase{"RGB of 8 bits", 8, 2, {{1, 2, 3}, {4, 5, 6}, {1, 2, 3}, {7, 8, 9}, {1, 2, 4}, {0, 0, 0}}, {1, 2, 3},
+                   {0, 0x040405050606FFFF, 0, 0x070708080909FFFF, 0x010102020404FFFF, 0x000000000000FFFF}},
+        ColourCase{"RGB of 16 bits",
+                   16,
+                   2,
+                   {{0x0102, 0x0304, 0x0506}, {0xA000, 0xB000, 0xC000}, {0x0102, 0x0304, 0x0507},
+                    {0x0102, 0x0304, 0x0506}, {0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}},
+                   {0x0102, 0x0304, 0x0506},
+                   {0, 0xA000B000C000FFFF, 0x010203040507FFFF, 0, 0x000000000000FFFF, 0xFFFFFFFFFFFFFFFF}}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return TestName(info.param.name); });
+
+// The 16-bit RGB picture's rows are unfiltered before the alpha goes in: rows of each of the five
+// filter types in turn, in every pass, against the same pixels written by hand in 16-bit RGBA.
+TEST(TransparentColours, OfA16BitRgbPictureComeThroughEveryFilter)
+{
+    constexpr int kWidth = 9, kHeight = 11;
+    std::vector<std::vector<int>> pixels;
+    QByteArray expected;
+    quint32 state = 7;
+    for (int k = 0; k < kWidth * kHeight; ++k) {
+        std::vector<int> pixel(3);
+        for (int& sample : pixel) sample = int((state = state * 1103515245u + 12345u) >> 16);
+        // Every third pixel the transparent colour; some others one sample off it.
+        if (k % 3 == 0) pixel = {0x8000, 0x4000, 0x2000};
+        if (k % 3 != 0 && k % 7 == 1) pixel = {0x8000, 0x4000, 0x2001};
+        pixels.push_back(pixel);
+        expected += Samples16(pixel) + (k % 3 == 0 ? Hex("0000") : Hex("FFFF"));
+    }
+    for (const bool interlaced : {false, true}) {
+        const QByteArray rows =
+            FilteredRows(PackedRows(kWidth, kHeight, 16, interlaced, pixels), 6, [](int k) { return k % 5; });
+        const QByteArray png = PngOfRows(kWidth, kHeight, interlaced ? "1002000001" : "1002000000",
+                                         Samples16({0x8000, 0x4000, 0x2000}), rows);
+        qint64 left = 2 * 1024 * 1024;
+        EXPECT_TRUE(ShowsPixels(DecodePagePicture(png, left), expected)) << (interlaced ? "interlaced" : "plain");
+        const pngwalk::Walked walked = pngwalk::WriteAfresh(png, 1024, 2 * 1024 * 1024);
+        ExpectWrittenForm(walked, interlaced ? "interlaced" : "plain");
+    }
+}
+
+// What a write holds at most: the largest picture the side limit lets through, 1,024 x 1,024 at
+// 16 bits RGBA and interlaced, has 8,390,528 bytes of rows, written in a file of 8,392,772; the
+// walk grows the process by that file and little else (the sanitizer's shadow of it, an eighth).
+TEST(PngWrites, HoldTheLargestPicturesRowsOnceAndLittleElse)
+{
+    const QByteArray png = kPngSignature + Header(1024, 1024, "1006000001") +
+                           PngChunk("IDAT", Deflated(QByteArray(8390528, '\0'))) + kEndChunk;
+    pngwalk::Walked walked{pngwalk::Walk::NotPng, {}};
+    const qint64 growth = GrowthKib([&] { walked = pngwalk::WriteAfresh(png, 1024, 2 * 1024 * 1024); });
+    EXPECT_EQ(int(walked.walk), int(pngwalk::Walk::Complete));
+    EXPECT_EQ(walked.inflatedBytes, 8390528);
+    EXPECT_EQ(walked.written.size(), 8392772);
+    EXPECT_LT(growth, 8392772 / 1024 * 5 / 4);
 }
 
 // A progressive JPEG of Qt's writer (libjpeg's own script: ten scans) whose last scan comes

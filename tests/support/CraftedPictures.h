@@ -187,6 +187,178 @@ inline QByteArray PatternPng(int width, int height, int depth, int colour, int r
            PngChunk("IEND", {});
 }
 
+// --- PNG streams of the shapes the walk's bound and window are for: empty deflate blocks (of fixed
+// codes, or of dynamic headers that build full tables) ahead of or after the rows, and a zlib
+// header that names a smaller window than the stream reaches back. Their deflate bits are put here
+// by hand.
+
+// Bits of a deflate stream, packed from each byte's least significant bit as deflate packs them.
+class DeflateBits {
+public:
+    void Put(quint32 value, int count)
+    {
+        for (int k = 0; k < count; ++k, ++bits_) {
+            if (bits_ % 8 == 0) bytes_.append('\0');
+            if ((value >> k) & 1) bytes_[bytes_.size() - 1] = char(bytes_.back() | (1 << (bits_ % 8)));
+        }
+    }
+    // A Huffman code goes from its most significant bit.
+    void PutCode(quint32 code, int length)
+    {
+        for (int k = length - 1; k >= 0; --k) Put((code >> k) & 1, 1);
+    }
+    // On to the next byte's start, as a stored block's lengths are.
+    void Align() { bits_ = (bits_ + 7) / 8 * 8; }
+    void PutBytes(const QByteArray& bytes)
+    {
+        Align();
+        bytes_ += bytes;
+        bits_ += 8 * bytes.size();
+    }
+    const QByteArray& bytes() const { return bytes_; }
+    qint64 bits() const { return bits_; }
+
+private:
+    QByteArray bytes_;
+    qint64 bits_ = 0;
+};
+
+// The codes deflate gives symbols of these code lengths: shorter codes first, then by symbol.
+inline std::vector<quint32> CanonicalCodes(const std::vector<int>& lengths)
+{
+    int count[16] = {};
+    for (const int length : lengths) ++count[length];
+    count[0] = 0;
+    quint32 next[16] = {};
+    for (quint32 length = 1, code = 0; length < 16; ++length) next[length] = code = (code + count[length - 1]) << 1;
+    std::vector<quint32> codes(lengths.size());
+    for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol)
+        if (lengths[symbol] != 0) codes[symbol] = next[lengths[symbol]]++;
+    return codes;
+}
+
+// A stored block of the bytes (65,535 at most): BFINAL, BTYPE 00, to the byte, LEN, NLEN, bytes.
+inline void StoredBlock(DeflateBits& bits, const QByteArray& bytes, bool last)
+{
+    bits.Put(last ? 1 : 0, 1);
+    bits.Put(0, 2);
+    const quint16 length = quint16(bytes.size());
+    bits.Align();
+    bits.Put(length, 16);
+    bits.Put(quint16(~length), 16);
+    bits.PutBytes(bytes);
+}
+
+enum class EmptyBlock { Fixed, Dynamic, LongDynamic };
+
+// A block that makes nothing. Fixed: BTYPE 01 and the end-of-block code, 10 bits. Dynamic: a
+// header that makes the inflater build full tables, all 286 literal and length codes (226 of 8
+// bits, 60 of 9) and all 30 distance codes (2 of 4 bits, 28 of 5), their lengths sent with the
+// repeat code 16, then the end-of-block code: 308 bits. LongDynamic: the same tables from as long
+// a header as the format allows them, each length sent alone in a code of 7 bits: 2,295 bits.
+inline void PutEmptyBlock(DeflateBits& bits, EmptyBlock kind, bool last = false)
+{
+    bits.Put(last ? 1 : 0, 1);
+    if (kind == EmptyBlock::Fixed) {
+        bits.Put(1, 2);
+        bits.Put(0, 7);
+        return;
+    }
+    bits.Put(2, 2);
+    std::vector<int> lengths(286 + 30);
+    for (int k = 0; k < 286; ++k) lengths[std::size_t(k)] = k < 226 ? 8 : 9;
+    for (int k = 0; k < 30; ++k) lengths[std::size_t(286 + k)] = k < 2 ? 4 : 5;
+    // The code lengths' own code. Dynamic: 8, 9 and 16 of 2 bits, 4 and 5 of 3. LongDynamic: 4,
+    // 5, 8 and 9 of 7 bits, lengths never sent (0 to 3 and 6) of 1 to 5 bits to make it whole.
+    std::vector<int> own(19);
+    const bool repeats = kind == EmptyBlock::Dynamic;
+    if (repeats) {
+        own[8] = own[9] = own[16] = 2;
+        own[4] = own[5] = 3;
+    } else {
+        own[0] = 1, own[1] = 2, own[2] = 3, own[3] = 4, own[6] = 5;
+        own[4] = own[5] = own[8] = own[9] = 7;
+    }
+    const std::vector<quint32> ownCodes = CanonicalCodes(own);
+    bits.Put(286 - 257, 5);
+    bits.Put(30 - 1, 5);
+    bits.Put(19 - 4, 4);
+    for (const int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15}) bits.Put(quint32(own[std::size_t(symbol)]), 3);
+    for (std::size_t k = 0; k < lengths.size();) {
+        const int length = lengths[k];
+        bits.PutCode(ownCodes[std::size_t(length)], own[std::size_t(length)]);
+        std::size_t run = 1;
+        while (repeats && k + run < lengths.size() && lengths[k + run] == length) ++run;
+        std::size_t done = 1;
+        // The previous length again 3 to 6 times.
+        while (run - done >= 3) {
+            const std::size_t again = std::min<std::size_t>(6, run - done);
+            bits.PutCode(ownCodes[16], own[16]);
+            bits.Put(quint32(again - 3), 2);
+            done += again;
+        }
+        for (; done < run; ++done) bits.PutCode(ownCodes[std::size_t(length)], own[std::size_t(length)]);
+        k += run;
+    }
+    const std::vector<int> literals(lengths.begin(), lengths.begin() + 286);
+    bits.PutCode(CanonicalCodes(literals)[256], literals[256]);
+}
+
+// A PNG of width x height (8-bit RGBA, PngRows) whose zlib stream holds `count` empty blocks of the
+// kind ahead of its rows (in a final stored block), or after them (the rows in a stored block, the
+// empty blocks closed by a final empty fixed one).
+inline QByteArray PngOfEmptyBlocks(int width, int height, EmptyBlock kind, int count, bool rowsFirst = false)
+{
+    const QByteArray rows = PngRows(width, height);
+    DeflateBits bits;
+    bits.PutBytes(QByteArray::fromHex("7801"));
+    if (rowsFirst) StoredBlock(bits, rows, false);
+    for (int k = 0; k < count; ++k) PutEmptyBlock(bits, kind);
+    if (rowsFirst)
+        PutEmptyBlock(bits, EmptyBlock::Fixed, true);
+    else
+        StoredBlock(bits, rows, true);
+    bits.Align();
+    bits.PutBytes(BigEndian32(quint32(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()),
+                                                uInt(rows.size())))));
+    return PngOfStream(width, height, bits.bytes());
+}
+
+// How many empty blocks of the kind fill `bytes`.
+inline int EmptyBlocksIn(EmptyBlock kind, qint64 bytes)
+{
+    DeflateBits one;
+    PutEmptyBlock(one, kind);
+    return int(bytes * 8 / one.bits());
+}
+
+// A PNG of 48 x 48 (8-bit RGBA) whose zlib header names a window of 256 bytes while its second
+// block reaches 588 bytes back, and whose stream holds `surplus` zero bytes after the rows. The
+// rows' pixels are bytes of a pseudo-random run of 588 that comes again and again, so that a
+// deflater finds each string 588 bytes back and nowhere nearer; the first 600 bytes of the rows
+// make the first block.
+inline QByteArray WindowPng(qint64 surplus)
+{
+    constexpr int kSide = 48, kPeriod = 588;
+    QByteArray run(kPeriod, '\0');
+    quint32 state = 12345;
+    for (char& byte : run) byte = char((state = state * 1103515245u + 12345u) >> 24);
+    QByteArray rows;
+    for (int y = 0; y < kSide; ++y) {
+        rows += '\0';
+        for (int x = 0; x < kSide * 4; ++x) rows += run[(y * (kSide * 4 + 1) + 1 + x) % kPeriod];
+    }
+    const QByteArray zeros(1 << 20, '\0');
+    QList<std::pair<QByteArray, int>> pieces{{rows.left(600), Z_BLOCK}, {rows.mid(600), Z_NO_FLUSH}};
+    for (qint64 left = surplus; left > 0; left -= zeros.size())
+        pieces.append({left >= zeros.size() ? zeros : zeros.left(qsizetype(left)), Z_NO_FLUSH});
+    QByteArray stream = DeflatedInPieces(pieces, 9);
+    // CMF 08: deflate, a window of 2^(0 + 8) bytes; FLG 1D: no dictionary, 0x081D a multiple of 31.
+    stream[0] = '\x08';
+    stream[1] = '\x1D';
+    return PngOfStream(kSide, kSide, stream);
+}
+
 // A banner as an advertiser draws one: a gradient, discs and words.
 inline QImage AdvertBanner(int width, int height, QImage::Format format = QImage::Format_ARGB32)
 {

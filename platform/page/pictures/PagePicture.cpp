@@ -32,9 +32,10 @@ QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLe
         return std::move(walked.kept);
     }
     case PictureFormat::Png: {
-        pngwalk::Walked walked = pngwalk::KeepDrawingChunks(bytes, webview::kMaxPictureSide, pixelsLeft);
+        pngwalk::Walked walked = pngwalk::WriteAfresh(bytes, webview::kMaxPictureSide, pixelsLeft);
         work.inflatedBytes = walked.inflatedBytes;
-        return walked.walk == pngwalk::Walk::Complete ? std::move(walked.kept) : QByteArray();
+        work.declaredPixels = walked.refusedPixels;
+        return walked.walk == pngwalk::Walk::Complete ? std::move(walked.written) : QByteArray();
     }
     case PictureFormat::Gif:
         // The GIF the walk wrote, of what it read; nothing for a file it refuses.
@@ -79,7 +80,11 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     // A GIF's codes counted again on what passes, for a caller who asks: the count tells what the
     // decoder gets, whatever the walk did.
     if (work && format == PictureFormat::Gif) work->codePixels = gifwalk::CodePixels(buffer.data());
-    if (buffer.data().isEmpty()) return QImage();
+    if (buffer.data().isEmpty()) {
+        // A PNG whose stream the walk inflated and refused is charged as a decoded one: its work is done.
+        pixelsLeft -= (work ? *work : uncounted).declaredPixels;
+        return QImage();
+    }
     buffer.open(QIODevice::ReadOnly);
     // Only the decoder of that name: no other handler is asked whether it reads the bytes.
     QImageReader reader(&buffer, format == PictureFormat::Jpeg ? "jpeg" : format == PictureFormat::Png ? "png" : "gif");

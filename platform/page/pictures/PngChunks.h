@@ -1,25 +1,29 @@
-// The chunks of a PNG, walked before a page view lets it be decoded. libpng reads every chunk
-// of the header before it says how large the picture is: it inflates each compressed text
-// (zTXt, iTXt) and colour profile (iCCP) it meets, and Qt copies every text into the picture,
-// so a small file of a few such chunks costs seconds and gigabytes. The decoder gets a copy with
-// only the chunks that draw the picture: IHDR, PLTE, tRNS, the IDATs and IEND. The colour-space
-// chunks (gAMA, cHRM, sRGB) go too: the panes draw pixels as they are, never colour-managed.
+// The chunks of a PNG, walked before a page view lets it be decoded, and the picture written
+// afresh from what the walk read, so that every byte the decoder reads was written here, in the
+// one form every reader of PNG reads alike. Nothing of the file goes through unread.
 //
-// Every chunk's length is checked against the bytes left and its checksum against its bytes,
-// those that are left out included. A damaged chunk refuses the picture: libpng refuses one that
-// draws, and a file that is damaged anywhere is no banner.
+// libpng reads every chunk of the header before it says how large the picture is: it inflates
+// each compressed text (zTXt, iTXt) and colour profile (iCCP) it meets, and Qt copies every text
+// into the picture, so a small file of a few such chunks costs seconds and gigabytes. The picture
+// is written with only what draws it: IHDR, PLTE and tRNS as its colour type has them, one zlib
+// stream, IEND. The colour-space chunks (gAMA, cHRM, sRGB) go too: the panes draw pixels as they
+// are, never colour-managed. Every chunk's length is checked against the bytes left and its
+// checksum against its bytes, those that are left out included: a file that is damaged anywhere
+// is no banner.
 //
-// The IDATs' zlib stream is inflated too, into a small buffer that keeps nothing, because libpng
-// inflates the whole stream whatever the rows need: a picture of one pixel whose stream goes on
-// with a gigabyte of zeros costs seconds. The rows need a filter byte and the row's pixels for
-// each row of the picture (for an interlaced one, of each of its seven passes that has pixels);
-// the walk stops inflating as soon as more than that comes out. libpng shows a picture whose
-// stream runs on (it warns of too much image data), but refuses one whose stream is merely cut
-// short after the rows, so a stream that runs on is cut at the last block boundary before the
-// rows' end and ended there with stored blocks of the rest of the rows: the decoder draws the same
-// pixels and inflates no more than the rows. Whatever follows the stream's end goes (libpng skips
-// it unread). A stream that ends before the rows are complete, is damaged, or just stops passes
-// as it is: libpng refuses it as it always did, after inflating no more than the walk did.
+// The IDATs' zlib stream is inflated here (PngRows.h) to the rows the header needs, and no
+// further: libpng inflates a stream to its end, so a picture of one pixel whose stream goes on
+// with a gigabyte of zeros would cost seconds; the walk stops at the rows' last byte, and the
+// written stream holds exactly the rows, in stored blocks (PngWriter.h), which a decoder only
+// copies. The walk's own inflating is bounded by the rows too: a stream whose input or blocks run
+// far past what the rows need before they are complete (a megabyte of empty blocks ahead of one
+// pixel) is refused, as is one that ends, is damaged or stops short of the rows. A 16-bit RGB
+// picture with a transparent colour is written with an alpha channel (PngAlpha.h).
+//
+// What a write holds at most: the written file, whose size is the rows' and their frames'. The
+// largest picture the side limit lets through, 1,024 x 1,024 at 8 bytes a pixel and interlaced,
+// has 8,390,528 bytes of rows, written in a file of 8,392,772 bytes; beside it the walk holds three
+// rows (24 KiB at most) and zlib's inflater (some 40 KiB, its 32 KiB window included).
 #pragma once
 
 #include <QByteArray>
@@ -28,7 +32,7 @@
 namespace pexadu::pngwalk {
 
 enum class Walk {
-    Complete,       // walked to IEND; kept holds the drawing chunks
+    Complete,       // walked to IEND; written holds the picture written afresh
     NotPng,         // the bytes do not begin with the PNG signature
     NoHeader,       // the first chunk is not an IHDR of 13 bytes that libpng takes: a bit depth that
                     // its colour type allows, compression and filter method 0, interlace 0 or 1
@@ -38,17 +42,28 @@ enum class Walk {
     BadChecksum,    // a chunk's CRC does not match its type and data
     Malformed,      // a length over 2^31 - 1, a type that is not four letters, a second IHDR
     TooManyChunks,  // more chunks than any picture needs: the walk stopped there
+    BadPalette,     // a palette picture without a PLTE before its IDATs or with one of a length
+                    // libpng refuses (not 1 to 256 entries of 3 bytes), a PLTE in a grey picture,
+                    // a second PLTE, or a PLTE after a tRNS
+    StreamShort,    // no IDAT, or the stream or the run of IDATs ends before the rows are complete
+    StreamDamaged,  // zlib refuses the stream before the rows are complete, or a row's filter
+                    // type is past 4
+    StreamCostly,   // the stream's input or blocks run past the walk's bound (PngRows.cpp)
+                    // before the rows are complete
 };
 
 struct Walked {
     Walk walk;
-    // The signature and the drawing chunks, unchanged but for the IDATs: those after the stream's
-    // end left out, and the one where a stream that runs on is cut rewritten. Empty unless the
-    // walk is Complete.
-    QByteArray kept;
-    // What the IDAT stream in kept inflates to, in bytes, as the walk inflated it: at most the
-    // rows' need. 0 unless the walk is Complete.
+    // The picture written afresh: the signature, IHDR, PLTE (a palette picture's, no more entries
+    // than its bit depth can name), tRNS (where its colour type and length are those libpng takes,
+    // before the IDATs), the rows in stored blocks, IEND. Empty unless the walk is Complete.
+    QByteArray written;
+    // The rows the written stream inflates to, in bytes. 0 unless the walk is Complete.
     qint64 inflatedBytes = 0;
+    // IHDR's width times height where the walk refused the stream (StreamShort, StreamDamaged,
+    // StreamCostly): its inflating was done, and the page is charged for it as for a decoded
+    // picture. 0 otherwise.
+    qint64 refusedPixels = 0;
 };
 
 // Walks at most kMaxChunks chunks, IEND included. A picture's IDATs are cut at 8 KiB each by
@@ -56,6 +71,6 @@ struct Walked {
 // takes has a few hundred at most.
 inline constexpr int kMaxChunks = 4096;
 
-Walked KeepDrawingChunks(QByteArrayView bytes, int maxSide, qint64 maxPixels);
+Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels);
 
 }  // namespace pexadu::pngwalk
