@@ -5,6 +5,15 @@ function(pexadu_add_test name)
   # The headless display object picks the offscreen platform when the machine has no display.
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} pexadu_headless_display GTest::gtest GTest::gtest_main GTest::gmock)
+  # A program of several sources is compiled as one: each source would otherwise parse the test
+  # framework and Qt and compile the same templates of them again, which is most of what the
+  # program costs to build. The sources' file-local names must then differ from file to file.
+  set(cpp_sources ${T_SOURCES})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH cpp_sources cpp_count)
+  if(cpp_count GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  endif()
   # Paths are compiled in: a list of variables in ENVIRONMENT would be split into properties.
   target_compile_definitions(${name} PRIVATE PEXADU_BUILD_DIR="${CMAKE_BINARY_DIR}" PEXADU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(NOT T_TIMEOUT)

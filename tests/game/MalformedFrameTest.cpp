@@ -8,14 +8,14 @@
 namespace pexadu::testing {
 namespace {
 
-const std::vector<Card> kHand = {{S, 6, 10}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}, {S, 8, 15}, {D, 8, 16},
-                                 {C, 9, 17}, {C, 10, 18}, {H, 12, 19}, {S, 1, 20}, {D, 13, 21}, {C, 5, 22}};
+const std::vector<Card> kMalformedFrameHand = {{S, 6, 10}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}, {S, 8, 15}, {D, 8, 16},
+                                               {C, 9, 17}, {C, 10, 18}, {H, 12, 19}, {S, 1, 20}, {D, 13, 21}, {C, 5, 22}};
 
 struct Malformed : GameFixture {
     Malformed()
     {
         seatFour();
-        feed(DealFrame(1, 4, kHand));
+        feed(DealFrame(1, 4, kMalformedFrameHand));
         feed(TurnFrame(TurnOpen, 4));
         feed(TurnFrame(TurnPlay, 8, 4, {S, 7, 60}));
     }
@@ -29,7 +29,7 @@ struct BadCase {
 
 GameFrame Deal(int count)
 {
-    GameFrame f = DealFrame(1, 4, kHand);
+    GameFrame f = DealFrame(1, 4, kMalformedFrameHand);
     f[15] = static_cast<std::uint8_t>(count);
     return f;
 }

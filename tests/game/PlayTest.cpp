@@ -5,13 +5,13 @@
 namespace pexadu::testing {
 namespace {
 
-const std::vector<Card> kHand = {{S, 7, 10}, {S, 8, 15}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}};
+const std::vector<Card> kPlayHand = {{S, 7, 10}, {S, 8, 15}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}};
 
 struct Play : GameFixture {
     Play()
     {
         seatFour();
-        feed(DealFrame(1, 1, kHand));
+        feed(DealFrame(1, 1, kPlayHand));
         feed(TurnFrame(TurnOpen, 1));
     }
 };

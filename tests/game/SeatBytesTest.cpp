@@ -18,7 +18,7 @@ struct SeatBytes : GameFixture {
 };
 
 // A table of its own for each case of a table.
-struct Fresh : SeatBytes {
+struct FreshSeatBytes : SeatBytes {
     void TestBody() override {}
 };
 
@@ -43,7 +43,7 @@ TEST_F(SeatBytes, UserInformationSeatsThePlayerWhereTheBitIndexPutsIt)
 {
     for (const UserInfoSeatCase& c : kUserInfoSeats) {
         SCOPED_TRACE(c.name);
-        Fresh t;
+        FreshSeatBytes t;
         t.feed(UserInfoFrame(c.own, c.seat, "acct"));
         EXPECT_EQ(t.lobbyRestores(), 0);
         EXPECT_EQ(t.client.core.UserInfoCount, 1);
@@ -76,13 +76,13 @@ TEST_F(SeatBytes, FourUserInformationsWithSeatBytesZeroThreeFourAndTwelvePrepare
     EXPECT_EQ(sysmsg.count(QStringLiteral("游戏将在15秒内开始")), 1);
 }
 
-const std::vector<Card> kHand = {{S, 6, 10}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}, {S, 8, 15}, {D, 8, 16},
-                                 {C, 9, 17}, {C, 10, 18}, {H, 12, 19}, {S, 1, 20}, {D, 13, 21}, {C, 5, 22}};
+const std::vector<Card> kSeatBytesHand = {{S, 6, 10}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}, {S, 8, 15}, {D, 8, 16},
+                                          {C, 9, 17}, {C, 10, 18}, {H, 12, 19}, {S, 1, 20}, {D, 13, 21}, {C, 5, 22}};
 
 TEST_F(SeatBytes, ADealStartingAtSeatByteThreeGivesTheLeftSeatFourteenCards)
 {
     seatFour();
-    feed(DealFrame(1, 3, kHand));
+    feed(DealFrame(1, 3, kSeatBytesHand));
     EXPECT_EQ(lobbyRestores(), 0);
     EXPECT_EQ(seat(0).CardCount, 13);
     EXPECT_EQ(seat(1).CardCount, 14);
@@ -93,7 +93,7 @@ TEST_F(SeatBytes, ADealStartingAtSeatByteThreeGivesTheLeftSeatFourteenCards)
 TEST_F(SeatBytes, ADealForRecipientByteZeroBeforeAnyUserInformationIsTheOwnHand)
 {
     // The own seat bit is still 0, and so is the recipient's byte: they are equal.
-    feed(DealFrame(0, 2, kHand));
+    feed(DealFrame(0, 2, kSeatBytesHand));
     EXPECT_EQ(lobbyRestores(), 0);
     EXPECT_EQ(seat(0).CardCount, 13);
     EXPECT_EQ(seat(1).CardCount, 14);
@@ -119,9 +119,9 @@ TEST_F(SeatBytes, TurnSeatBytesThatAreNoSingleBitNameTheSeatOfTheirBitIndex)
     };
     for (const TurnSeatCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Fresh t;
+        FreshSeatBytes t;
         t.seatFour();
-        t.feed(DealFrame(1, 4, kHand));
+        t.feed(DealFrame(1, 4, kSeatBytesHand));
         t.feed(TurnFrame(TurnOpen, 4));
         t.feed(TurnFrame(TurnPlay, 8, 4, {S, 7, 60}));
         t.feed(c.frame);
@@ -135,7 +135,7 @@ TEST_F(SeatBytes, TurnSeatBytesThatAreNoSingleBitNameTheSeatOfTheirBitIndex)
 TEST_F(SeatBytes, AnAskBySeatByteSixteenIsThePlayersOwnAsk)
 {
     seatFour();
-    feed(DealFrame(1, 4, kHand));
+    feed(DealFrame(1, 4, kSeatBytesHand));
     feed(TurnFrame(TurnAsk, 2, 16));
     EXPECT_EQ(lobbyRestores(), 0);
     EXPECT_TRUE(form().Speak[0].Visible);
@@ -145,7 +145,7 @@ TEST_F(SeatBytes, AnAskBySeatByteSixteenIsThePlayersOwnAsk)
 TEST_F(SeatBytes, AFinisherListWithSeatBytesZeroAndThreeSettlesTheirSeats)
 {
     seatFour();
-    feed(DealFrame(1, 4, kHand));
+    feed(DealFrame(1, 4, kSeatBytesHand));
     feed(TurnFrame(TurnOpen, 4));
     feed(TurnFrame(TurnPlay, 8, 4, {S, 7, 60}));
     // The top seat runs out first; the player (byte 0), the left (3) and the right (8) keep cards.

@@ -9,14 +9,14 @@
 namespace pexadu::testing {
 namespace {
 
-const std::vector<Card> kHand = {{S, 7, 10}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}};
+const std::vector<Card> kGiveHand = {{S, 7, 10}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}};
 
 struct GiveByHand : GameFixture {
     GiveByHand()
     {
         ConnectSideWindows(client);
         seatFour();
-        feed(DealFrame(1, 1, kHand));
+        feed(DealFrame(1, 1, kGiveHand));
         feed(TurnFrame(TurnAsk, 1, 2, {}, 15));
     }
     void clickOk() { GiveMouseDown(client, give::kImgOK.left + 3, give::kImgOK.top + 3); }

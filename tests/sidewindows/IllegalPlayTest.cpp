@@ -8,14 +8,14 @@
 namespace pexadu::testing {
 namespace {
 
-const std::vector<Card> kHand = {{S, 7, 10}, {S, 8, 15}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}};
+const std::vector<Card> kIllegalPlayHand = {{S, 7, 10}, {S, 8, 15}, {H, 9, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}};
 
 struct IllegalPlay : GameFixture {
     IllegalPlay()
     {
         ConnectSideWindows(client);
         seatFour();
-        feed(DealFrame(1, 1, kHand));
+        feed(DealFrame(1, 1, kIllegalPlayHand));
         feed(TurnFrame(TurnOpen, 1));
         form().Left = 40;
         form().Top = 20;
