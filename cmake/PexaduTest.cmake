@@ -13,6 +13,11 @@ function(pexadu_add_test name)
   list(LENGTH cpp_sources cpp_count)
   if(cpp_count GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    # g++ warns of a test class whose fixture is file-local once its source is included into the
+    # one, as it would of such a class in a header that many sources include; each is included once.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   # Paths are compiled in: a list of variables in ENVIRONMENT would be split into properties.
   target_compile_definitions(${name} PRIVATE PEXADU_BUILD_DIR="${CMAKE_BINARY_DIR}" PEXADU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
