@@ -95,11 +95,6 @@ private:
 
 }  // namespace
 
-bool QtWebView::waitForEndedWorkers(int ms)
-{
-    return PictureWorker::waitForLetGo(ms);
-}
-
 QString DecodePage(const QByteArray& bytes, const QByteArray& contentType)
 {
     QByteArray charset = CharsetOf(contentType);

@@ -61,10 +61,6 @@ public:
     // Never waits for a decode: a worker still decoding ends on its own once it is done.
     ~QtWebView() override;
 
-    // Waits up to ms for the workers let go (of views gone, or with a cancelled picture) to end;
-    // true when none is left. The program's end waits so too (PictureWorker.h).
-    static bool waitForEndedWorkers(int ms);
-
     void navigate(const QString& address) override;
     void place(int left, int top, int width, int height) override;
     void setVisible(bool visible) override;

@@ -60,6 +60,16 @@ std::unique_ptr<ProcessPeer> StartDevServer(Sandbox& sandbox, QString& port, con
     return server;
 }
 
+// A client at the table under the lobby's stand-in, whose caption "Varlo山庄" its launch line
+// names too; it lives until the test ends.
+std::unique_ptr<ProcessPeer> ClientUnderTheLobby(Sandbox& sandbox, const QString& port)
+{
+    return std::make_unique<ProcessPeer>(Lobby(),
+                                         QStringList{"--caption", QStringLiteral("Varlo山庄"), "--client", Client(),
+                                                     "--", PlayingLine(port, QStringLiteral("Varlo山庄"))},
+                                         sandbox.environment);
+}
+
 TEST(MainRoad, ClientConnectsLogsInKeepsAliveAndLeavesOnTheLobbysRequest)
 {
     Sandbox sandbox;
@@ -68,29 +78,27 @@ TEST(MainRoad, ClientConnectsLogsInKeepsAliveAndLeavesOnTheLobbysRequest)
     ASSERT_TRUE(server);
     // The caption the lobby registers is the one every later lobby operation uses: without
     // captions from the launch line, the client turns to "Varlo山庄" after start-up.
-    ProcessPeer lobby(Lobby(), {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--",
-                                PlayingLine(port, QStringLiteral("Varlo山庄"))},
-                      sandbox.environment);
-    ASSERT_TRUE(lobby.started());
+    auto lobby = ClientUnderTheLobby(sandbox, port);
+    ASSERT_TRUE(lobby->started());
 
-    ASSERT_TRUE(lobby.waitForLine("0x16", kStartLimit)) << lobby.seen().join('\n').toStdString();
-    ASSERT_TRUE(lobby.waitForLine("0x303", kStartLimit)) << lobby.seen().join('\n').toStdString();
+    ASSERT_TRUE(lobby->waitForLine("0x16", kStartLimit)) << lobby->seen().join('\n').toStdString();
+    ASSERT_TRUE(lobby->waitForLine("0x303", kStartLimit)) << lobby->seen().join('\n').toStdString();
     ASSERT_TRUE(server->waitForLine("frame 18", kStartLimit));
-    EXPECT_TRUE(lobby.waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit))
-        << lobby.seenErrors().join('\n').toStdString();
+    EXPECT_TRUE(lobby->waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit))
+        << lobby->seenErrors().join('\n').toStdString();
 
     // Keep-alives while no hand is dealt (their five-second pace is tested on the virtual clock).
     ASSERT_TRUE(server->waitForLine("frame 24", kStartLimit));
     ASSERT_TRUE(server->waitForLine("frame 24", kStartLimit));
 
-    lobby.write("post 0x400");
+    lobby->write("post 0x400");
     auto leave = server->waitForLine("frame 16", kStartLimit);
     ASSERT_TRUE(leave);
     EXPECT_TRUE(leave->contains("result 0")) << leave->toStdString();
-    EXPECT_TRUE(lobby.waitForLine("0x400", kStartLimit));
+    EXPECT_TRUE(lobby->waitForLine("0x400", kStartLimit));
 
     // The ticket never reaches a log.
-    for (const QString& line : server->seen() + lobby.seen() + lobby.seenErrors()) {
+    for (const QString& line : server->seen() + lobby->seen() + lobby->seenErrors()) {
         EXPECT_FALSE(line.contains("TICKET-123")) << line.toStdString();
     }
 }
@@ -104,18 +112,16 @@ TEST(MainRoad, SecondClientIsRefused)
     auto server = StartDevServer(sandbox, port, {"--bots", "0"});
     ASSERT_TRUE(server);
     // The first client runs under the lobby's stand-in, so that it lives until the test ends.
-    ProcessPeer lobby(Lobby(), {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--",
-                                PlayingLine(port, QStringLiteral("Varlo山庄"))},
-                      sandbox.environment);
+    auto lobby = ClientUnderTheLobby(sandbox, port);
     ASSERT_TRUE(server->waitForLine("frame 18", kStartLimit));
-    ASSERT_TRUE(lobby.waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit))
-        << lobby.seenErrors().join('\n').toStdString();
+    ASSERT_TRUE(lobby->waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit))
+        << lobby->seenErrors().join('\n').toStdString();
     ProcessPeer second(Client(), {PlayingLine(port, QString())}, sandbox.environment);
     EXPECT_TRUE(second.waitForErrorLine(QStringLiteral("Pexadu已经运行！"), kStartLimit));
     EXPECT_TRUE(second.waitForExit(kStartLimit).has_value());
     // The refusal came from the first client's lock: it is still there.
-    EXPECT_TRUE(lobby.running());
-    EXPECT_TRUE(lobby.seen().filter(QStringLiteral("exit")).isEmpty()) << lobby.seen().join('\n').toStdString();
+    EXPECT_TRUE(lobby->running());
+    EXPECT_TRUE(lobby->seen().filter(QStringLiteral("exit")).isEmpty()) << lobby->seen().join('\n').toStdString();
 }
 
 // What a folder holds, by name, but for the sound library's folder: libpulse makes "pulse" in a
@@ -168,26 +174,24 @@ TEST(MainRoad, TheWindowsCloseEndsInOrderWhileAStoppedProcessHoldsTheLobbyFolder
     QString port;
     auto server = StartDevServer(sandbox, port, {"--bots", "0"});
     ASSERT_TRUE(server);
-    ProcessPeer lobby(Lobby(), {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--",
-                                PlayingLine(port, QStringLiteral("Varlo山庄"))},
-                      sandbox.environment);
-    ASSERT_TRUE(lobby.waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit)) << Dump(lobby).toStdString();
+    auto lobby = ClientUnderTheLobby(sandbox, port);
+    ASSERT_TRUE(lobby->waitForErrorLine(QStringLiteral("连接服务器成功！"), kStartLimit)) << Dump(*lobby).toStdString();
     StoppedLockHolder holder(sandbox.runtime.path() + "/pexadu");
     ASSERT_TRUE(holder.stopped());
 
-    lobby.write("post 0x10");  // the lobby closes the window, as a lobby that goes does
-    const auto code = lobby.waitForExit(kStartLimit);
-    ASSERT_TRUE(code) << Dump(lobby).toStdString();
-    EXPECT_EQ(*code, 0) << Dump(lobby).toStdString();
-    EXPECT_EQ(lobby.seen().last().toStdString(), "exit 0");
+    lobby->write("post 0x10");  // the lobby closes the window, as a lobby that goes does
+    const auto code = lobby->waitForExit(kStartLimit);
+    ASSERT_TRUE(code) << Dump(*lobby).toStdString();
+    EXPECT_EQ(*code, 0) << Dump(*lobby).toStdString();
+    EXPECT_EQ(lobby->seen().last().toStdString(), "exit 0");
     // The client says it left its endpoint before it ends; the stand-in ends after it.
-    const QStringList& errors = lobby.seenErrors();
+    const QStringList& errors = lobby->seenErrors();
     const qsizetype left = errors.indexOf(QStringLiteral(
         "lobby link: the folder's lock is held elsewhere; the window's endpoint is left for the next registration of "
         "its caption to reclaim"));
     const qsizetype ended = errors.indexOf(QStringLiteral("pexadu: ending (0): the table window was closed"));
-    EXPECT_GE(left, 0) << Dump(lobby).toStdString();
-    EXPECT_GT(ended, left) << Dump(lobby).toStdString();
+    EXPECT_GE(left, 0) << Dump(*lobby).toStdString();
+    EXPECT_GT(ended, left) << Dump(*lobby).toStdString();
     // Both windows' names are left, the stand-in's "Varlo山庄" and the client's "pexdu", for their
     // next registrations to find nobody bound to them.
     EXPECT_EQ(Entries(sandbox.runtime.path() + "/pexadu"), "client.lock w-22f241b8552798f3 w-7465fe52e69c5ddf");

@@ -316,7 +316,7 @@ struct HeldView {
     {
         held->release();
         view.reset();
-        EXPECT_TRUE(QtWebView::waitForEndedWorkers(kLimitMs));
+        EXPECT_TRUE(PictureWorker::waitForLetGo(kLimitMs));
     }
     // Both pictures of two.html have reached the view, the first one held: the other waits.
     bool holdsTwo()
@@ -396,7 +396,7 @@ TEST_F(HeldPictureTest, APageEndedWhileItsPictureDecodesCancelsItAndTheNextPageD
         EXPECT_EQ(v.held->count(&HeldDecodes::returned), 1);
 
         v.held->release();
-        ASSERT_TRUE(QtWebView::waitForEndedWorkers(kLimitMs));
+        ASSERT_TRUE(PictureWorker::waitForLetGo(kLimitMs));
         EXPECT_EQ(v.held->count(&HeldDecodes::cancelledWhenLetGo), 1);
         EXPECT_EQ(v.held->count(&HeldDecodes::missing), 1);
         QCoreApplication::processEvents();
@@ -439,7 +439,7 @@ TEST_F(HeldPictureTest, AViewDestroyedWhileItsPictureDecodesNeitherWaitsForItNor
     EXPECT_EQ(v.held->count(&HeldDecodes::returned), 0);
 
     v.held->release();
-    ASSERT_TRUE(QtWebView::waitForEndedWorkers(kLimitMs));
+    ASSERT_TRUE(PictureWorker::waitForLetGo(kLimitMs));
     EXPECT_EQ(v.held->count(&HeldDecodes::returned), 1);
     EXPECT_EQ(v.held->count(&HeldDecodes::cancelledWhenLetGo), 1);
     EXPECT_EQ(v.held->count(&HeldDecodes::missing), 1);

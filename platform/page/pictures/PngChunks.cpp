@@ -14,17 +14,9 @@
 namespace pexadu::pngwalk {
 namespace {
 
-constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// A chunk around its data: length (4), type (4), data, CRC (4) over type and data.
-constexpr qsizetype kFrameBytes = 12;
 constexpr qsizetype kHeaderBytes = 13;
 // Colour types: grey, RGB, palette, grey and alpha, RGB and alpha.
 constexpr int kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4;
-
-quint32 BigEndian32(const unsigned char* at)
-{
-    return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
-}
 
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

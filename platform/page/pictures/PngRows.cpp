@@ -6,11 +6,6 @@
 namespace pexadu::pngwalk {
 namespace {
 
-quint32 BigEndian32(const unsigned char* at)
-{
-    return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
-}
-
 // A block header of more bits than this builds tables: a stored block's takes 3 bits, up to 7 to
 // the byte's end and 32 of lengths, a fixed one's 3; the shortest dynamic one takes some 90.
 constexpr qint64 kStoredHeaderBits = 42;

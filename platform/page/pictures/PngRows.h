@@ -14,6 +14,12 @@
 
 namespace pexadu::pngwalk {
 
+// A PNG's numbers, big-endian.
+inline quint32 BigEndian32(const unsigned char* at)
+{
+    return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
+}
+
 // The rows of a header's picture as its zlib stream holds them: for each Adam7 pass that has
 // pixels (the whole picture when it is not interlaced) its columns and rows; each row a filter
 // byte and the pass's row of pixels packed at the header's bits a pixel, rounded up to bytes.

@@ -8,9 +8,6 @@
 namespace pexadu::pngwalk {
 namespace {
 
-constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// A chunk around its data: length (4), type (4), data, CRC (4) over type and data.
-constexpr qint64 kFrameBytes = 12;
 // The most a stored deflate block carries.
 constexpr qint64 kBlockBytes = 65535;
 // A stored block's header: BFINAL and BTYPE 00 in a byte of its own, LEN and its complement.

@@ -12,6 +12,10 @@
 
 namespace pexadu::pngwalk {
 
+inline constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// A chunk around its data: length (4), type (4), data, CRC (4) over type and data.
+inline constexpr qsizetype kFrameBytes = 12;
+
 class PngWriter {
 public:
     // header: the 13 bytes of IHDR's data; palette and transparency: the data of PLTE and tRNS,
