@@ -248,8 +248,8 @@ TEST(ArtResources, ThePlayableMarkStandsOutOnACardAndOnTheFelt)
 {
     const QImage mark = imageOf(pictureResourcePath(QStringLiteral("playable-mark")));
     ASSERT_EQ(mark.size(), QSize(5, 5));
-    const int card = qGray(imageOf(gifResourcePath(3)).pixel(46, 61));
-    ASSERT_GE(card, 230) << "a card's face is white in its middle";
+    const int card = qGray(imageOf(gifResourcePath(3)).pixel(60, 12));
+    ASSERT_GE(card, 230) << "a card's face is white beside its corner index";
     const QPoint edges[] = {{1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 2}, {0, 3}, {4, 1}, {4, 2}, {4, 3}, {1, 4}, {2, 4}, {3, 4}};
     const QPoint cores[] = {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}};
     for (const QPoint p : edges) {
