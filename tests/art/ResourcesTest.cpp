@@ -198,7 +198,7 @@ const std::vector<Named> kWindowPictures = {
     {"minimise-pressed", {16, 16}}, {"clock", {81, 38}},       {"playable-mark", {5, 5}},
     {"bird", {82, 80}},           {"details-icon", {91, 35}},  {"wealth-mark", {80, 29}},
     {"shuffle-banner", {185, 35}}, {"exit-dialog", {320, 180}}, {"other-exit-dialog", {319, 180}},
-    {"reconnect-dialog", {278, 200}},
+    {"reconnect-dialog", {278, 200}}, {"score-board", {640, 480}}, {"hero-board", {655, 454}},
 };
 
 TEST(ArtResources, EveryWindowPictureIsAGif89OfItsDesignSize)
@@ -215,6 +215,59 @@ TEST(ArtResources, TableBackgroundsAreOpaque)
         ASSERT_FALSE(image.isNull()) << name;
         EXPECT_FALSE(image.hasAlphaChannel() && qAlpha(image.pixel(0, 0)) < 255) << name;
     }
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The boards' close spots, at the top right in board pixels: the mark's light cross meets in the
+// spot's middle, and a few pixels left of the spot the board is its plain self again.
+TEST(ArtResources, EachBoardShowsACloseMarkInItsCloseSpot)
+{
+    struct Spot {
+        const char *board;
+        QPoint middle;
+        QPoint left;
+    };
+    for (const Spot &spot : {Spot{"score-board", {628, 20}, {612, 20}}, Spot{"hero-board", {636, 16}, {620, 16}}}) {
+        const QImage image = imageOf(pictureResourcePath(QString::fromLatin1(spot.board)));
+        ASSERT_FALSE(image.isNull()) << spot.board;
+        const QRgb plain = image.pixel(300, spot.middle.y());
+        EXPECT_GE(qGray(image.pixel(spot.middle)), 200) << spot.board;
+        EXPECT_LE(distance(image.pixel(spot.left), plain), 30) << spot.board;
+        EXPECT_GE(distance(image.pixel(spot.middle), plain), 300) << spot.board;
+    }
+}
+
+// The 5 x 5 playable mark over a card or the felt above it: a dark edge that shows on a white
+// card and on the felt, a bright core that shows on the felt, see-through corners. Measured in
+// brightness, as a person finds a dot.
+TEST(ArtResources, ThePlayableMarkStandsOutOnACardAndOnTheFelt)
+{
+    const QImage mark = imageOf(pictureResourcePath(QStringLiteral("playable-mark")));
+    ASSERT_EQ(mark.size(), QSize(5, 5));
+    const int card = qGray(imageOf(gifResourcePath(3)).pixel(60, 12));
+    ASSERT_GE(card, 230) << "a card's face is white beside its corner index";
+    const QPoint edges[] = {{1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 2}, {0, 3}, {4, 1}, {4, 2}, {4, 3}, {1, 4}, {2, 4}, {3, 4}};
+    const QPoint cores[] = {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}};
+    for (const QPoint p : edges) {
+        EXPECT_EQ(qAlpha(mark.pixel(p)), 255) << p.x() << "," << p.y();
+        EXPECT_LE(qGray(mark.pixel(p)), card - 190) << p.x() << "," << p.y();
+    }
+    // Where the mark stands over the felt, at each scale.
+    for (const char *table : {"table-green", "table-small"}) {
+        const QImage felt = imageOf(pictureResourcePath(QString::fromLatin1(table)));
+        ASSERT_FALSE(felt.isNull()) << table;
+        const int green = qGray(felt.pixel(felt.width() * 3 / 8, felt.height() * 5 / 7));
+        for (const QPoint p : edges)
+            EXPECT_GE(std::abs(qGray(mark.pixel(p)) - green), 60) << table << " " << p.x() << "," << p.y();
+        for (const QPoint p : cores)
+            EXPECT_GE(qGray(mark.pixel(p)) - green, 100) << table << " " << p.x() << "," << p.y();
+    }
+    for (const QPoint corner : {QPoint(0, 0), QPoint(4, 0), QPoint(0, 4), QPoint(4, 4)})
+        EXPECT_EQ(qAlpha(mark.pixel(corner)), 0) << corner.x() << "," << corner.y();
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 // client sends, departures and arrivals, and the link lost and restored during a hand.
 #include "tools/devserver/Table.h"
 #include "tools/devserver/Commands.h"
+#include "tools/devserver/Settlement.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace pexadu::devserver {
@@ -70,12 +73,14 @@ GameFrame loginFrame(const char* account)
 
 class DevserverTable : public testing::Test {
 protected:
-    TableOptions options()
+    static TableOptions options()
     {
         TableOptions o;
         o.seed = 11;
         return o;
     }
+    DevserverTable() : DevserverTable(options()) {}
+    explicit DevserverTable(TableOptions o) : table{std::move(o), out, scheduler} {}
 
     // Fires the timer until `done` holds or the timer is off; a bound keeps a fault from hanging.
     template <typename Done>
@@ -117,7 +122,7 @@ protected:
 
     RecordingOutput out;
     FakeScheduler scheduler;
-    Table table{options(), out, scheduler};
+    Table table;
     RecordingPeer client;
     Token token{};
     std::uint8_t seat = 0;
@@ -220,6 +225,93 @@ TEST_F(DevserverTable, AWholeHandWithTheClientEndsInFourResultsAndTheNextHandWai
     EXPECT_TRUE(scheduler.armed);
     ASSERT_TRUE(runUntil([&] { return table.hand() != nullptr; }));
     EXPECT_TRUE(out.has("deal 2 "));
+}
+
+// A room of wealth multiple 5 with a 5% service fee, as the demo runs.
+class DevserverWealthTable : public DevserverTable {
+protected:
+    static TableOptions wealthOptions()
+    {
+        TableOptions o = options();
+        o.wealthMultiple = 5;
+        o.percent = 5;
+        o.roomBase = 100;
+        o.startGold = 10000;
+        return o;
+    }
+    DevserverWealthTable() : DevserverTable(wealthOptions()) {}
+};
+
+TEST_F(DevserverWealthTable, AHandsFinalAmountsAreTheMultipliedTotalLessTheWinnersFeeAndMoveTheGold)
+{
+    logIn();
+    ASSERT_TRUE(runUntil([&] { return table.hand() != nullptr; }));
+    ASSERT_TRUE(runUntil([&] {
+        for (int i = 0; i < 3 && clientsTurn(); ++i) clientActs();
+        return table.hand() == nullptr;
+    }));
+    const auto results = client.of(MsgHandResult);
+    ASSERT_EQ(results.size(), 4u);
+    std::array<std::int64_t, 4> moved{};
+    int winners = 0;
+    for (const GameFrame& r : results) {
+        std::uint64_t subtotal = 0, finalAmount = 0;
+        for (int i = 7; i >= 0; --i) {
+            subtotal = subtotal * 256 + r[161 + std::size_t(i)];
+            finalAmount = finalAmount * 256 + r[177 + std::size_t(i)];
+        }
+        EXPECT_EQ(subtotal % 100, 0u);
+        const bool won = r[156] == 1;
+        winners += won;
+        // 5 x the subtotal, of which a winner keeps 95%.
+        EXPECT_EQ(finalAmount, won ? subtotal * 5 * 95 / 100 : subtotal * 5) << "seat bit " << int(r[6]);
+        moved[std::size_t(seatOfBit(r[6]))] = won ? std::int64_t(finalAmount) : -std::int64_t(finalAmount);
+        // The server's line says the same amount.
+        EXPECT_TRUE(out.has("result " + std::to_string(seatOfBit(r[6])) + " place " + std::to_string(r[19]) +
+                            " won " + (won ? "1" : "0") + " amount " + std::to_string(finalAmount)));
+    }
+    EXPECT_GT(winners, 0);
+
+    // A second login on the same link hears of every seat again, with the gold the hand left.
+    const std::size_t before = client.sent.size();
+    table.onFrame(client, loginFrame("alice01"));
+    int infos = 0;
+    for (std::size_t k = before; k < client.sent.size(); ++k) {
+        const GameFrame& f = client.sent[k];
+        if (f[frame::MsgNo] != MsgUserInfo) continue;
+        ++infos;
+        std::uint64_t gold = 0;
+        for (int i = 7; i >= 0; --i) gold = gold * 256 + f[96 + std::size_t(i)];
+        EXPECT_EQ(std::int64_t(gold), 10000 + moved[std::size_t(seatOfBit(f[226]))]) << "seat bit " << int(f[226]);
+    }
+    EXPECT_EQ(infos, 4);
+}
+
+// Base x cards, x the multiple (none counts as 1), less the winner's fee in whole coins.
+TEST(DevserverSettlement, TheFinalAmountIsTheTotalLessTheWinnersFee)
+{
+    struct Row {
+        int balance;
+        std::int32_t base, multiple;
+        std::uint8_t percent;
+        std::uint64_t subtotal, total, finalAmount;
+    };
+    const Row rows[] = {
+        {3, 100, 5, 5, 300, 1500, 1425},      // the demo's room, a winner
+        {-9, 100, 5, 5, 900, 4500, 4500},     // a loser pays the whole total
+        {2, 100, 0, 5, 200, 200, 190},        // no multiple
+        {4, 100, 1, 0, 400, 400, 400},        // no fee
+        {1, 7, 1, 5, 7, 7, 7},                // a fee under a coin is none
+        {3, 33, 3, 10, 99, 297, 268},         // 29.7 coins of fee: 29
+        {0, 100, 5, 5, 0, 0, 0},              // even
+        {13, 1000000, 2147483647, 255, 13000000, 27917287411000000, 0},  // the options' largest: a fee over the total
+    };
+    for (const Row& r : rows) {
+        const SeatAmounts a = settleSeat(r.balance, r.base, r.multiple, r.percent);
+        EXPECT_EQ(a.subtotal, r.subtotal) << r.balance << " " << r.base;
+        EXPECT_EQ(a.total, r.total) << r.balance << " " << r.base;
+        EXPECT_EQ(a.finalAmount, r.finalAmount) << r.balance << " " << r.base;
+    }
 }
 
 TEST_F(DevserverTable, NoHandIsDealtPastTheHandLimit)

@@ -1,15 +1,21 @@
 // Whole hands end to end, all on 127.0.0.1: the lobby's stand-in starts the client against the
 // development server and its three bots; the client is dealt, plays every one of its turns by
 // time-out (away mode after the first makes the rest quick), is settled, gets ready by its
-// continue countdown and goes on to the next hand; a link dropped mid-hand is restored.
+// continue countdown and goes on to the next hand, its boards one sum with the server's amounts;
+// a link dropped mid-hand is restored.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <array>
+#include <cstdlib>
+#include <map>
+#include <optional>
 
 #include "ProcessPeer.h"
+#include "platform/Gbk.h"
 
 namespace pexadu::e2e {
 namespace {
@@ -61,13 +67,14 @@ struct HandRun {
     // time-out, the first hand a second after the table is full, quick bots, and a server that
     // waits a minute past the client's own countdown before it would play for it, so that a
     // client slowed by a loaded machine still plays its own turns.
-    void start(int hands, int startSeconds = 1)
+    void start(int hands, int startSeconds = 1, const QStringList& room = {})
     {
         server = std::make_unique<ProcessPeer>(
             DevServer(),
             QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds",
                         QString::number(startSeconds), "--bot-ms", "50", "--grace-seconds", "60", "--hands",
-                        QString::number(hands)},
+                        QString::number(hands)} +
+                room,
             sandbox.environment);
         auto listening = server->waitForLine("listening", kStartLimit);
         ASSERT_TRUE(listening);
@@ -104,10 +111,48 @@ struct HandRun {
     }
 };
 
+// The lines of the eight board lists of each hand in the record file, by hand and list.
+using RecordedBoards = std::map<int, std::array<QStringList, 8>>;
+
+RecordedBoards ReadBoards(const QString& text)
+{
+    RecordedBoards boards;
+    int hand = -1;
+    static const QRegularExpression section(QStringLiteral("^\\[juNum:([0-9]+)\\]$"));
+    static const QRegularExpression line(QStringLiteral("^count\\( ([0-7]) \\)\\( ([0-9]+) \\)=(.*)$"));
+    for (const QString& raw : text.split(QRegularExpression("\r?\n"))) {
+        if (const auto m = section.match(raw); m.hasMatch()) hand = m.captured(1).toInt();
+        const auto m = line.match(raw);
+        if (hand < 0 || !m.hasMatch()) continue;
+        QStringList& list = boards[hand][std::size_t(m.captured(1).toInt())];
+        const int row = m.captured(2).toInt();
+        if (row >= 0 && row < 200) {
+            while (list.size() <= row) list.append(QString());
+            list[row] = m.captured(3).trimmed();
+        }
+    }
+    return boards;
+}
+
+// The signed amount of the first line of `list` that starts with `label` ("总分：- 4500金币"
+// is -4500); nothing when there is none.
+std::optional<qint64> AmountAfter(const QStringList& list, const QString& label)
+{
+    static const QRegularExpression amount(QStringLiteral("^(-)? *([0-9]+)金币$"));
+    for (const QString& l : list) {
+        if (!l.startsWith(label)) continue;
+        const auto m = amount.match(l.mid(label.size()));
+        if (!m.hasMatch()) return std::nullopt;
+        return m.captured(1).isEmpty() ? m.captured(2).toLongLong() : -m.captured(2).toLongLong();
+    }
+    return std::nullopt;
+}
+
 TEST(Hand, ThreeHandsInARowAreDealtPlayedSettledAndRecorded)
 {
     HandRun run;
-    run.start(3);
+    // The demo's room: wealth multiple 5, a winner's service fee 5%.
+    run.start(3, 1, {"--wealth-multiple", "5", "--percent", "5"});
     if (::testing::Test::HasFatalFailure()) return;
     for (int hand = 1; hand <= 3; ++hand) {
         const QString number = QString::number(hand);
@@ -129,6 +174,42 @@ TEST(Hand, ThreeHandsInARowAreDealtPlayedSettledAndRecorded)
                                                           QRegularExpression::MultilineOption));
     EXPECT_EQ(sections, 3) << record.toStdString();
     for (const char* name : {"[juNum:1]", "[juNum:2]", "[juNum:3]"}) EXPECT_TRUE(record.contains(name)) << name;
+
+    // Each board reads as one sum: a seat's final amount is its total (five times its subtotal),
+    // less 5% for a winner, whose list names the fee; and it is the amount of the server's line
+    // for that seat. The server prints its four result lines of a hand by seat, 0 to 3.
+    QFile gbk(run.sandbox.programDir.path() + "/info.varlo");
+    ASSERT_TRUE(gbk.open(QIODevice::ReadOnly));
+    const RecordedBoards boards = ReadBoards(GbkCodec().decode(gbk.readAll()));
+    const QStringList results = run.server->seen().filter(QRegularExpression("^result "));
+    ASSERT_EQ(results.size(), 12);
+    static const QRegularExpression resultLine("^result ([0-3]) place [1-4] won ([01]) amount ([0-9]+)$");
+    for (int hand = 1; hand <= 3; ++hand) {
+        ASSERT_TRUE(boards.count(hand)) << hand;
+        for (int k = 0; k < 4; ++k) {
+            const auto m = resultLine.match(results[(hand - 1) * 4 + k]);
+            ASSERT_TRUE(m.hasMatch()) << results[(hand - 1) * 4 + k].toStdString();
+            const bool won = m.captured(2) == "1";
+            const qint64 said = m.captured(3).toLongLong();
+            const int list = (m.captured(1).toInt() + 4 - run.seat.toInt()) % 4;  // by seat from the player's
+            const QStringList& tall = boards.at(hand)[std::size_t(list)];
+            const std::string where = "hand " + std::to_string(hand) + " list " + std::to_string(list) + ": " +
+                                      tall.join(" | ").toStdString();
+            const auto subtotal = AmountAfter(tall, QStringLiteral("小计："));
+            const auto total = AmountAfter(tall, QStringLiteral("总分："));
+            const auto finalAmount = AmountAfter(tall, QStringLiteral("最终分："));
+            ASSERT_TRUE(subtotal && total && finalAmount) << where;
+            EXPECT_TRUE(tall.contains(QStringLiteral("财富加倍 ×5"))) << where;
+            // The subtotal's sign follows the place (a second place that won cards shows "- 200"),
+            // the total's the won flag: their sizes agree.
+            EXPECT_EQ(std::abs(*total), std::abs(*subtotal) * 5) << where;
+            EXPECT_EQ(tall.contains(QStringLiteral("本局服务费5%")), won) << where;
+            EXPECT_EQ(*finalAmount, won ? *total - *total * 5 / 100 : *total) << where;
+            EXPECT_EQ(*finalAmount, won ? said : -said) << where << " / " << results[(hand - 1) * 4 + k].toStdString();
+            // The short list under it shows the same final line.
+            EXPECT_EQ(AmountAfter(boards.at(hand)[std::size_t(list) + 4], QStringLiteral("最终分：")), finalAmount) << where;
+        }
+    }
 }
 
 TEST(Hand, ALinkDroppedMidHandIsRestoredAndTheHandGoesOn)

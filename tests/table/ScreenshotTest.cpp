@@ -63,12 +63,13 @@ void DealATable(Client& c)
     }
     SortAndShowHand(c, 0, 13);
     f.cardImage0[3].Top = t.HandBaseline - f.cardImage0[3].Height / 5;
-    Control& frame = f.imgVarlokuang[0];
-    frame.Left = static_cast<float>(f.cardImage0[1].Left + 0.1 * f.cardImage0[0].Width);
-    frame.Width = static_cast<float>(12 * sx);
-    frame.Height = static_cast<float>(12 * sy);
-    frame.Visible = true;
-    f.Pic1.bringToFront(frame);
+    // Two playable marks at their own 5 x 5: one over the felt, one over the raised card's face.
+    for (const int k : {1, 4}) {
+        Control& frame = f.imgVarlokuang[k == 1 ? 0 : 1];
+        frame.Left = static_cast<float>(f.cardImage0[k].Left + 0.1 * f.cardImage0[0].Width);
+        frame.Visible = true;
+        f.Pic1.bringToFront(frame);
+    }
 
     // The other seats' fans and counts, and the table after a few plays.
     const std::array<std::int16_t, 13>* fans[] = {&t.gif.FanGifIds1, &t.gif.FanGifIds2, &t.gif.FanGifIds3};

@@ -183,8 +183,6 @@ void addDesignPictures(std::vector<Picture> &out)
         {"exit-dialog", {320, 180}, true, "", "exit dialog frmExit"},
         {"other-exit-dialog", {319, 180}, true, "", "message dialog frmOtherExit"},
         {"reconnect-dialog", {278, 200}, true, "", "reconnect window frmReconnect"},
-        {"score-board", {640, 480}, true, "", "hand-result board Score"},
-        {"hero-board", {655, 454}, true, "", "history board Hero"},
         {"information-card", {220, 330}, false, "", "player-information card Information"},
         {"details-board", {318, 184}, true, "", "hand details frmMingXi"},
         {"chat-history", {320, 180}, true, "", "chat history Talk"},
@@ -192,6 +190,12 @@ void addDesignPictures(std::vector<Picture> &out)
         {"illegal-play", {180, 64}, false, "", "illegal-play notice ChuPai"},
         {"give-confirm", {217, 110}, false, "确定把这张牌给他吗？", "give confirmation frmGive"},
     };
+    // The boards' close spots (Image1(1)), in pixels of the picture: Score's 9240, 120, 375 x 375
+    // twips, Hero's 9360, 120, 375 x 255.
+    out.push_back({named("score-board"), QSize(640, 480), QStringLiteral("hand-result board Score"),
+                   [] { return drawBoard(QSize(640, 480), QRect(616, 8, 25, 25)); }});
+    out.push_back({named("hero-board"), QSize(655, 454), QStringLiteral("history board Hero"),
+                   [] { return drawBoard(QSize(655, 454), QRect(624, 8, 25, 17)); }});
     for (const PanelDesign &panel : panels) {
         const QSize size = panel.size;
         const bool title = panel.title;

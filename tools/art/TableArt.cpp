@@ -1,9 +1,13 @@
 #include "TableArt.h"
+
+#include <algorithm>
+
 #include "Buttons.h"
 #include "Style.h"
 #include "Suits.h"
 
 #include <QPainter>
+#include <QRect>
 #include <QtMath>
 
 namespace pexadu::art {
@@ -266,15 +270,20 @@ QImage drawClock()
 
 QImage drawPlayableMark()
 {
+    // Drawn pixel by pixel, never smoothed: at 5 x 5 a blended edge reads as a smudge. A
+    // near-black edge holds it apart from a white card, and a bright yellow core with a white
+    // centre from the green felt; the corners show what lies under it.
+    static const char *const kRows[5] = {".KKK.", "KYYYK", "KYWYK", "KYYYK", ".KKK."};
     QImage image = blankPicture(5, 5);
-    QPainter p(&image);
-    begin(p);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x8A, 0x5A, 0x00));
-    p.drawEllipse(QRectF(0, 0, 5, 5));
-    p.setBrush(QColor(0xFF, 0xD2, 0x3A));
-    p.drawEllipse(QRectF(0.8, 0.8, 3.4, 3.4));
-    p.end();
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            switch (kRows[y][x]) {
+            case 'K': image.setPixel(x, y, qRgb(0x10, 0x08, 0x00)); break;
+            case 'Y': image.setPixel(x, y, qRgb(0xFF, 0xE0, 0x00)); break;
+            case 'W': image.setPixel(x, y, qRgb(0xFF, 0xFF, 0xFF)); break;
+            default: break;
+            }
+        }
     return image;
 }
 
@@ -470,6 +479,33 @@ QImage drawPanel(QSize size, bool titleBand, const QString &text)
     if (!text.isEmpty())
         drawLabel(p, QRectF(10, 18, size.width() - 20, size.height() * 0.5), text, chineseFont(15, true),
                   QColor(0xFF, 0xFF, 0xC0), QColor(0, 0, 0, 160));
+    p.end();
+    return image;
+}
+
+QImage drawBoard(QSize size, QRect closeSpot)
+{
+    QImage image = drawPanel(size, true);
+    QPainter p(&image);
+    begin(p);
+    // A plate with a cross, centred in the spot and kept inside the picture, whose spot may
+    // reach a pixel past its edge.
+    const QRectF spot = QRectF(closeSpot).intersected(QRectF(0, 0, size.width(), size.height()));
+    const qreal side = std::min<qreal>(19, std::min(spot.width(), spot.height()) - 2);
+    const qreal across = std::min<qreal>(19, spot.width() - 2);
+    QRectF plate(0, 0, across, side);
+    plate.moveCenter(spot.center());
+    QLinearGradient fill(0, plate.top(), 0, plate.bottom());
+    fill.setColorAt(0, QColor(0xE8, 0x6A, 0x3A));
+    fill.setColorAt(1, QColor(0xA8, 0x2A, 0x18));
+    p.setPen(QPen(QColor(0xFF, 0xD8, 0x90), 1));
+    p.setBrush(fill);
+    p.drawPath(roundedRect(plate.adjusted(0.5, 0.5, -0.5, -0.5), 4));
+    const qreal arm = std::min(plate.width(), plate.height()) / 2 - 4;
+    const QPointF c = plate.center();
+    p.setPen(QPen(QColor(0xFF, 0xFF, 0xF0), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
+    p.drawLine(c + QPointF(arm, -arm), c + QPointF(-arm, arm));
     p.end();
     return image;
 }

@@ -3,6 +3,7 @@
 // caption buttons, the clock, small marks and icons, speech bubbles and panels.
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -37,6 +38,8 @@ QImage drawAskBubble(int tail); // 91 x 116
 // A dark panel with a warm rim for dialogs and boards; an optional title band and a
 // text drawn into it (for the pictures whose design carries their text).
 QImage drawPanel(QSize size, bool titleBand, const QString &text = QString());
+// A board: the panel with its title band and a close mark drawn in its close spot.
+QImage drawBoard(QSize size, QRect closeSpot);
 
 // The sound settings VosSet: the panel with its caption in the title band, and the picture of
 // one option's name (a dark plate with the name in light letters).

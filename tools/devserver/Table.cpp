@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/devserver/Settlement.h"
+
 namespace pexadu::devserver {
 
 namespace {
@@ -494,8 +496,9 @@ void Table::endHand()
         r.held = h.cards(i);
         r.place = static_cast<std::uint8_t>(h.place(i));
         r.won = balance > 0;
-        r.subtotal = std::uint64_t(std::abs(balance)) * std::uint64_t(std::max(options_.roomBase, 0));
-        r.finalAmount = r.subtotal;
+        const SeatAmounts amounts = settleSeat(balance, options_.roomBase, options_.wealthMultiple, options_.percent);
+        r.subtotal = amounts.subtotal;
+        r.finalAmount = amounts.finalAmount;
         r.percent = options_.percent;
         if (r.won) {
             s.player.gold += r.finalAmount;

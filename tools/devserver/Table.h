@@ -38,7 +38,7 @@ struct TableOptions {
     int hands = 0;                // stop dealing after this many hands; 0 = no end
     std::int32_t roomBase = 100;  // gold per card won or lost
     std::uint64_t startGold = 10000;
-    std::uint8_t percent = 5;     // printed after the settlement note
+    std::uint8_t percent = 5;     // a winner's service fee, printed after the settlement note
     SettleNote note{QStringLiteral("本局服务费"), false};
     std::uint8_t leftCountdown = 1;  // MsgPlayerLeft byte 11
     std::uint8_t items = 0;          // 1: MsgUserInfo lets the item plug-in run (byte 255 is 0)
