@@ -144,6 +144,8 @@ struct CoreState : SessionFlags {
     bool LeaveInProgress = false;
     // Set once the lobby's messages are handled (the end of start-up) until shutdown begins.
     bool LobbyMessagesRouted = false;
+    // Tries the table window's registration again while the lobby link's folder was locked.
+    std::unique_ptr<Timer> TimerRegisterAgain;
 
     // The calls of the core into the table so far (see TableLink), declared before the link
     // that counts in it.

@@ -8,6 +8,7 @@
 #include "core/LoginFrame.h"
 #include "core/MainLoop.h"
 #include "core/Rings.h"
+#include "core/WindowRegistration.h"
 
 namespace pexadu {
 namespace {
@@ -134,14 +135,7 @@ void RunStartUp(Core& client, const QString& commandLine)
     client.core.Reconnected = false;
 
     const std::string caption = core.launch.UseCaptions ? core.launch.WindowCaption.toStdString() : kDesignCaption;
-    if (!client.sys.lobby.registerWindow(caption, [&client](const WindowMessage& m) {
-            if (client.core.LobbyMessagesRouted && LobbyWindowProc(client, m)) return;
-            // What the lobby's procedure does not take keeps the window's own handling; of the
-            // messages that can come this way, only a close has one.
-            if (m.msg == kWmClose) client.core.table.closeWindow();
-        })) {
-        qWarning("the table window cannot receive the lobby's messages");
-    }
+    RegisterTableWindow(client, caption);
     core.LobbyMessagesRouted = true;
 }
 
@@ -208,6 +202,7 @@ void OnTableRestored(Core& client)
 void ShutDown(Core& client, const std::string& why)
 {
     client.core.LobbyMessagesRouted = false;
+    StopRegisteringTableWindow(client);
     client.sys.lobby.unregisterWindow();
     client.core.table.stopSound();
     client.core.table.pluginExitGameDll(1);

@@ -24,14 +24,24 @@ inline constexpr std::uint32_t kScMinimize = 0xF020;
 // A window's close, as a lobby that goes asks its programs' windows to close.
 inline constexpr std::uint32_t kWmClose = 0x0010;
 
+// What a registration came to. A refusal with lockBusy is one where another process of the user
+// held the endpoints' folder's lock through every try: that hold is only ever for a moment, and
+// a later registration may well go through.
+struct Registration {
+    bool registered = false;
+    bool lockBusy = false;
+    explicit operator bool() const { return registered; }
+};
+
 class LobbyLink {
 public:
     virtual ~LobbyLink() = default;
 
     // Makes a window of this caption reachable; its messages reach the handler from the loop.
-    // Returns false when a running window has that caption (it keeps it, and its messages), or
-    // when the endpoint cannot be made (or its folder is not private to the user).
-    virtual bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) = 0;
+    // Refused when a running window has that caption (it keeps it, and its messages), when the
+    // endpoint cannot be made (or its folder is not private to the user), and when the folder's
+    // lock was held elsewhere throughout (lockBusy).
+    virtual Registration registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) = 0;
     virtual void unregisterWindow() = 0;
     // For the program's end hook, where nothing may allocate, throw or wait long, maybe in a
     // signal handler: the window's endpoint goes as the process ends without unregistering.

@@ -101,22 +101,45 @@ enum class Holder {
     Unknown,  // cannot tell; left alone
 };
 
-Holder HolderOf(const sockaddr_un& address)
+// What a file that is no socket is, for the line that says why a name is left alone.
+const char* KindOf(mode_t mode)
 {
+    switch (mode & S_IFMT) {
+    case S_IFREG: return "a plain file";
+    case S_IFDIR: return "a folder";
+    case S_IFLNK: return "a symbolic link";
+    case S_IFIFO: return "a pipe";
+    case S_IFCHR:
+    case S_IFBLK: return "a device";
+    default: return "a file of another kind";
+    }
+}
+
+// For Holder::Unknown, what stands at the name goes to what.
+Holder HolderOf(const sockaddr_un& address, std::string& what)
+{
+    const auto unknown = [&what](std::string text) {
+        what = std::move(text);
+        return Holder::Unknown;
+    };
     struct stat info;
-    if (::lstat(address.sun_path, &info) != 0) return errno == ENOENT ? Holder::Nobody : Holder::Unknown;
+    if (::lstat(address.sun_path, &info) != 0) {
+        if (errno == ENOENT) return Holder::Nobody;
+        return unknown(std::string("cannot be looked at (") + std::strerror(errno) + ")");
+    }
     // A connect refuses a file, a pipe or a link to a dead socket as it refuses a dead socket: none
     // of them is an endpoint we left, and whoever put it there keeps it.
-    if (!S_ISSOCK(info.st_mode)) return Holder::Unknown;
+    if (!S_ISSOCK(info.st_mode)) return unknown(KindOf(info.st_mode));
     const int fd = NewSocket();
-    if (fd < 0) return Holder::Unknown;
+    if (fd < 0) return unknown(std::string("a socket that cannot be tried (") + std::strerror(errno) + ")");
     const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const int error = errno;
     ::close(fd);
     if (connected == 0) return Holder::Live;
     // Only a refusal says nobody is bound to it; any other failure (a socket we may not write to,
     // one of another kind) is a name someone else may still use.
-    return error == ECONNREFUSED ? Holder::Stale : Holder::Unknown;
+    if (error == ECONNREFUSED) return Holder::Stale;
+    return unknown(std::string("a socket a connect to fails (") + std::strerror(error) + ")");
 }
 
 }  // namespace
@@ -171,49 +194,56 @@ UnixLobbyLink::~UnixLobbyLink()
     unregisterWindow();
 }
 
-bool UnixLobbyLink::registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler)
+Registration UnixLobbyLink::registerWindow(const std::string& caption,
+                                           std::function<void(const WindowMessage&)> handler)
 {
     unregisterWindow();
-    if (!folderUsable_) return false;
+    if (!folderUsable_) return {};
     const auto endpoint = folder_ / EndpointName(caption);
     sockaddr_un address;
-    if (!FillAddress(endpoint, address)) return false;
+    if (!FillAddress(endpoint, address)) return {};
     {
         const FolderLock lock(folder_);
         if (!lock.held()) {
-            if (lock.busy())
+            if (!lock.busy()) return {};
+            if (!saidLockBusy_)
                 std::fprintf(stderr, "lobby link: the folder's lock is held elsewhere; the window is not registered\n");
-            return false;
+            saidLockBusy_ = true;
+            return {false, true};
         }
-        switch (HolderOf(address)) {
+        std::string what;
+        switch (HolderOf(address, what)) {
         case Holder::Live:
             // Taking the name over would take that window's messages: a second lobby of the same
             // caption would make the first one's table leave.
             std::fprintf(stderr, "lobby link: a window of that caption is running; not taken over\n");
-            return false;
+            return {};
         case Holder::Unknown:
-            return false;
+            std::fprintf(stderr, "lobby link: the window's name %s is %s; left as it is, the window is not registered\n",
+                         address.sun_path, what.c_str());
+            return {};
         case Holder::Stale:
-            if (::unlink(address.sun_path) != 0) return false;
+            if (::unlink(address.sun_path) != 0) return {};
             break;
         case Holder::Nobody:
             break;
         }
         fd_ = BindTo(address);
-        if (fd_ < 0) return false;
+        if (fd_ < 0) return {};
         struct stat info;
         if (::lstat(address.sun_path, &info) != 0) {
             ::close(fd_);
             fd_ = -1;
-            return false;
+            return {};
         }
         endpoint_ = endpoint;
         endpointId_ = {info.st_dev, info.st_ino};
     }
+    saidLockBusy_ = false;
     handler_ = std::move(handler);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { receiveAll(false); });
-    return true;
+    return {true, false};
 }
 
 void UnixLobbyLink::unregisterWindow()

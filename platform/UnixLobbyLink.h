@@ -42,9 +42,11 @@ public:
     explicit UnixLobbyLink(std::filesystem::path folder = DefaultFolder());
     ~UnixLobbyLink() override;
 
-    // Refused when the folder's lock cannot be had within kLockTries tries (which it says), and
-    // when the name holds anything but a socket nobody is bound to, which is reclaimed.
-    bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
+    // Refused when the folder's lock cannot be had within kLockTries tries (lockBusy; said on
+    // stderr once until a registration goes through, as a caller may try again and again), and
+    // when the name holds anything but a socket nobody is bound to, which is reclaimed (what is
+    // there said on stderr).
+    Registration registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
     // The endpoint's name removed while it is still this window's, with the folder's lock only
     // when it can be had within kLockTries tries. A name left behind is one no socket is bound
     // to, which the next registration of that caption reclaims.
@@ -74,6 +76,7 @@ private:
     std::function<void(const WindowMessage&)> handler_;
     std::deque<WindowMessage> held_;  // posted to us while a send waited
     unsigned replyCounter_ = 0;
+    bool saidLockBusy_ = false;  // since the last registration that went through
 };
 
 }  // namespace pexadu

@@ -61,12 +61,15 @@ std::string MemoryLobbyLink::Key(const std::string& caption)
     return key;
 }
 
-bool MemoryLobbyLink::registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler)
+Registration MemoryLobbyLink::registerWindow(const std::string& caption,
+                                             std::function<void(const WindowMessage&)> handler)
 {
-    if (windows_.count(Key(caption)) > 0) return false;
+    ++registrations;
+    if (lockBusy) return {false, true};
+    if (windows_.count(Key(caption)) > 0) return {};
     ourCaption_ = caption;
     handler_ = std::move(handler);
-    return true;
+    return {true, false};
 }
 
 void MemoryLobbyLink::unregisterWindow()

@@ -70,9 +70,12 @@ public:
 // Windows by caption, in memory. Captions compare without letter case, as UnixLobbyLink's do.
 class MemoryLobbyLink : public LobbyLink {
 public:
-    bool registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
+    Registration registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
     void unregisterWindow() override;
     void dropWindowAtEnd() noexcept override { handler_ = nullptr; }
+    // While set, a registration is refused as one that found the folder's lock held elsewhere.
+    bool lockBusy = false;
+    int registrations = 0;  // the registrations tried
     bool windowExists(const std::string& caption) override;
     bool post(const std::string& caption, const WindowMessage& message) override;
     bool send(const std::string& caption, const WindowMessage& message) override;

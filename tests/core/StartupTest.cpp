@@ -81,6 +81,65 @@ TEST_F(StartUpTest, CaptionsFromTheLineNameTheWindow)
     EXPECT_EQ(fakes.lobby.ourCaption(), "我的桌");
 }
 
+TEST_F(StartUpTest, ARegistrationRefusedForTheLinksLockIsTriedAgainEverySecondUntilItGoesThrough)
+{
+    int closes = 0;
+    client.core.table.closeWindow.replace([&] { ++closes; });
+    fakes.lobby.addWindow("Varlo山庄");
+    fakes.lobby.lockBusy = true;
+    StartUp(client, line());
+    EXPECT_EQ(fakes.lobby.registrations, 1);
+    fakes.loop.advance(999);
+    EXPECT_EQ(fakes.lobby.registrations, 1);
+    fakes.loop.advance(1);
+    EXPECT_EQ(fakes.lobby.registrations, 2);
+    fakes.loop.advance(1000);
+    EXPECT_EQ(fakes.lobby.registrations, 3);
+    fakes.lobby.lockBusy = false;
+    fakes.loop.advance(1000);
+    EXPECT_EQ(fakes.lobby.registrations, 4);
+    EXPECT_EQ(fakes.lobby.ourCaption(), "pexdu");
+    fakes.lobby.deliverToOurWindow({0x10, 0, 0});
+    EXPECT_EQ(closes, 1);
+    fakes.loop.advance(5000);
+    EXPECT_EQ(fakes.lobby.registrations, 4);
+}
+
+TEST_F(StartUpTest, NoRegistrationIsTriedAgainOnceTheWindowClosesOrForARefusalButTheLocks)
+{
+    using Step = std::function<void(FakeServices&, Client&)>;
+    const struct {
+        const char* name;
+        bool busyAtStart;
+        Step then;          // at 1.5 s
+        int registrations;  // by 10 s
+    } rows[] = {
+        {"the window closed", true, [](FakeServices&, Client& c) { EXPECT_THROW(ShutDown(c), ProgramEnded); }, 2},
+        {"a live window took the name", true,
+         [](FakeServices& f, Client&) {
+             f.lobby.lockBusy = false;
+             f.lobby.addWindow("PEXDU");
+         },
+         3},
+        {"a live window held the name at the start", false, [](FakeServices&, Client&) {}, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeServices services;
+        services.lobby.addWindow(kLobby);
+        services.lobby.addWindow("Varlo山庄");
+        services.lobby.lockBusy = row.busyAtStart;
+        if (!row.busyAtStart) services.lobby.addWindow("pexdu");
+        Client other{services.services};
+        InstallMainLoop(other);
+        StartUp(other, line());
+        services.loop.advance(1500);
+        row.then(services, other);
+        services.loop.advance(8500);
+        EXPECT_EQ(services.lobby.registrations, row.registrations);
+    }
+}
+
 TEST_F(StartUpTest, SecondInstanceIsRefused)
 {
     fakes.instance.anotherRunning = true;

@@ -149,11 +149,14 @@ public:
         ::raise(SIGSTOP);
         ::_exit(0);
     }
-    ~StoppedLockHolder()
+    ~StoppedLockHolder() { letGo(); }
+    // Once it has ended, the lock is free.
+    void letGo()
     {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
     StoppedLockHolder(const StoppedLockHolder&) = delete;
     StoppedLockHolder& operator=(const StoppedLockHolder&) = delete;
@@ -195,6 +198,35 @@ TEST(MainRoad, TheWindowsCloseEndsInOrderWhileAStoppedProcessHoldsTheLobbyFolder
     // Both windows' names are left, the stand-in's "Varlo山庄" and the client's "pexdu", for their
     // next registrations to find nobody bound to them.
     EXPECT_EQ(Entries(sandbox.runtime.path() + "/pexadu"), "client.lock w-22f241b8552798f3 w-7465fe52e69c5ddf");
+}
+
+TEST(MainRoad, AWindowRefusedItsEndpointForTheLobbyFoldersLockAtStartGetsItOnceTheLockIsFree)
+{
+    Sandbox sandbox;
+    QString port;
+    auto server = StartDevServer(sandbox, port, {"--bots", "0"});
+    ASSERT_TRUE(server);
+    ProcessPeer lobby(Lobby(),
+                      {"--caption", QStringLiteral("Varlo山庄"), "--client", Client(), "--start-on-line", "--",
+                       PlayingLine(port, QStringLiteral("Varlo山庄"))},
+                      sandbox.environment);
+    ASSERT_TRUE(lobby.waitForLine("waiting for start", kStartLimit)) << Dump(lobby).toStdString();
+    StoppedLockHolder holder(sandbox.runtime.path() + "/pexadu");
+    ASSERT_TRUE(holder.stopped());
+    lobby.write("start");
+    ASSERT_TRUE(lobby.waitForErrorLine("the table window cannot receive the lobby's messages", kStartLimit))
+        << Dump(lobby).toStdString();
+    holder.letGo();
+    ASSERT_TRUE(lobby.waitForErrorLine("the table window receives the lobby's messages now", kStartLimit))
+        << Dump(lobby).toStdString();
+
+    lobby.write("post 0x10");  // the lobby's close reaches the window: no SIGTERM
+    const auto code = lobby.waitForExit(kStartLimit);
+    ASSERT_TRUE(code) << Dump(lobby).toStdString();
+    EXPECT_EQ(*code, 0) << Dump(lobby).toStdString();
+    EXPECT_EQ(lobby.seen().last().toStdString(), "exit 0");
+    EXPECT_TRUE(lobby.seenErrors().contains(QStringLiteral("pexadu: ending (0): the table window was closed")))
+        << Dump(lobby).toStdString();
 }
 
 TEST(MainRoad, AClientEndedAtOnceByTheLobbyWindowsAbsenceLeavesNoPictureFolderBehind)

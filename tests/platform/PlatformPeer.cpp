@@ -15,8 +15,10 @@
 //   platform_peer race FOLDER CAPTION
 //       prints "waiting", and once a line reaches stdin registers a window CAPTION on the lobby
 //       link in FOLDER and prints "registered" or "refused"; then prints "got 0xNN" for each
-//       message, and at a line "leave" unregisters the window and prints "unregistered". Ends
-//       when stdin closes.
+//       message, at a line "again" registers it again and prints which it was, and at a line
+//       "leave" unregisters the window and prints "unregistered". Ends
+//       when stdin closes, and at a line "end" as the client ends, by the end hook that drops
+//       the window's endpoint.
 //   platform_peer register FOLDER CAPTION
 //       without the capabilities that let root pass over a file's mode (as any other user is),
 //       registers a window CAPTION on the lobby link in FOLDER, prints "registered" or "refused"
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "window") == 0) {
         pexadu::UnixLobbyLink link{std::filesystem::path(argv[2])};
         const std::string caller = argv[4];
-        const bool registered = link.registerWindow(argv[3], [&](const pexadu::WindowMessage& m) {
+        const auto registered = link.registerWindow(argv[3], [&](const pexadu::WindowMessage& m) {
             std::printf("got 0x%x\n", m.msg);
             std::fflush(stdout);
             if (m.msg == kSlowMessage) {
@@ -144,15 +146,23 @@ int main(int argc, char** argv)
     }
     if (argc == 4 && std::strcmp(argv[1], "race") == 0) {
         pexadu::UnixLobbyLink link{std::filesystem::path(argv[2])};
-        Say("waiting");
-        char go[16];
-        if (!std::fgets(go, sizeof go, stdin)) return 1;
-        const bool registered = link.registerWindow(argv[3], [](const pexadu::WindowMessage& m) {
+        const std::string caption = argv[3];
+        const auto handler = [](const pexadu::WindowMessage& m) {
             std::printf("got 0x%x\n", m.msg);
             std::fflush(stdout);
-        });
-        Say(registered ? "registered" : "refused");
-        return RunUntilStdinCloses([&link](const QByteArray& line) {
+        };
+        Say("waiting");
+        // A byte at a time, so that the lines behind the first one stay for the loop.
+        for (char c = 0; c != '\n';) {
+            if (::read(STDIN_FILENO, &c, 1) != 1) return 1;
+        }
+        Say(link.registerWindow(caption, handler) ? "registered" : "refused");
+        pexadu::ExitProgramEnd end;
+        end.setEndHook([](void* window) noexcept { static_cast<pexadu::UnixLobbyLink*>(window)->dropWindowAtEnd(); },
+                       &link);
+        return RunUntilStdinCloses([&](const QByteArray& line) {
+            if (line == "end") end.endProgram(pexadu::EndReason::Normal, "asked to end");
+            if (line == "again") Say(link.registerWindow(caption, handler) ? "registered" : "refused");
             if (line != "leave") return;
             link.unregisterWindow();
             Say("unregistered");

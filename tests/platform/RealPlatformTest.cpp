@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -97,6 +98,15 @@ struct Peer {
             process.waitForReadyRead(kPollMs);
             printed += process.readAllStandardOutput();
             return printed.contains(text);
+        });
+    }
+    // Until it has printed that many lines in all.
+    bool waitForLines(RealLoop& test, qsizetype lines)
+    {
+        return test.pumpUntil([&] {
+            process.waitForReadyRead(kPollMs);
+            printed += process.readAllStandardOutput();
+            return printed.count('\n') >= lines;
         });
     }
 };
@@ -548,18 +558,38 @@ TEST_F(OneFolder, AStaleEndpointIsReclaimed)
 
 TEST_F(OneFolder, AWindowRemovesOnlyAnEndpointThatIsStillItsOwn)
 {
-    UnixLobbyLink first{folder}, second{folder};
-    std::vector<std::uint32_t> firstGot, secondGot;
-    ASSERT_TRUE(first.registerWindow("table", Into(firstGot)));
-    // The first one's endpoint removed by hand, and the name taken by another window.
-    ASSERT_TRUE(std::filesystem::remove(folder / UnixLobbyLink::EndpointName("table")));
-    ASSERT_TRUE(second.registerWindow("table", Into(secondGot)));
+    // By an unregistration here, and by the end hook of another process as it ends.
+    for (const bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "the end hook" : "an unregistration");
+        std::optional<UnixLobbyLink> first;
+        std::optional<Peer> peer;
+        std::vector<std::uint32_t> firstGot, secondGot;
+        if (atTheEnd) {
+            peer.emplace(kPeer, QStringList{"race", QString::fromStdString(folder.string()), "table"});
+            ASSERT_TRUE(peer->waitFor(*this, "waiting\n"));
+            peer->process.write("go\n");
+            ASSERT_TRUE(peer->waitFor(*this, "registered\n"));
+        } else {
+            first.emplace(folder);
+            ASSERT_TRUE(first->registerWindow("table", Into(firstGot)));
+        }
+        // The first one's endpoint removed by hand, and the name taken by another window.
+        ASSERT_TRUE(std::filesystem::remove(folder / UnixLobbyLink::EndpointName("table")));
+        UnixLobbyLink second{folder};
+        ASSERT_TRUE(second.registerWindow("table", Into(secondGot)));
 
-    first.unregisterWindow();
-    EXPECT_TRUE(sender.post("table", {0x400, 0, 0}));
-    ASSERT_TRUE(pumpUntil([&] { return !secondGot.empty(); }));
-    EXPECT_EQ(secondGot, std::vector<std::uint32_t>{0x400});
-    EXPECT_TRUE(firstGot.empty());
+        if (atTheEnd) {
+            peer->process.write("end\n");
+            ASSERT_TRUE(HasEnded(peer->process));
+            EXPECT_EQ(peer->process.exitCode(), 0);
+        } else {
+            first->unregisterWindow();
+        }
+        ASSERT_TRUE(sender.post("table", {0x400, 0, 0}));
+        ASSERT_TRUE(pumpUntil([&] { return !secondGot.empty(); }));
+        EXPECT_EQ(secondGot, std::vector<std::uint32_t>{0x400});
+        EXPECT_TRUE(firstGot.empty());
+    }
 }
 
 TEST_F(OneFolder, AnEndpointLeftByAKilledProcessIsReclaimed)
@@ -653,14 +683,15 @@ TEST_F(OneFolder, ANameIsReclaimedOnlyWhenAConnectToItIsRefusedAndOtherwiseLeftA
         Make make;
         mode_t folderMode;  // while the registration looks
         bool reclaimed;
+        const char* what;  // what the refusal says is at the name; "live" for a live window
     } rows[] = {
-        {"a socket nobody is bound to (the connect refused)", stale, 0700, true},
+        {"a socket nobody is bound to (the connect refused)", stale, 0700, true, nullptr},
         {"a live socket we may not write to (EACCES)",
          [](const std::string& name, std::vector<int>& kept) {
              kept.push_back(BoundSocket(name, SOCK_DGRAM));
              return kept.back() >= 0 && ::chmod(name.c_str(), 0) == 0;
          },
-         0700, false},
+         0700, false, "a socket a connect to fails (Permission denied)"},
         {"a live window whose queue is full",
          [](const std::string& name, std::vector<int>& kept) {
              kept.push_back(BoundSocket(name, SOCK_DGRAM));
@@ -677,30 +708,31 @@ TEST_F(OneFolder, ANameIsReclaimedOnlyWhenAConnectToItIsRefusedAndOtherwiseLeftA
                  ++sent;
              return errno == EAGAIN;
          },
-         0700, false},
+         0700, false, "live"},
         {"a stream socket that listens (EPROTOTYPE)",
          [](const std::string& name, std::vector<int>& kept) {
              kept.push_back(BoundSocket(name, SOCK_STREAM));
              return kept.back() >= 0 && ::listen(kept.back(), 1) == 0;
          },
-         0700, false},
+         0700, false, "a socket a connect to fails (Protocol wrong type for socket)"},
         {"a plain file",
          [](const std::string& name, std::vector<int>& kept) {
              kept.push_back(::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
              return kept.back() >= 0;
          },
-         0700, false},
+         0700, false, "a plain file"},
         {"a link to a socket nobody is bound to",
          [&stale](const std::string& name, std::vector<int>& kept) {
              return stale(name + ".dead", kept) && ::symlink((name + ".dead").c_str(), name.c_str()) == 0;
          },
-         0700, false},
+         0700, false, "a symbolic link"},
         {"a link to nothing (ENOENT)",
          [](const std::string& name, std::vector<int>&) {
              return ::symlink((name + ".none").c_str(), name.c_str()) == 0;
          },
-         0700, false},
-        {"a socket nobody is bound to in a folder we may not search (EACCES)", stale, 0600, false},
+         0700, false, "a symbolic link"},
+        {"a socket nobody is bound to in a folder we may not search (EACCES)", stale, 0600, false,
+         "cannot be looked at (Permission denied)"},
     };
     int round = 0;
     for (const auto& row : rows) {
@@ -721,6 +753,12 @@ TEST_F(OneFolder, ANameIsReclaimedOnlyWhenAConnectToItIsRefusedAndOtherwiseLeftA
         for (const int fd : kept) ::close(fd);
         ASSERT_TRUE(ended);
         EXPECT_EQ(peer.readAllStandardOutput().toStdString(), row.reclaimed ? "registered\n" : "refused\n");
+        const std::string said =
+            !row.what                        ? ""
+            : std::strcmp(row.what, "live") == 0 ? "lobby link: a window of that caption is running; not taken over\n"
+                                                 : "lobby link: the window's name " + name + " is " + row.what +
+                                                       "; left as it is, the window is not registered\n";
+        EXPECT_EQ(peer.readAllStandardError().toStdString(), said);
         const auto after = FileAt(name);
         ASSERT_TRUE(after);
         if (row.reclaimed) {
@@ -732,27 +770,77 @@ TEST_F(OneFolder, ANameIsReclaimedOnlyWhenAConnectToItIsRefusedAndOtherwiseLeftA
     }
 }
 
+// Another process of the user that holds the folder's lock, even only to read: a child of the test
+// that takes it, says so, and keeps it for holdMs, or until it is let go when that is 0.
+class FolderLockHolder {
+public:
+    FolderLockHolder(const std::filesystem::path& folder, int holdMs)
+    {
+        int said[2];
+        if (::pipe2(said, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // System calls alone in the child: a lock another thread held at the fork stays held here.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_SH) != 0 || ::write(said[1], "h", 1) != 1) ::_exit(1);
+            while (holdMs == 0) ::pause();
+            const timespec hold{0, holdMs * 1000L * 1000L};
+            ::nanosleep(&hold, nullptr);
+            ::_exit(0);
+        }
+        ::close(said[1]);
+        char held = 0;
+        held_ = pid_ > 0 && ::read(said[0], &held, 1) == 1;
+        ::close(said[0]);
+    }
+    ~FolderLockHolder() { letGo(); }
+    FolderLockHolder(const FolderLockHolder&) = delete;
+    FolderLockHolder& operator=(const FolderLockHolder&) = delete;
+    bool held() const { return held_; }
+    // Once it has ended, the lock is free.
+    void letGo()
+    {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
 TEST_F(OneFolder, ARegistrationAndAnUnregistrationGoOnWithoutTheFoldersLockWhileAnotherProcessKeepsItEvenToRead)
 {
     // Even a reader's shared hold keeps them from it: a registration's look at the name and its
     // bind are one step against every other process of the user, and so are an unregistration's
-    // look and unlink (else a registration racing a window's end could lose its endpoint). A
-    // holder that keeps it (stopped, or hung) holds neither up for longer than their tries: the
-    // registration is refused, the unregistration leaves the name, which nobody is bound to any
-    // more, and the next registration reclaims it.
+    // look and unlink (else a registration racing a window's end could lose its endpoint), and
+    // the end hook's. A holder that keeps it (stopped, or hung) holds none of them up for longer
+    // than their tries: the registration is refused, the unregistration and the end leave the
+    // name, which nobody is bound to any more, and the next registration reclaims it. A hold of a
+    // moment is waited out. The refusal is said once, however often it comes.
     const struct {
         const char* name;
         const char* caption;
+        int holdMs;         // 0: throughout the step
         const char* ask;    // the line that starts the step once the lock is held
-        const char* done;   // what the peer prints when the step is over
+        const char* done;   // what the peer prints in the step
         bool registered;    // the name is the peer's before the step
+        bool ends;          // the step ends the peer
         const char* said;   // on stderr
+        bool peersAfter;    // the name is the peer's after the step
     } rows[] = {
-        {"a registration", "locked", "go\n", "refused\n", false,
-         "lobby link: the folder's lock is held elsewhere; the window is not registered\n"},
-        {"an unregistration", "leaving", "leave\n", "unregistered\n", true,
+        {"a registration, twice", "locked", 0, "go\nagain\n", "refused\nrefused\n", false, false,
+         "lobby link: the folder's lock is held elsewhere; the window is not registered\n", false},
+        {"an unregistration", "leaving", 0, "leave\n", "unregistered\n", true, false,
          "lobby link: the folder's lock is held elsewhere; the window's endpoint is left for the next registration "
-         "of its caption to reclaim\n"},
+         "of its caption to reclaim\n",
+         false},
+        {"the end", "ending", 0, "end\n", "", true, true, "pexadu: ending (0): asked to end\n", false},
+        {"a registration while the lock is held for 30 ms", "waited", 30, "go\n", "registered\n", false, false, "",
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -762,17 +850,22 @@ TEST_F(OneFolder, ARegistrationAndAnUnregistrationGoOnWithoutTheFoldersLockWhile
         if (row.registered) {
             racer.process.write("go\n");
             ASSERT_TRUE(racer.waitFor(*this, "registered\n"));
-            racer.printed.clear();
         }
-        const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_SH), 0);
+        racer.printed.clear();
+        FolderLockHolder holder(folder, row.holdMs);
+        ASSERT_TRUE(holder.held());
         racer.process.write(row.ask);
-        const bool over = racer.waitFor(*this, row.done);
-        ::close(held);
+        const bool over = row.ends ? HasEnded(racer.process) : racer.waitForLines(*this, QByteArray(row.done).count('\n'));
+        holder.letGo();
         ASSERT_TRUE(over);
+        EXPECT_EQ(racer.printed.toStdString(), row.done);
         EXPECT_EQ(racer.process.readAllStandardError().toStdString(), row.said);
-        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), row.registered);
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(endpoint)), row.registered || row.peersAfter);
+        if (row.peersAfter) {
+            EXPECT_TRUE(sender.post(row.caption, {0x466, 0, 0}));
+            EXPECT_TRUE(racer.waitFor(*this, "got 0x466\n"));
+            continue;
+        }
         std::vector<std::uint32_t> got;
         UnixLobbyLink next{folder};
         ASSERT_TRUE(next.registerWindow(row.caption, Into(got)));

@@ -12,6 +12,8 @@
 // --close-on-return the client's return to the lobby (a restore after the one that ends its
 // start-up: it has left the table) closes it the same way, for a run that has no lobby to go back
 // to. The client gets SIGTERM when the lobby itself goes, so no test leaves a client behind.
+// With --start-on-line the stand-in registers its window, prints "waiting for start", and starts
+// the client only at a line "start" on stdin, so that a test can set the scene in between.
 // With --parent PID the stand-in ends with its starter, the process PID: a starter killed outright
 // (SIGKILL) sends it the SIGTERM that closes the table as above.
 //
@@ -94,7 +96,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: lobby --caption TEXT --client PATH [--table-caption TEXT] [--close-on-return] "
-                 "[--parent PID] -- LAUNCHLINE\n");
+                 "[--start-on-line] [--parent PID] -- LAUNCHLINE\n");
     return 2;
 }
 
@@ -111,6 +113,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QString caption, clientPath, tableCaption = QStringLiteral("pexdu"), launchLine;
     bool closeOnReturn = false;
+    bool startOnLine = false;
     qint64 parent = 0;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -122,6 +125,8 @@ int main(int argc, char** argv)
             tableCaption = args[++i];
         } else if (args[i] == "--close-on-return") {
             closeOnReturn = true;
+        } else if (args[i] == "--start-on-line") {
+            startOnLine = true;
         } else if (args[i] == "--parent" && i + 1 < args.size()) {
             bool ok = false;
             parent = args[++i].toLongLong(&ok);
@@ -206,7 +211,7 @@ int main(int argc, char** argv)
         return 1;
     }
     int restores = 0;
-    const bool registered = link.registerWindow(lobbyCaption, [&](const pexadu::WindowMessage& m) {
+    const auto registered = link.registerWindow(lobbyCaption, [&](const pexadu::WindowMessage& m) {
         log.received(m);
         if (m.msg == pexadu::kWmSysCommand) {
             if (m.wParam == pexadu::kScRestore && ++restores > 1 && closeOnReturn) QTimer::singleShot(0, close);
@@ -274,6 +279,11 @@ int main(int argc, char** argv)
         while ((end = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(pending.left(end));
             pending.remove(0, end + 1);
+            if (startOnLine && line.trimmed() == "start") {
+                startOnLine = false;
+                client.start(clientPath, {launchLine});
+                continue;
+            }
             bool send = false;
             pexadu::WindowMessage message;
             const Request request = ParseRequest(line, send, message);
@@ -294,6 +304,9 @@ int main(int argc, char** argv)
         }
     });
 
-    client.start(clientPath, {launchLine});
+    if (startOnLine)
+        PrintLine(QStringLiteral("waiting for start"));
+    else
+        client.start(clientPath, {launchLine});
     return QCoreApplication::exec();
 }
