@@ -456,29 +456,29 @@ struct GifCase {
     QByteArray bytes;
     gifwalk::Walk walk;
     // What reaches the decoder.
-    QByteArray kept;
+    QByteArray written;
     // The pixels the first image's passed codes make.
     qint64 codePixels;
 };
 
 class GifBlocks : public ::testing::TestWithParam<GifCase> {};
 
-TEST_P(GifBlocks, ReachTheDecoderOnlyWhenTheyDraw)
+TEST_P(GifBlocks, AreWrittenAfreshOnlyWhenTheyDraw)
 {
     const GifCase& c = GetParam();
     // A copy of exactly the file's size, so that a read past its end is a read past the buffer.
     const auto exact = std::make_unique<char[]>(std::size_t(c.bytes.size()));
     std::memcpy(exact.get(), c.bytes.constData(), std::size_t(c.bytes.size()));
-    const gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(QByteArrayView(exact.get(), c.bytes.size()));
+    const gifwalk::Walked walked = gifwalk::WriteAfresh(QByteArrayView(exact.get(), c.bytes.size()));
     EXPECT_EQ(int(walked.walk), int(c.walk)) << c.name;
-    EXPECT_EQ(walked.kept.toHex().toStdString(), c.kept.toHex().toStdString()) << c.name;
+    EXPECT_EQ(walked.written.toHex().toStdString(), c.written.toHex().toStdString()) << c.name;
     EXPECT_EQ(walked.codePixels, c.codePixels) << c.name;
-    EXPECT_EQ(gifwalk::CodePixels(walked.kept), c.codePixels) << c.name;
+    EXPECT_EQ(gifwalk::CodePixels(walked.written), c.codePixels) << c.name;
     // What is written is in the one form, and a walk of it writes it again.
-    const gifform::Form form = gifform::Read(walked.kept);
+    const gifform::Form form = gifform::Read(walked.written);
     EXPECT_EQ(form.fault, "") << c.name;
     EXPECT_EQ(form.codePixels, c.codePixels) << c.name;
-    EXPECT_EQ(gifwalk::KeepDrawingBlocks(walked.kept).kept.toHex().toStdString(), walked.kept.toHex().toStdString())
+    EXPECT_EQ(gifwalk::WriteAfresh(walked.written).written.toHex().toStdString(), walked.written.toHex().toStdString())
         << c.name;
 }
 
@@ -770,12 +770,12 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     // A GIF's decoder gets what the walk wrote: in the one form, read by a reader of its own, and
     // written again alike by a walk of it.
     if (PictureFormatOf(bytes) == PictureFormat::Gif) {
-        const QByteArray written = gifwalk::KeepDrawingBlocks(bytes).kept;
+        const QByteArray written = gifwalk::WriteAfresh(bytes).written;
         const gifform::Form form = gifform::Read(written);
         EXPECT_EQ(form.fault, "") << c.name;
         EXPECT_LE(form.codePixels, qint64(form.width) * form.height + 4095) << c.name;
         EXPECT_EQ(form.codePixels, work.codePixels) << c.name;
-        EXPECT_TRUE(gifwalk::KeepDrawingBlocks(written).kept == written) << c.name;
+        EXPECT_TRUE(gifwalk::WriteAfresh(written).written == written) << c.name;
     }
     // A PNG's written file, read by a reader of the tests' own.
     if (PictureFormatOf(bytes) == PictureFormat::Png) {
