@@ -1136,9 +1136,9 @@ QList<QList<QByteArray>> PackedRows(int width, int height, int depth, bool inter
 // Streams as encoders write them are written afresh to the same pixels: zlib at every level, with
 // and without a flush after each row (Z_SYNC_FLUSH, Z_FULL_FLUSH), in one IDAT or in IDATs of
 // 8 KiB, on a square picture, a banner (whose flushed rows get a table each) and one a pixel
-// wide (whose rows of 5 bytes make the most blocks a row); the banner interlaced, flushed after
-// each row of each pass as libpng's png_set_flush(1) writes it, whose bound on tables is each
-// pass's; an empty stored block inside, an empty final block; Qt's writer (libpng); ImageMagick's
+// wide (whose rows of 5 bytes make the most blocks a row); a wider banner interlaced, flushed
+// after each row of each pass as libpng's png_set_flush(1) writes it, whose bound on tables is
+// its passes' own; an empty stored block inside, an empty final block; Qt's writer (libpng); ImageMagick's
 // convert (libpng too) in each of its PNG forms, plain and interlaced. Each is within the walk's
 // bound, in the one form, and draws as the untouched file does; the 16-bit RGB one with a
 // transparent colour (PNG48), whose untouched file Qt draws with heap bytes, as ImageMagick's own
@@ -1173,15 +1173,18 @@ TEST(PngStreams, OfRealEncodersAreWrittenAfreshToTheSamePixels)
                 files.append({name + ", in IDATs of 8 KiB", PngOfStream(p.width, p.height, stream, int(stream.size() / 8192) + 1)});
             }
     }
+    // A banner of 256 x 64 interlaced, flushed after each row: 90 of its blocks build tables,
+    // where its passes' bound lets 114 through.
+    const QImage wide = Banner(256, 64).convertToFormat(QImage::Format_RGBA8888);
     std::vector<std::vector<int>> pixels;
     for (int y = 0; y < 64; ++y)
-        for (const unsigned char* p = drawn.constScanLine(y); p < drawn.constScanLine(y) + 64 * 4; p += 4)
+        for (const unsigned char* p = wide.constScanLine(y); p < wide.constScanLine(y) + 256 * 4; p += 4)
             pixels.push_back({p[0], p[1], p[2], p[3]});
     QList<std::pair<QByteArray, int>> interlaced;
-    for (const QList<QByteArray>& pass : PackedRows(64, 64, 8, true, pixels))
+    for (const QList<QByteArray>& pass : PackedRows(256, 64, 8, true, pixels))
         for (const QByteArray& row : pass) interlaced.append({'\0' + row, Z_SYNC_FLUSH});
-    files.append({"a banner of 64 x 64 interlaced, zlib level 6, Z_SYNC_FLUSH a row",
-                  PngOfStream(64, 64, DeflatedInPieces(interlaced, 6), 1, true)});
+    files.append({"a banner of 256 x 64 interlaced, zlib level 6, Z_SYNC_FLUSH a row",
+                  PngOfStream(256, 64, DeflatedInPieces(interlaced, 6), 1, true)});
     const QByteArray rows = PngRows(64, 64);
     files.append({"an empty stored block inside",
                   PngOfStream(64, 64, DeflatedInPieces({{rows.left(5000), Z_SYNC_FLUSH}, {rows.mid(5000), Z_FINISH}}, 6), 3)});
