@@ -261,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                 pngwalk::Walk::Malformed},
         PngCase{"type-not-four-letters", kPngSignature + kHeader + PngChunk("pr1t", "x") + kDrawing + kEndChunk,
                 pngwalk::Walk::Malformed},
-        // The written stream's stored blocks carry 65,535 bytes of rows each: rows of 255 x 257
-        // bytes fill one, and one more byte opens a second (rows of 256 x 256 bytes).
+        // The written stream's stored blocks carry 65,535 bytes of rows each: 255 rows of 257 bytes
+        // fill one, 256 rows of 256 bytes open a second for their last byte.
         PngCase{"rows-of-65535-bytes-at-the-stored-blocks-bound", ZeroRows(64, 255, "0806000000", 65535),
                 pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 65535},
         PngCase{"rows-of-65536-bytes-one-past-the-stored-blocks-bound", ZeroRows(255, 256, "0800000000", 65536),
