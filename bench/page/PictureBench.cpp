@@ -336,7 +336,7 @@ void Gate(benchmark::State& state, QByteArray (*plain)(), const char* format)
     const QByteArray bytes = plain();
     const auto walk = [&] {
         if (format == QByteArrayView("png")) return pexadu::pngwalk::WriteAfresh(bytes, 1024, 1 << 21).written.size();
-        if (format == QByteArrayView("gif")) return pexadu::gifwalk::KeepDrawingBlocks(bytes).kept.size();
+        if (format == QByteArrayView("gif")) return pexadu::gifwalk::WriteAfresh(bytes).written.size();
         return pexadu::jpeg::KeepDrawingSegments(bytes, 64).kept.size();
     };
     double walkMs = 0, pathMs = 0, decodeMs = 0;

@@ -52,14 +52,14 @@ void CheckPngStream(const QByteArray& bytes, const pexadu::PictureWork& work)
 // of it.
 void CheckGif(const QByteArray& bytes, const pexadu::PictureWork& work, const QImage& image)
 {
-    const QByteArray written = pexadu::gifwalk::KeepDrawingBlocks(bytes).kept;
+    const QByteArray written = pexadu::gifwalk::WriteAfresh(bytes).written;
     const pexadu::gifform::Form form = pexadu::gifform::Read(written);
     if (!form.fault.empty()) {
         std::fprintf(stderr, "the walk's GIF is not in the one form: %s\n", form.fault.c_str());
         std::abort();
     }
     if (form.codePixels != work.codePixels) std::abort();
-    if (pexadu::gifwalk::KeepDrawingBlocks(written).kept != written) std::abort();
+    if (pexadu::gifwalk::WriteAfresh(written).written != written) std::abort();
     if (!image.isNull() && (form.width > image.width() || form.height > image.height())) std::abort();
 }
 

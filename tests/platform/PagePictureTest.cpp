@@ -116,16 +116,16 @@ QString Types(const QByteArray& png)
     return types.join(' ');
 }
 
-// The data of a PNG's IDATs, in order: its zlib stream.
-QByteArray IdatStream(const QByteArray& png)
+// The data of a PNG's chunks of the type, in order: of its IDATs, its zlib stream.
+QByteArray ChunkData(const QByteArray& png, const char* type = "IDAT")
 {
-    QByteArray stream;
+    QByteArray data;
     for (qsizetype at = 8; at + 12 <= png.size();) {
         const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
-        if (png.mid(at + 4, 4) == "IDAT") stream += png.mid(at + 8, length);
+        if (png.mid(at + 4, 4) == type) data += png.mid(at + 8, length);
         at += 12 + length;
     }
-    return stream;
+    return data;
 }
 
 // What a zlib stream inflates to (up to 16 MiB, or to where zlib stops).
@@ -184,6 +184,8 @@ struct PngCase {
     // Where it is not -1: the rows the written stream holds, in bytes, as the walk counts them and
     // as zlib inflates them: the bytes the file's own stream begins with.
     qint64 inflated = -1;
+    // Where set: the data of the tRNS written, in hex.
+    const char* transparency = nullptr;
 };
 
 class PngChunks : public ::testing::TestWithParam<PngCase> {};
@@ -200,8 +202,11 @@ TEST_P(PngChunks, AreWrittenAfreshOnlyWhenTheyDrawAndAreWhole)
     }
     if (c.inflated >= 0) {
         EXPECT_EQ(walked.inflatedBytes, c.inflated) << c.name;
-        EXPECT_EQ(Inflate(IdatStream(walked.written)).toHex().toStdString(),
-                  Inflate(IdatStream(c.bytes)).left(c.inflated).toHex().toStdString()) << c.name;
+        EXPECT_EQ(Inflate(ChunkData(walked.written)).toHex().toStdString(),
+                  Inflate(ChunkData(c.bytes)).left(c.inflated).toHex().toStdString()) << c.name;
+    }
+    if (c.transparency) {
+        EXPECT_EQ(ChunkData(walked.written, "tRNS").toHex().toStdString(), c.transparency) << c.name;
     }
 }
 
@@ -256,6 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
                 pngwalk::Walk::Malformed},
         PngCase{"type-not-four-letters", kPngSignature + kHeader + PngChunk("pr1t", "x") + kDrawing + kEndChunk,
                 pngwalk::Walk::Malformed},
+        // The written stream's stored blocks carry 65,535 bytes of rows each: 255 rows of 257 bytes
+        // fill one, 256 rows of 256 bytes open a second for their last byte.
+        PngCase{"rows-of-65535-bytes-at-the-stored-blocks-bound", ZeroRows(64, 255, "0806000000", 65535),
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 65535},
+        PngCase{"rows-of-65536-bytes-one-past-the-stored-blocks-bound", ZeroRows(255, 256, "0800000000", 65536),
+                pngwalk::Walk::Complete, "IHDR IDAT IEND", 2 * 1024 * 1024, 65536},
         PngCase{"side-at-the-limit", ZeroRows(1024, 1, "0803000000", 1025, kPalette), pngwalk::Walk::Complete,
                 "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 1025},
         PngCase{"width-over-the-limit", kPngSignature + Header(1025, 1) + kEndChunk, pngwalk::Walk::TooLarge},
@@ -399,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"second-trns-left-out",
                 kPngSignature + kHeader + kPalette + kTransparency + PngChunk("tRNS", Hex("0000")) + kData1 + kData2 +
                     kEndChunk,
-                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IEND"},
+                pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IEND", 2 * 1024 * 1024, 6, "00"},
         // The rows' need by depth, colour type and interlacing.
         PngCase{"adam7-stream-at-its-passes-need",
                 kPngSignature + Header(3, 3, "0802000001") + PngChunk("IDAT", Deflated(QByteArray(33, '\0'))) +
@@ -456,29 +467,29 @@ struct GifCase {
     QByteArray bytes;
     gifwalk::Walk walk;
     // What reaches the decoder.
-    QByteArray kept;
+    QByteArray written;
     // The pixels the first image's passed codes make.
     qint64 codePixels;
 };
 
 class GifBlocks : public ::testing::TestWithParam<GifCase> {};
 
-TEST_P(GifBlocks, ReachTheDecoderOnlyWhenTheyDraw)
+TEST_P(GifBlocks, AreWrittenAfreshOnlyWhenTheyDraw)
 {
     const GifCase& c = GetParam();
     // A copy of exactly the file's size, so that a read past its end is a read past the buffer.
     const auto exact = std::make_unique<char[]>(std::size_t(c.bytes.size()));
     std::memcpy(exact.get(), c.bytes.constData(), std::size_t(c.bytes.size()));
-    const gifwalk::Walked walked = gifwalk::KeepDrawingBlocks(QByteArrayView(exact.get(), c.bytes.size()));
+    const gifwalk::Walked walked = gifwalk::WriteAfresh(QByteArrayView(exact.get(), c.bytes.size()));
     EXPECT_EQ(int(walked.walk), int(c.walk)) << c.name;
-    EXPECT_EQ(walked.kept.toHex().toStdString(), c.kept.toHex().toStdString()) << c.name;
+    EXPECT_EQ(walked.written.toHex().toStdString(), c.written.toHex().toStdString()) << c.name;
     EXPECT_EQ(walked.codePixels, c.codePixels) << c.name;
-    EXPECT_EQ(gifwalk::CodePixels(walked.kept), c.codePixels) << c.name;
+    EXPECT_EQ(gifwalk::CodePixels(walked.written), c.codePixels) << c.name;
     // What is written is in the one form, and a walk of it writes it again.
-    const gifform::Form form = gifform::Read(walked.kept);
+    const gifform::Form form = gifform::Read(walked.written);
     EXPECT_EQ(form.fault, "") << c.name;
     EXPECT_EQ(form.codePixels, c.codePixels) << c.name;
-    EXPECT_EQ(gifwalk::KeepDrawingBlocks(walked.kept).kept.toHex().toStdString(), walked.kept.toHex().toStdString())
+    EXPECT_EQ(gifwalk::WriteAfresh(walked.written).written.toHex().toStdString(), walked.written.toHex().toStdString())
         << c.name;
 }
 
@@ -726,6 +737,9 @@ struct PictureCase {
     // The pixels taken from the page's budget, where they are not those it shows: a picture whose
     // header passes is charged before it is decoded, whether it then shows or not.
     qint64 charged = -1;
+    // Where set: what the tests' reader of the form the walk writes finds out of it in the
+    // untouched file, which it must refuse as it would a written one.
+    const char* outOfForm = nullptr;
 };
 
 // gtest shows a failing case by its name.
@@ -767,15 +781,20 @@ TEST_P(HostilePictures, CostNoMoreThanTheirPixels)
     if (c.plain && !image.isNull()) {
         EXPECT_TRUE(SamePixels(image, QImage::fromData(c.plain()))) << c.name;
     }
+    if (c.outOfForm) {
+        const std::string fault =
+            PictureFormatOf(bytes) == PictureFormat::Gif ? gifform::Read(bytes).fault : pngform::ReadForm(bytes).fault;
+        EXPECT_EQ(fault, c.outOfForm) << c.name;
+    }
     // A GIF's decoder gets what the walk wrote: in the one form, read by a reader of its own, and
     // written again alike by a walk of it.
     if (PictureFormatOf(bytes) == PictureFormat::Gif) {
-        const QByteArray written = gifwalk::KeepDrawingBlocks(bytes).kept;
+        const QByteArray written = gifwalk::WriteAfresh(bytes).written;
         const gifform::Form form = gifform::Read(written);
         EXPECT_EQ(form.fault, "") << c.name;
         EXPECT_LE(form.codePixels, qint64(form.width) * form.height + 4095) << c.name;
         EXPECT_EQ(form.codePixels, work.codePixels) << c.name;
-        EXPECT_TRUE(gifwalk::KeepDrawingBlocks(written).kept == written) << c.name;
+        EXPECT_TRUE(gifwalk::WriteAfresh(written).written == written) << c.name;
     }
     // A PNG's written file, read by a reader of the tests' own.
     if (PictureFormatOf(bytes) == PictureFormat::Png) {
@@ -913,7 +932,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return PngWithSurplusZeros(1, 1, 60 << 20, 1); }, QSize(1, 1),
                     [] { return PngWithSurplusZeros(1, 1, 0, 1); }},
         PictureCase{"the same spread over 4,000 IDATs", [] { return PngWithSurplusZeros(1, 1, 60 << 20, 4000); },
-                    QSize(1, 1), [] { return PngWithSurplusZeros(1, 1, 0, 1); }},
+                    QSize(1, 1), [] { return PngWithSurplusZeros(1, 1, 0, 1); }, 2 * 1024 * 1024, -1,
+                    "a block that is not stored"},
         PictureCase{"a 16 x 16 PNG whose zlib stream runs on with 60 MiB of zeros",
                     [] { return PngWithSurplusZeros(16, 16, 60 << 20, 1); }, QSize(16, 16),
                     [] { return PngWithSurplusZeros(16, 16, 0, 1); }},
@@ -964,7 +984,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return GifOfLongestLzwStrings(16, 16, 64); }},
         PictureCase{"a GIF of 1 x 1 and 16 KiB whose control block Qt's decoder reads one byte apart",
                     [] { return GifOfMisreadControl(16 * 1024); }, QSize(1, 1),
-                    [] { return GifOfCodes(1, 1, 0, 0, 1, 1, {4, 0, 5}); }},
+                    [] { return GifOfCodes(1, 1, 0, 0, 1, 1, {4, 0, 5}); }, 2 * 1024 * 1024, -1,
+                    "a graphic control block whose size is not 4 at byte 27"},
         PictureCase{"a PNG of 1,024 x 1,024 whose last row is missing",
                     [] { return PatternPng(1024, 1024, 8, 6, 1023); }, QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
@@ -1081,10 +1102,43 @@ bool ShowsPixels(const QImage& image, const QByteArray& rgba64)
     return true;
 }
 
+// A picture's rows, pass by pass (a single pass when not interlaced): each row's samples packed at
+// `depth` bits, the most significant first, without its filter byte. pixels: each pixel's
+// samples, row by row.
+QList<QList<QByteArray>> PackedRows(int width, int height, int depth, bool interlaced,
+                                    const std::vector<std::vector<int>>& pixels)
+{
+    struct Pass {
+        int x, y, across, down;
+    };
+    const std::vector<Pass> adam7{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    QList<QList<QByteArray>> passes;
+    for (const Pass& pass : interlaced ? adam7 : std::vector<Pass>{{0, 0, 1, 1}}) {
+        QList<QByteArray> rows;
+        for (int y = pass.y; y < height && pass.x < width; y += pass.down) {
+            QByteArray row;
+            quint32 bits = 0;
+            int count = 0;
+            for (int x = pass.x; x < width; x += pass.across)
+                for (const int sample : pixels[std::size_t(y * width + x)]) {
+                    bits = (bits << depth) | quint32(sample);
+                    for (count += depth; count >= 8; count -= 8) row += char((bits >> (count - 8)) & 0xFF);
+                }
+            if (count > 0) row += char((bits << (8 - count)) & 0xFF);
+            rows.append(row);
+        }
+        if (!rows.isEmpty()) passes.append(rows);
+    }
+    return passes;
+}
+
 // Streams as encoders write them are written afresh to the same pixels: zlib at every level, with
 // and without a flush after each row (Z_SYNC_FLUSH, Z_FULL_FLUSH), in one IDAT or in IDATs of
 // 8 KiB, on a square picture, a banner (whose flushed rows get a table each) and one a pixel
-// wide (whose rows of 5 bytes make the most blocks a row); an empty stored block inside, an empty final block; Qt's writer (libpng); ImageMagick's
+// wide (whose rows of 5 bytes make the most blocks a row); a wider banner interlaced, flushed
+// after each row of each pass as libpng's png_set_flush(1) writes it, whose bound on tables is
+// its passes' own; an empty stored block inside, an empty final block; Qt's writer (libpng); ImageMagick's
 // convert (libpng too) in each of its PNG forms, plain and interlaced. Each is within the walk's
 // bound, in the one form, and draws as the untouched file does; the 16-bit RGB one with a
 // transparent colour (PNG48), whose untouched file Qt draws with heap bytes, as ImageMagick's own
@@ -1119,6 +1173,18 @@ TEST(PngStreams, OfRealEncodersAreWrittenAfreshToTheSamePixels)
                 files.append({name + ", in IDATs of 8 KiB", PngOfStream(p.width, p.height, stream, int(stream.size() / 8192) + 1)});
             }
     }
+    // A banner of 256 x 64 interlaced, flushed after each row: 90 of its blocks build tables,
+    // where its passes' bound lets 114 through.
+    const QImage wide = Banner(256, 64).convertToFormat(QImage::Format_RGBA8888);
+    std::vector<std::vector<int>> pixels;
+    for (int y = 0; y < 64; ++y)
+        for (const unsigned char* p = wide.constScanLine(y); p < wide.constScanLine(y) + 256 * 4; p += 4)
+            pixels.push_back({p[0], p[1], p[2], p[3]});
+    QList<std::pair<QByteArray, int>> interlaced;
+    for (const QList<QByteArray>& pass : PackedRows(256, 64, 8, true, pixels))
+        for (const QByteArray& row : pass) interlaced.append({'\0' + row, Z_SYNC_FLUSH});
+    files.append({"a banner of 256 x 64 interlaced, zlib level 6, Z_SYNC_FLUSH a row",
+                  PngOfStream(256, 64, DeflatedInPieces(interlaced, 6), 1, true)});
     const QByteArray rows = PngRows(64, 64);
     files.append({"an empty stored block inside",
                   PngOfStream(64, 64, DeflatedInPieces({{rows.left(5000), Z_SYNC_FLUSH}, {rows.mid(5000), Z_FINISH}}, 6), 3)});
@@ -1142,37 +1208,6 @@ TEST(PngStreams, OfRealEncodersAreWrittenAfreshToTheSamePixels)
             EXPECT_TRUE(SamePixels(image, QImage::fromData(png))) << name;
         }
     }
-}
-
-// A picture's rows, pass by pass (a single pass when not interlaced): each row's samples packed at
-// `depth` bits, the most significant first, without its filter byte. pixels: each pixel's
-// samples, row by row.
-QList<QList<QByteArray>> PackedRows(int width, int height, int depth, bool interlaced,
-                                    const std::vector<std::vector<int>>& pixels)
-{
-    struct Pass {
-        int x, y, across, down;
-    };
-    const std::vector<Pass> adam7{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    QList<QList<QByteArray>> passes;
-    for (const Pass& pass : interlaced ? adam7 : std::vector<Pass>{{0, 0, 1, 1}}) {
-        QList<QByteArray> rows;
-        for (int y = pass.y; y < height && pass.x < width; y += pass.down) {
-            QByteArray row;
-            quint32 bits = 0;
-            int count = 0;
-            for (int x = pass.x; x < width; x += pass.across)
-                for (const int sample : pixels[std::size_t(y * width + x)]) {
-                    bits = (bits << depth) | quint32(sample);
-                    for (count += depth; count >= 8; count -= 8) row += char((bits >> (count - 8)) & 0xFF);
-                }
-            if (count > 0) row += char((bits << (8 - count)) & 0xFF);
-            rows.append(row);
-        }
-        if (!rows.isEmpty()) passes.append(rows);
-    }
-    return passes;
 }
 
 // The rows with their filter bytes, the k-th row of the picture (across the passes) filtered with

@@ -153,7 +153,7 @@ QByteArray Written(const unsigned char* data, qsizetype size, const Read& read)
 
 }  // namespace
 
-Walked KeepDrawingBlocks(QByteArrayView bytes)
+Walked WriteAfresh(QByteArrayView bytes)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();

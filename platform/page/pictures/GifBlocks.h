@@ -1,4 +1,4 @@
-// The blocks of a GIF, walked before a page view lets it be decoded, and the GIF written anew from
+// The blocks of a GIF, walked before a page view lets it be decoded, and the GIF written afresh from
 // what the walk read. A page shows a still, its first image; the decoder gets a file the walk
 // wrote, in the one form that every GIF reader reads alike, and nothing of the file that the walk
 // did not read:
@@ -59,7 +59,7 @@ struct Walked {
     Walk walk;
     // The GIF written from what the walk read (above); empty where it has no first image whose
     // data has begun, and for NotGif, TooManyBlocks, BadCodeSize and LargerThanScreen.
-    QByteArray kept;
+    QByteArray written;
     // The pixels the first image's passed codes make (those the walk counted).
     qint64 codePixels = 0;
 };
@@ -70,11 +70,11 @@ inline constexpr int kMaxBlocks = 4096;
 // but each costs it a step, and a flood of them makes no pixel at all.
 inline constexpr int kMaxClearCodesInARow = 8;
 
-Walked KeepDrawingBlocks(QByteArrayView bytes);
+Walked WriteAfresh(QByteArrayView bytes);
 
 // The pixels the LZW codes of a GIF's first image make, to its end code or the end of its data,
 // every code counted however far past the image it draws: what its decoder would be let do. For
-// tests and fuzz targets, on what the walk kept.
+// tests and fuzz targets, on what the walk wrote.
 qint64 CodePixels(QByteArrayView bytes);
 
 }  // namespace pexadu::gifwalk

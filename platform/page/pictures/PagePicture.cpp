@@ -39,7 +39,7 @@ QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLe
     }
     case PictureFormat::Gif:
         // The GIF the walk wrote, of what it read; nothing for a file it refuses.
-        return gifwalk::KeepDrawingBlocks(bytes).kept;
+        return gifwalk::WriteAfresh(bytes).written;
     case PictureFormat::None:
         break;
     }
