@@ -29,6 +29,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "platform/page/pictures/PngRows.h"
+
 namespace pexadu::pngwalk {
 
 enum class Walk {
@@ -44,12 +46,13 @@ enum class Walk {
     TooManyChunks,  // more chunks than any picture needs: the walk stopped there
     BadPalette,     // a palette picture without a PLTE before its IDATs or with one of a length
                     // libpng refuses (not 1 to 256 entries of 3 bytes), a PLTE in a grey picture,
-                    // a second PLTE, or a PLTE after a tRNS
+                    // an empty one in an RGB picture, or a second PLTE
     StreamShort,    // no IDAT, or the stream or the run of IDATs ends before the rows are complete
     StreamDamaged,  // zlib refuses the stream before the rows are complete, or a row's filter
                     // type is past 4
     StreamCostly,   // the stream's input or blocks run past the walk's bound (PngRows.cpp)
                     // before the rows are complete
+    Cancelled,      // the picture was cancelled (PngRows.h) before the walk's end
 };
 
 struct Walked {
@@ -64,6 +67,8 @@ struct Walked {
     // StreamCostly): its inflating was done, and the page is charged for it as for a decoded
     // picture. 0 otherwise.
     qint64 refusedPixels = 0;
+    // The rows the walk took from the stream, whatever its end.
+    qint64 rows = 0;
 };
 
 // Walks at most kMaxChunks chunks, IEND included. A picture's IDATs are cut at 8 KiB each by
@@ -71,6 +76,6 @@ struct Walked {
 // takes has a few hundred at most.
 inline constexpr int kMaxChunks = 4096;
 
-Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels);
+Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const IsCancelled& cancelled = {});
 
 }  // namespace pexadu::pngwalk
