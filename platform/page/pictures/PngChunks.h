@@ -5,8 +5,9 @@
 // libpng reads every chunk of the header before it says how large the picture is: it inflates
 // each compressed text (zTXt, iTXt) and colour profile (iCCP) it meets, and Qt copies every text
 // into the picture, so a small file of a few such chunks costs seconds and gigabytes. The picture
-// is written with only what draws it: IHDR, PLTE and tRNS as its colour type has them, one zlib
-// stream, IEND. The colour-space chunks (gAMA, cHRM, sRGB) go too: the panes draw pixels as they
+// is written with only what draws it: IHDR, PLTE and tRNS as its colour type has them and libpng
+// takes them in their order (a palette's tRNS before its PLTE it drops, and an RGB picture's
+// transparent colour when a PLTE follows it), one zlib stream, IEND. The colour-space chunks (gAMA, cHRM, sRGB) go too: the panes draw pixels as they
 // are, never colour-managed. Every chunk's length is checked against the bytes left and its
 // checksum against its bytes, those that are left out included: a file that is damaged anywhere
 // is no banner.
@@ -18,7 +19,9 @@
 // copies. The walk's own inflating is bounded by the rows too: a stream whose input or blocks run
 // far past what the rows need before they are complete (a megabyte of empty blocks ahead of one
 // pixel) is refused, as is one that ends, is damaged or stops short of the rows. A 16-bit RGB
-// picture with a transparent colour is written with an alpha channel (PngAlpha.h).
+// picture with a transparent colour is written with an alpha channel (PngAlpha.h). A cancelled
+// picture's walk ends within a chunk, a row or a block (PngRows.h): the walk is most of the work a
+// PNG costs before its decoder reads it.
 //
 // What a write holds at most: the written file, whose size is the rows' and their frames'. The
 // largest picture the side limit lets through, 1,024 x 1,024 at 8 bytes a pixel and interlaced,
