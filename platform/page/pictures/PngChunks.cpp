@@ -129,7 +129,7 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const Is
     bool paletteMet = false, transparencyTaken = false;
     qsizetype at = sizeof kSignature;
     for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
-        // A chunk's checksum costs its length, and the stream's chunks are asked again a row at a time.
+        // Before each chunk, whose checksum costs its length; an IDAT's rows look again each.
         if (cancelled && cancelled()) return {Walk::Cancelled, {}, 0, 0, stream.Rows()};
         if (size - at < kFrameBytes) return {Walk::Truncated, {}};
         const quint32 length = BigEndian32(data + at);
