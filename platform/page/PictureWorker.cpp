@@ -60,8 +60,8 @@ void JoinEnded(Workers& workers)
 }
 
 // The longest the program's end waits for a decode. A decode costs a constant times its pixels, a
-// fraction of a second for the largest picture a view lets through, and a cancelled one stops at
-// its next read.
+// fraction of a second for the largest picture a view lets through, and a cancelled one stops
+// within a row of its walk or at its decoder's next read.
 constexpr int kEndWaitMs = 5000;
 
 // At the window application's end, for the workers of views already gone.

@@ -1,7 +1,8 @@
 // The thread of a page view that decodes its pictures, one at a time, so that whatever a decoder
 // does the window's loop keeps its pace (QtWebView.h). Only bytes and the pixels left go in and a
-// picture comes back; each picture has a cancel flag of its own, which the decoder's reads look at
-// (CancellableBytes.h), so that a cancelled decode stops within one read.
+// picture comes back; each picture has a cancel flag of its own, which the PNG walk looks at a row
+// at a time and the decoder's reads at each read (PagePicture.h), so that a cancelled decode stops
+// within a row or a read.
 //
 // A worker let go (its view gone, or its picture cancelled) is never waited for: it ends on its
 // own at its decoder's next read. What must not outlive the program's end is handled here, for

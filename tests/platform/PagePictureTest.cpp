@@ -186,15 +186,46 @@ struct PngCase {
     qint64 inflated = -1;
     // Where set: the data of the tRNS written, in hex.
     const char* transparency = nullptr;
+    // Where not empty: the pixels Qt shows of the written file, row by row, as QImage::pixel gives
+    // them; and whether Qt shows the untouched file so too.
+    std::vector<QRgb> shows = {};
+    bool asUntouched = false;
+    // Where not 0: the walk is cancelled at that look at its cancel (it looks before each chunk,
+    // row and block); it looks no more, and took a row at most for each look.
+    int cancelledAt = 0;
 };
+
+// The pixels Qt shows of a PNG, row by row.
+std::vector<QRgb> PixelsOf(const QByteArray& png)
+{
+    const QImage image = QImage::fromData(png, "png");
+    std::vector<QRgb> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) pixels.push_back(image.pixel(x, y));
+    return pixels;
+}
 
 class PngChunks : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngChunks, AreWrittenAfreshOnlyWhenTheyDrawAndAreWhole)
 {
     const PngCase& c = GetParam();
-    const pngwalk::Walked walked = pngwalk::WriteAfresh(c.bytes, 1024, c.maxPixels);
+    int looks = 0;
+    pngwalk::IsCancelled cancelled;
+    if (c.cancelledAt > 0) cancelled = [&] { return ++looks >= c.cancelledAt; };
+    const pngwalk::Walked walked = pngwalk::WriteAfresh(c.bytes, 1024, c.maxPixels, cancelled);
     EXPECT_EQ(int(walked.walk), int(c.walk)) << c.name;
+    if (c.cancelledAt > 0) {
+        EXPECT_EQ(looks, c.cancelledAt) << c.name << ": the walk went on past its cancel";
+        EXPECT_GE(walked.rows, 1) << c.name;
+        EXPECT_LE(walked.rows, c.cancelledAt) << c.name << ": rows taken without a look at the cancel";
+    }
+    if (!c.shows.empty()) {
+        EXPECT_EQ(PixelsOf(walked.written), c.shows) << c.name;
+        if (c.asUntouched) {
+            EXPECT_EQ(PixelsOf(c.bytes), c.shows) << c.name << ": Qt shows the untouched file otherwise";
+        }
+    }
     EXPECT_EQ(Types(walked.written).toStdString(), c.written) << c.name;
     if (walked.walk == pngwalk::Walk::Complete) {
         EXPECT_TRUE(walked.written.startsWith(c.bytes.left(8 + 25))) << c.name;
@@ -369,9 +400,13 @@ INSTANTIATE_TEST_SUITE_P(
                 kPngSignature + kHeader + PngChunk("IDAT", kData) + kPalette + kEndChunk, pngwalk::Walk::BadPalette},
         PngCase{"second-plte-refused", kPngSignature + kHeader + kPalette + kPalette + kData1 + kData2 + kEndChunk,
                 pngwalk::Walk::BadPalette},
-        PngCase{"plte-after-trns-refused",
-                kPngSignature + kHeader + kTransparency + kPalette + kData1 + kData2 + kEndChunk,
-                pngwalk::Walk::BadPalette},
+        // libpng drops a palette's tRNS before its PLTE as out of place: the colours show opaque.
+        PngCase{.name = "trns-before-the-plte-of-a-palette-picture-left-out",
+                .bytes = kPngSignature + kHeader + kTransparency + kPalette + kData1 + kData2 + kEndChunk,
+                .walk = pngwalk::Walk::Complete,
+                .written = "IHDR PLTE IDAT IEND",
+                .shows = {0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFFFF0000},
+                .asUntouched = true},
         PngCase{"plte-in-a-grey-picture-refused", ZeroRows(2, 2, "0800000000", 6, kPalette), pngwalk::Walk::BadPalette},
         PngCase{"plte-in-a-grey-and-alpha-picture-refused", ZeroRows(2, 2, "0804000000", 10, kPalette),
                 pngwalk::Walk::BadPalette},
@@ -387,6 +422,17 @@ INSTANTIATE_TEST_SUITE_P(
                 pngwalk::Walk::Complete, "IHDR PLTE IDAT IEND", 2 * 1024 * 1024, 4},
         PngCase{"plte-of-an-rgb-picture-left-out", ZeroRows(1, 1, "0802000000", 4, kPalette), pngwalk::Walk::Complete,
                 "IHDR IDAT IEND", 2 * 1024 * 1024, 4},
+        // An RGB picture's PLTE drops the transparent colour before it in libpng, which Qt then reads
+        // with its rows out of step (a quarter of each row not from the file): the written file
+        // shows the colours libpng read.
+        PngCase{.name = "trns-of-an-8-bit-rgb-picture-dropped-by-a-plte-after-it",
+                .bytes = kPngSignature + Header(2, 1, "0802000000") + PngChunk("tRNS", Hex("000100020003")) +
+                         kPalette + PngChunk("IDAT", Deflated(Hex("000102030A141E"))) + kEndChunk,
+                .walk = pngwalk::Walk::Complete,
+                .written = "IHDR IDAT IEND",
+                .shows = {0xFF010203, 0xFF0A141E}},
+        PngCase{"plte-of-no-entries-in-an-rgb-picture-refused", ZeroRows(1, 1, "0802000000", 4, PngChunk("PLTE", {})),
+                pngwalk::Walk::BadPalette},
         PngCase{"plte-of-an-rgb-picture-after-its-idats-left-out",
                 kPngSignature + Header(1, 1, "0802000000") + PngChunk("IDAT", Deflated(QByteArray(4, '\0'))) +
                     kPalette + kEndChunk,
@@ -411,6 +457,11 @@ INSTANTIATE_TEST_SUITE_P(
                 kPngSignature + kHeader + kPalette + kTransparency + PngChunk("tRNS", Hex("0000")) + kData1 + kData2 +
                     kEndChunk,
                 pngwalk::Walk::Complete, "IHDR PLTE tRNS IDAT IEND", 2 * 1024 * 1024, 6, "00"},
+        // A cancel heeded within a row, here of a 16-bit RGB picture with a transparent colour.
+        PngCase{.name = "cancelled-amid-the-rows",
+                .bytes = PatternPng(64, 64, 16, 2, 64, PngChunk("tRNS", Hex("000700010203"))),
+                .walk = pngwalk::Walk::Cancelled,
+                .cancelledAt = 40},
         // The rows' need by depth, colour type and interlacing.
         PngCase{"adam7-stream-at-its-passes-need",
                 kPngSignature + Header(3, 3, "0802000001") + PngChunk("IDAT", Deflated(QByteArray(33, '\0'))) +

@@ -19,10 +19,13 @@
 #include <memory>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 #include <new>
 #include <pthread.h>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -230,8 +233,10 @@ struct HeldDecodes {
     bool stopsAtCancel = false;
     int entered = 0;
     int returned = 0;
-    // Held decodes whose picture was cancelled when they let go, and decodes that gave nothing.
+    // Held decodes whose picture was cancelled when they let go, those of them whose PNG walk still
+    // wrote its rows, and decodes that gave nothing.
     int cancelledWhenLetGo = 0;
+    int walkedWhenCancelled = 0;
     int missing = 0;
     bool released = false;
     std::thread::id thread;
@@ -261,8 +266,11 @@ struct HeldDecodes {
                     if (cancelled.load()) ++held->cancelledWhenLetGo;
                 }
             }
-            QImage image = DecodePagePicture(bytes, left, nullptr, &cancelled);
+            const bool cancelledBefore = cancelled.load();
+            PictureWork work;
+            QImage image = DecodePagePicture(bytes, left, &work, &cancelled);
             std::lock_guard lock(held->mutex);
+            if (cancelledBefore && work.inflatedBytes > 0) ++held->walkedWhenCancelled;
             ++held->returned;
             if (image.isNull()) ++held->missing;
             held->changed.notify_all();
@@ -398,6 +406,7 @@ TEST_F(HeldPictureTest, APageEndedWhileItsPictureDecodesCancelsItAndTheNextPageD
         v.held->release();
         ASSERT_TRUE(PictureWorker::waitForLetGo(kLimitMs));
         EXPECT_EQ(v.held->count(&HeldDecodes::cancelledWhenLetGo), 1);
+        EXPECT_EQ(v.held->count(&HeldDecodes::walkedWhenCancelled), 0);
         EXPECT_EQ(v.held->count(&HeldDecodes::missing), 1);
         QCoreApplication::processEvents();
         EXPECT_EQ(v.events, (QStringList{"download", "document"}));
@@ -442,6 +451,7 @@ TEST_F(HeldPictureTest, AViewDestroyedWhileItsPictureDecodesNeitherWaitsForItNor
     ASSERT_TRUE(PictureWorker::waitForLetGo(kLimitMs));
     EXPECT_EQ(v.held->count(&HeldDecodes::returned), 1);
     EXPECT_EQ(v.held->count(&HeldDecodes::cancelledWhenLetGo), 1);
+    EXPECT_EQ(v.held->count(&HeldDecodes::walkedWhenCancelled), 0);
     EXPECT_EQ(v.held->count(&HeldDecodes::missing), 1);
     // Whatever was left for the view would be delivered now.
     QCoreApplication::sendPostedEvents();
@@ -538,11 +548,32 @@ TEST(CancelledPictures, AReaderGetsNoByteAfterTheCancelAndStopsWithinOneRead)
     }
 }
 
-// The end hook of the run that ends by exit(): only a system call, as in the client.
-void SayEndHookRan(void*) noexcept
+// When the run that ends by exit() called it, and how long after that its end may come.
+struct EndInTime {
+    timespec exitCalled{};
+    long boundMs = 0;
+};
+
+// The end hook of that run: only system calls, as in the client. It says it ran, and how long
+// after exit() where that is past the bound.
+void SayEndHookRan(void* inTime) noexcept
 {
-    static constexpr char kSaid[] = "end hook ran\n";
-    [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+    const auto& end = *static_cast<const EndInTime*>(inTime);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long ms = (now.tv_sec - end.exitCalled.tv_sec) * 1000 + (now.tv_nsec - end.exitCalled.tv_nsec) / 1000000;
+    char said[64] = "end hook ran";
+    std::size_t length = std::strlen(said);
+    if (ms > end.boundMs) {
+        char digits[20];
+        std::size_t count = 0;
+        for (long left = ms; count == 0 || left > 0; left /= 10) digits[count++] = char('0' + left % 10);
+        said[length++] = ' ';
+        while (count > 0) said[length++] = digits[--count];
+        for (const char c : std::string_view(" ms after exit()")) said[length++] = c;
+    }
+    said[length++] = '\n';
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said, length);
 }
 
 // A handler of exit() registered before any view exists, so that it runs after the globals Qt's
@@ -564,8 +595,9 @@ void LetTheHeldDecodeGoAtExit(int, void* decodes)
 // decode is in flight, the page's second: the first was decoded on the worker. Its decoder stops
 // at the cancel, or holds on past the end's wait. Nothing before makes Qt's image readers'
 // globals (the page's pictures are made byte by byte, never by Qt's writer): they are made once
-// the view has its first picture, after the handler above.
-[[noreturn]] void EndByExitWhileDecoding(bool stopsAtCancel)
+// the view has its first picture, after the handler above. The end hook says how late it ran
+// where that is over boundMs after exit().
+[[noreturn]] void EndByExitWhileDecoding(bool stopsAtCancel, long boundMs)
 {
     PageServer server;
     for (const char* name : {"/first.png", "/second.png"})
@@ -575,12 +607,14 @@ void LetTheHeldDecodeGoAtExit(int, void* decodes)
     auto held = std::make_shared<HeldDecodes>();
     held->firstHeld = 1;
     held->stopsAtCancel = stopsAtCancel;
+    EndInTime inTime{{}, boundMs};
     ExitProgramEnd end;
-    end.setEndHook(&SayEndHookRan, nullptr);
+    end.setEndHook(&SayEndHookRan, &inTime);
     on_exit(&LetTheHeldDecodeGoAtExit, held.get());
     QtWebViews views(HeldDecodes::Decoder(held));
     views.view(1)->navigate(server.base + "/two.html");
     if (!RunUntil([&] { return held->count(&HeldDecodes::entered) == 2; })) std::_Exit(3);
+    clock_gettime(CLOCK_MONOTONIC, &inTime.exitCalled);
     std::exit(1);
 }
 
@@ -592,16 +626,19 @@ TEST(PictureDecodersAtExit, AnEndByExitWhileAPictureDecodesRunsTheEndHookAndNoDe
     const struct {
         const char* decoder;
         bool stopsAtCancel;
+        // The longest the end may take after exit(), in ms: loose for a busy machine, and short of
+        // the end's wait of 5 s where the decode stops at its cancel (its end wakes the wait).
+        long boundMs;
         const char* said;
     } rows[] = {
         // exit() goes on once the decode is over, and runs the end hook last.
-        {"stops at its cancel", true, "the decode was over before Qt's globals went\nend hook ran\n"},
+        {"stops at its cancel", true, 2000, "the decode was over before Qt's globals went\nend hook ran\n"},
         // The wait for it ends the process at once, after the end hook.
-        {"holds on", false, "a page picture still decoding at exit\\(\\); ending at once\nend hook ran\n"},
+        {"holds on", false, 7000, "a page picture still decoding at exit\\(\\); ending at once\nend hook ran\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.decoder);
-        EXPECT_EXIT(EndByExitWhileDecoding(row.stopsAtCancel), ::testing::ExitedWithCode(1), row.said);
+        EXPECT_EXIT(EndByExitWhileDecoding(row.stopsAtCancel, row.boundMs), ::testing::ExitedWithCode(1), row.said);
     }
 }
 

@@ -19,8 +19,9 @@ bool StartsWith(QByteArrayView bytes, const char* head, std::size_t length)
 }
 
 // What reaches the decoder of the format, or nothing; for a JPEG, its scans too; in work, what the
-// walk let the decoder do.
-QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans, PictureWork& work)
+// walk let the decoder do. A cancelled walk gives nothing.
+QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLeft, int& scans, PictureWork& work,
+                  const std::atomic<bool>* cancelled)
 {
     switch (format) {
     case PictureFormat::Jpeg: {
@@ -32,7 +33,10 @@ QByteArray Walked(PictureFormat format, const QByteArray& bytes, qint64 pixelsLe
         return std::move(walked.kept);
     }
     case PictureFormat::Png: {
-        pngwalk::Walked walked = pngwalk::WriteAfresh(bytes, webview::kMaxPictureSide, pixelsLeft);
+        // The walk inflates and writes every row: a cancel ends it within a row.
+        pngwalk::IsCancelled isCancelled;
+        if (cancelled) isCancelled = [cancelled] { return cancelled->load(); };
+        pngwalk::Walked walked = pngwalk::WriteAfresh(bytes, webview::kMaxPictureSide, pixelsLeft, isCancelled);
         work.inflatedBytes = walked.inflatedBytes;
         work.declaredPixels = walked.refusedPixels;
         return walked.walk == pngwalk::Walk::Complete ? std::move(walked.written) : QByteArray();
@@ -76,7 +80,7 @@ QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWor
     CancellableBytes buffer(cancelled);
     int scans = 1;
     PictureWork uncounted;
-    buffer.setData(Walked(format, bytes, pixelsLeft, scans, work ? *work : uncounted));
+    buffer.setData(Walked(format, bytes, pixelsLeft, scans, work ? *work : uncounted, cancelled));
     // A GIF's codes counted again on what passes, for a caller who asks: the count tells what the
     // decoder gets, whatever the walk did.
     if (work && format == PictureFormat::Gif) work->codePixels = gifwalk::CodePixels(buffer.data());

@@ -27,7 +27,8 @@ struct PictureWork {
 // The picture, or a null one. A picture whose header is within the side limit and the pixels
 // left has its declared pixels taken from pixelsLeft before it is decoded, whether it then shows
 // or not. work, when given, gets what the decoder was let do. Once cancelled is set (from any
-// thread), the decoder's next read fails (CancellableBytes.h) and the picture is dropped.
+// thread), a PNG's walk ends within a row (PngRows.h), the decoder's next read fails
+// (CancellableBytes.h), and the picture is dropped.
 QImage DecodePagePicture(const QByteArray& bytes, qint64& pixelsLeft, PictureWork* work = nullptr,
                          const std::atomic<bool>* cancelled = nullptr);
 

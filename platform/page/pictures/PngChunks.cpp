@@ -55,7 +55,8 @@ public:
 
     // The first IDAT's turn: the writer made for the header's picture, or its form changed where
     // Qt would show heap bytes of it.
-    void Begin(const unsigned char* header, QByteArrayView palette, QByteArrayView transparency)
+    void Begin(const unsigned char* header, QByteArrayView palette, QByteArrayView transparency,
+               const IsCancelled& cancelled)
     {
         state_ = State::Running;
         read_ = LayoutOf(header);
@@ -72,7 +73,7 @@ public:
             writer_.emplace(header, palette, transparency, writtenBytes_);
             sink_.emplace<AsRead>(*writer_);
         }
-        inflater_.emplace(read_, Sink());
+        inflater_.emplace(read_, Sink(), cancelled);
     }
 
     // One IDAT's data; the walk's answer where it ends the walk.
@@ -84,11 +85,13 @@ public:
         case Inflating::Ended: return Walk::StreamShort;
         case Inflating::Damaged: return Walk::StreamDamaged;
         case Inflating::Costly: return Walk::StreamCostly;
+        case Inflating::Cancelled: return Walk::Cancelled;
         }
         return Walk::StreamDamaged;
     }
 
     qint64 WrittenBytes() const { return writtenBytes_; }
+    qint64 Rows() const { return inflater_ ? inflater_->RowsTaken() : 0; }
     QByteArray Finish() { return writer_->Finish(); }
 
 private:
@@ -108,21 +111,26 @@ private:
 
 }  // namespace
 
-Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels)
+Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const IsCancelled& cancelled)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype size = bytes.size();
     if (size < qsizetype(sizeof kSignature) || std::memcmp(data, kSignature, sizeof kSignature) != 0)
         return {Walk::NotPng, {}};
     const unsigned char* header = nullptr;
-    const auto refused = [&header](Walk walk) {
-        return Walked{walk, {}, 0, qint64(BigEndian32(header)) * BigEndian32(header + 4)};
+    Stream stream;
+    const auto refused = [&header, &stream](Walk walk) {
+        // A cancelled picture is no one's to charge.
+        const qint64 pixels = walk == Walk::Cancelled ? 0 : qint64(BigEndian32(header)) * BigEndian32(header + 4);
+        return Walked{walk, {}, 0, pixels, stream.Rows()};
     };
     QByteArrayView palette, transparency;
-    bool paletteMet = false, transparencyMet = false;
-    Stream stream;
+    // libpng's marks: a PLTE before the IDATs, a tRNS taken (which a PLTE after it may drop).
+    bool paletteMet = false, transparencyTaken = false;
     qsizetype at = sizeof kSignature;
     for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
+        // Before each chunk, whose checksum costs its length; an IDAT's rows look again each.
+        if (cancelled && cancelled()) return {Walk::Cancelled, {}, 0, 0, stream.Rows()};
         if (size - at < kFrameBytes) return {Walk::Truncated, {}};
         const quint32 length = BigEndian32(data + at);
         const unsigned char* type = data + at + 4;
@@ -153,7 +161,7 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels)
             if (stream.state() == Stream::State::NotBegun) {
                 // libpng refuses a palette picture whose IDATs come before its PLTE.
                 if (colour == kPalette && palette.isEmpty()) return {Walk::BadPalette, {}};
-                stream.Begin(header, palette, transparency);
+                stream.Begin(header, palette, transparency, cancelled);
             }
             if (stream.state() == Stream::State::Running)
                 if (const std::optional<Walk> end = stream.Take(body, qsizetype(length))) return refused(*end);
@@ -166,25 +174,37 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels)
             const qint64 written = stream.WrittenBytes();
             QByteArray file = stream.Finish();
             if (file.isEmpty()) return refused(Walk::StreamDamaged);
-            return {Walk::Complete, std::move(file), written};
+            return {Walk::Complete, std::move(file), written, 0, stream.Rows()};
         }
         if (Is(type, "PLTE")) {
-            // A second libpng refuses; one after a tRNS would undo it there.
-            if (paletteMet || transparencyMet) return {Walk::BadPalette, {}};
+            // A second libpng refuses; one after the IDATs (of a picture that needs none) it ignores.
+            if (paletteMet) return {Walk::BadPalette, {}};
+            if (stream.state() != Stream::State::NotBegun) continue;
             paletteMet = true;
             if (colour == kGrey || colour == kGreyAlpha) return {Walk::BadPalette, {}};
-            // An RGB picture's is a suggestion for displays of few colours, and after the IDATs
-            // libpng ignores it: no decoder here draws from it, so it stays behind.
-            if (colour != kPalette) continue;
-            if (length == 0 || length % 3 != 0 || length > 3 * 256) return {Walk::BadPalette, {}};
+            const bool wholeEntries = length % 3 == 0 && length <= 3 * 256;
+            if (colour != kPalette) {
+                // An RGB picture's is a suggestion for displays of few colours: no decoder here
+                // draws from it, so it stays behind. libpng ignores one of a length it cannot take
+                // and refuses one of no entries; one it takes drops a transparent colour read
+                // before it, as a tRNS belongs after a PLTE (Qt then reads a picture that still
+                // says it has one, its rows out of step: the walk writes what libpng read).
+                if (wholeEntries && length == 0) return {Walk::BadPalette, {}};
+                if (wholeEntries) transparency = {};
+                continue;
+            }
+            if (length == 0 || !wholeEntries) return {Walk::BadPalette, {}};
             // Entries past what the bit depth can name libpng drops.
             palette = QByteArrayView(body, std::min<qsizetype>(length, 3 << header[8]));
         } else if (Is(type, "tRNS")) {
-            transparencyMet = true;
-            // libpng ignores one after the IDATs, a second, and one it cannot take.
-            if (stream.state() == Stream::State::NotBegun && transparency.isEmpty() &&
-                TakenTransparency(colour, length, palette.size() / 3))
+            // libpng ignores one after the IDATs, one after a tRNS it took (a PLTE between them
+            // dropping that one or not), one it cannot take, and a palette picture's before its
+            // PLTE (TakenTransparency: no entries yet).
+            if (stream.state() == Stream::State::NotBegun && !transparencyTaken &&
+                TakenTransparency(colour, length, palette.size() / 3)) {
                 transparency = QByteArrayView(body, length);
+                transparencyTaken = true;
+            }
         }
     }
     return {Walk::TooManyChunks, {}};

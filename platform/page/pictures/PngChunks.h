@@ -5,8 +5,9 @@
 // libpng reads every chunk of the header before it says how large the picture is: it inflates
 // each compressed text (zTXt, iTXt) and colour profile (iCCP) it meets, and Qt copies every text
 // into the picture, so a small file of a few such chunks costs seconds and gigabytes. The picture
-// is written with only what draws it: IHDR, PLTE and tRNS as its colour type has them, one zlib
-// stream, IEND. The colour-space chunks (gAMA, cHRM, sRGB) go too: the panes draw pixels as they
+// is written with only what draws it: IHDR, PLTE and tRNS as its colour type has them and libpng
+// takes them in their order (a palette's tRNS before its PLTE it drops, and an RGB picture's
+// transparent colour when a PLTE follows it), one zlib stream, IEND. The colour-space chunks (gAMA, cHRM, sRGB) go too: the panes draw pixels as they
 // are, never colour-managed. Every chunk's length is checked against the bytes left and its
 // checksum against its bytes, those that are left out included: a file that is damaged anywhere
 // is no banner.
@@ -18,7 +19,9 @@
 // copies. The walk's own inflating is bounded by the rows too: a stream whose input or blocks run
 // far past what the rows need before they are complete (a megabyte of empty blocks ahead of one
 // pixel) is refused, as is one that ends, is damaged or stops short of the rows. A 16-bit RGB
-// picture with a transparent colour is written with an alpha channel (PngAlpha.h).
+// picture with a transparent colour is written with an alpha channel (PngAlpha.h). A cancelled
+// picture's walk ends within a chunk, a row or a block (PngRows.h): the walk is most of the work a
+// PNG costs before its decoder reads it.
 //
 // What a write holds at most: the written file, whose size is the rows' and their frames'. The
 // largest picture the side limit lets through, 1,024 x 1,024 at 8 bytes a pixel and interlaced,
@@ -28,6 +31,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+
+#include "platform/page/pictures/PngRows.h"
 
 namespace pexadu::pngwalk {
 
@@ -44,12 +49,13 @@ enum class Walk {
     TooManyChunks,  // more chunks than any picture needs: the walk stopped there
     BadPalette,     // a palette picture without a PLTE before its IDATs or with one of a length
                     // libpng refuses (not 1 to 256 entries of 3 bytes), a PLTE in a grey picture,
-                    // a second PLTE, or a PLTE after a tRNS
+                    // an empty one in an RGB picture, or a second PLTE
     StreamShort,    // no IDAT, or the stream or the run of IDATs ends before the rows are complete
     StreamDamaged,  // zlib refuses the stream before the rows are complete, or a row's filter
                     // type is past 4
     StreamCostly,   // the stream's input or blocks run past the walk's bound (PngRows.cpp)
                     // before the rows are complete
+    Cancelled,      // the picture was cancelled (PngRows.h) before the walk's end
 };
 
 struct Walked {
@@ -64,6 +70,8 @@ struct Walked {
     // StreamCostly): its inflating was done, and the page is charged for it as for a decoded
     // picture. 0 otherwise.
     qint64 refusedPixels = 0;
+    // The rows the walk took from the stream, whatever its end.
+    qint64 rows = 0;
 };
 
 // Walks at most kMaxChunks chunks, IEND included. A picture's IDATs are cut at 8 KiB each by
@@ -71,6 +79,6 @@ struct Walked {
 // takes has a few hundred at most.
 inline constexpr int kMaxChunks = 4096;
 
-Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels);
+Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const IsCancelled& cancelled = {});
 
 }  // namespace pexadu::pngwalk

@@ -80,7 +80,8 @@ RowLayout LayoutOf(const unsigned char* header)
 //   bytes), and a picture of one pixel two tables: about what its decoding does.
 // A megabyte of empty blocks ahead of a pixel is refused after two. (zlib's smallest memory levels,
 // 1 to 5, make blocks of fewer symbols than this lets through; no PNG writer uses them.)
-RowInflater::RowInflater(const RowLayout& layout, RowSink& sink) : layout_(layout), sink_(sink)
+RowInflater::RowInflater(const RowLayout& layout, RowSink& sink, const IsCancelled& cancelled)
+    : layout_(layout), sink_(sink), cancelled_(cancelled)
 {
     const qint64 need = layout.Need();
     const qint64 rows = layout.RowCount();
@@ -127,6 +128,9 @@ Inflating RowInflater::Take(const unsigned char* data, qsizetype length)
     z_.next_in = const_cast<Bytef*>(data);
     z_.avail_in = uInt(length);
     for (;;) {
+        // Each turn inflates a row at most, or ends at a block's edge: a cancel is heeded within
+        // a row or a block.
+        if (cancelled_ && cancelled_()) return state_ = Inflating::Cancelled;
         const qint64 before = BitsRead();
         z_.next_out = row_.data() + filled_;
         z_.avail_out = uInt(rowBytes_ - filled_);
@@ -144,6 +148,7 @@ Inflating RowInflater::Take(const unsigned char* data, qsizetype length)
             // libpng refuses a row of an unknown filter type.
             if (row_[0] > 4) return state_ = Inflating::Damaged;
             sink_.Take(row_.data(), rowBytes_, rowInPass_ == 0);
+            ++rowsTaken_;
             if (!NextRow()) return state_ = Inflating::Complete;
         }
         if (qint64(z_.total_in) > inputCap_ || blocks_ > blockCap_ || tableBlocks_ > tableCap_)

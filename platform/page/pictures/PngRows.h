@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <QtGlobal>
+#include <functional>
 #include <vector>
 
 namespace pexadu::pngwalk {
@@ -50,17 +51,24 @@ public:
     virtual void Take(unsigned char* row, qint64 bytes, bool firstOfPass) = 0;
 };
 
+// Whether the picture is still wanted: true once its page is gone (from any thread). The walk asks
+// before each chunk, each row and each block of the stream, so that a cancel ends it within one of
+// them. Empty: never cancelled.
+using IsCancelled = std::function<bool()>;
+
 enum class Inflating {
     Wanting,   // the data so far is taken: the rows want the next IDAT's
     Complete,  // every row has gone to the sink; the stream's rest is never read
     Ended,     // the stream ended before the rows were complete
     Damaged,   // zlib refuses the stream (or has no memory for it), or a row's filter type is past 4
     Costly,    // the stream's input or its blocks ran past the bound before the rows were complete
+    Cancelled, // cancelled (IsCancelled) before the rows were complete
 };
 
 class RowInflater {
 public:
-    RowInflater(const RowLayout& layout, RowSink& sink);
+    // cancelled is asked before each row and each block; it lives as long as the inflater.
+    RowInflater(const RowLayout& layout, RowSink& sink, const IsCancelled& cancelled);
     ~RowInflater();
     RowInflater(const RowInflater&) = delete;
     RowInflater& operator=(const RowInflater&) = delete;
@@ -69,12 +77,16 @@ public:
     // and every later call answers the same.
     Inflating Take(const unsigned char* data, qsizetype length);
 
+    // The rows gone to the sink so far.
+    qint64 RowsTaken() const { return rowsTaken_; }
+
 private:
     qint64 BitsRead() const;
     bool NextRow();
 
     const RowLayout& layout_;
     RowSink& sink_;
+    const IsCancelled& cancelled_;
     z_stream z_{};
     bool ready_ = false;
     Inflating state_ = Inflating::Wanting;
@@ -83,6 +95,7 @@ private:
     qint64 rowInPass_ = 0;
     qint64 rowBytes_ = 0;
     qint64 filled_ = 0;
+    qint64 rowsTaken_ = 0;
     // The bound (RowInflater's constructor says why) and what the stream has spent of it.
     qint64 inputCap_ = 0, blockCap_ = 0, tableCap_ = 0;
     qint64 blocks_ = 0, tableBlocks_ = 0;
