@@ -62,14 +62,14 @@ int BindTo(const sockaddr_un& address)
 // stopped. Only system calls, as the end hook uses it too.
 class FolderLock {
 public:
-    explicit FolderLock(const std::filesystem::path& folder) noexcept
+    explicit FolderLock(const std::filesystem::path& folder, int triesAtMost = UnixLobbyLink::kLockTries) noexcept
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
     {
         if (fd_ < 0) return;
         for (int tries = 1;; ++tries) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
             if (errno != EWOULDBLOCK && errno != EINTR) break;
-            if (tries == UnixLobbyLink::kLockTries) {
+            if (tries >= triesAtMost) {
                 busy_ = true;
                 break;
             }
@@ -203,7 +203,10 @@ Registration UnixLobbyLink::registerWindow(const std::string& caption,
     sockaddr_un address;
     if (!FillAddress(endpoint, address)) return {};
     {
-        const FolderLock lock(folder_);
+        // Once refused for the lock, the window is registered again from the loop, once a
+        // second: there one try, as a hundred a millisecond apart would stop the table for a
+        // tenth of a second every second while a stopped process holds the lock.
+        const FolderLock lock(folder_, saidLockBusy_ ? 1 : kLockTries);
         if (!lock.held()) {
             if (!lock.busy()) return {};
             if (!saidLockBusy_)

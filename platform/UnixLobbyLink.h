@@ -42,8 +42,9 @@ public:
     explicit UnixLobbyLink(std::filesystem::path folder = DefaultFolder());
     ~UnixLobbyLink() override;
 
-    // Refused when the folder's lock cannot be had within kLockTries tries (lockBusy; said on
-    // stderr once until a registration goes through, as a caller may try again and again), and
+    // Refused when the folder's lock cannot be had within kLockTries tries, or within one try
+    // after such a refusal (lockBusy; said on stderr once until a registration goes through, as
+    // a caller may try again and again), and
     // when the name holds anything but a socket nobody is bound to, which is reclaimed (what is
     // there said on stderr).
     Registration registerWindow(const std::string& caption, std::function<void(const WindowMessage&)> handler) override;
