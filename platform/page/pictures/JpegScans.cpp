@@ -18,8 +18,8 @@ constexpr unsigned char kApp15 = 0xEF;
 
 bool IsRestart(unsigned char code) { return code >= 0xD0 && code <= 0xD7; }
 
-// The markers of arithmetic coding, one run of codes: its frames SOF9-SOF11 (C9-CB), DAC (CC), its
-// conditioning tables, and its hierarchical frames SOF13-SOF15 (CD-CF).
+// The markers of arithmetic coding, one run of codes: its frames SOF9-SOF11 (C9-CB), DAC (CC), which
+// defines its conditioning, and its hierarchical frames SOF13-SOF15 (CD-CF).
 bool IsArithmetic(unsigned char code) { return code >= 0xC9 && code <= 0xCF; }
 
 // The place of the next marker's code byte from at, or size when the bytes end first; in run,
