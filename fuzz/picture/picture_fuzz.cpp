@@ -12,11 +12,12 @@
 // picture shown, and a walk of it writes it again alike. Nothing is kept from one input to the
 // next.
 //
-// An input costs what its pixels allow: its CPU time is held to a share for what any picture
+// An input costs what its pixels allow: its user CPU time is held to a share for what any picture
 // costs (its bytes' walks, the checks here) and one a pixel it was charged, so that a costly input
 // is a finding however small its picture, and the largest picture the gate takes is none. The
 // time bounds of libFuzzer (-timeout, scripts/fuzz) and of the replay (CMakeLists.txt) lie above the
 // largest picture's share: they stop an input that never returns.
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include <QBuffer>
 
@@ -80,12 +80,20 @@ void CheckGif(const QByteArray& bytes, const pexadu::PictureWork& work, const QI
     if (!image.isNull() && (form.width > image.width() || form.height > image.height())) std::abort();
 }
 
-// CPU time of this thread, which decodes: a busy machine stretches the wall clock, not this.
-double CpuSeconds()
+struct CpuTime {
+    double user = 0;
+    double system = 0;
+};
+
+// The CPU time of this thread, which decodes: a busy machine stretches the wall clock, not this.
+// Its user time is the decoders' and walks' work; its system time is mostly the kernel's on its
+// page faults, which on a machine short of memory reclaims pages there for tens of milliseconds.
+CpuTime ThreadTime()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 // The checks on one input; the pixels it was charged.
@@ -138,15 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (std::size_t(1) << 20)) return 0;
     // Not copied: a read past the input is a read past the fuzzer's own buffer.
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const double start = CpuSeconds();
+    const CpuTime start = ThreadTime();
     const qint64 pixels = Check(bytes);
-    const double spent = CpuSeconds() - start;
+    const CpuTime end = ThreadTime();
+    const double spent = end.user - start.user;
     const double allowed = kSecondsAnyInput + kSecondsPerPixel * double(pixels);
     if (spent > allowed) {
         std::fprintf(stderr,
-                     "picture target: the input took %.3f s of CPU time for the %lld pixels it was charged, more than "
-                     "their allowance of %.3f s\n",
-                     spent, static_cast<long long>(pixels), allowed);
+                     "picture target: the input took %.3f s of user CPU time (and %.3f s of system time) for the %lld "
+                     "pixels it was charged, more than their allowance of %.3f s\n",
+                     spent, end.system - start.system, static_cast<long long>(pixels), allowed);
         std::abort();
     }
     return 0;
