@@ -24,8 +24,9 @@
 // one byte apart, so that the next extension's sub-blocks are to it an image of the same codes; a
 // PNG of 48 x 48 whose zlib header names a smaller window than its stream reaches, then 100 MiB of
 // zeros; PNGs of one pixel behind or before empty deflate blocks (Worst for those the views show,
-// WorstRefused, against a plain picture that shows, for those they refuse). Pictures are drawn
-// here with Qt and ImageMagick (convert).
+// WorstRefused, against a plain picture that shows, for those they refuse); the picture corpus's
+// arithmetic-coded JPEG of 64 x 64 whose luma's AC band comes 13 times (refused), beside a plain
+// JPEG of 64 x 64. Pictures are drawn here with Qt and ImageMagick (convert).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -184,6 +185,14 @@ QByteArray ScansJpeg(int side)
 QByteArray ScansJpeg1024() { return ScansJpeg(1024); }
 QByteArray ScansJpeg440() { return ScansJpeg(440); }
 QByteArray ProgressiveJpeg440() { return Jpeg(440, true); }
+QByteArray PlainJpeg64() { return Jpeg(64, false); }
+
+// As committed: cjpeg wrote it (fuzz/picture/make-corpus), as Qt's writer has no arithmetic coding.
+QByteArray ArithmeticJpeg64()
+{
+    QFile file(PEXADU_SOURCE_DIR "/fuzz/picture/corpus/jpeg-arithmetic-64x64-luma-sent-13-times.jpg");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 QByteArray PlainJpeg440() { return Jpeg(440, false); }
 
 QByteArray PlainGif(int side) { return Converted(AdvertBanner(side, side, QImage::Format_ARGB32), {}, "banner.gif"); }
@@ -360,6 +369,7 @@ BENCHMARK_CAPTURE(Worst, JpegMostScans1024, ScansJpeg1024, PlainJpeg1024)->Unit(
 BENCHMARK_CAPTURE(Worst, JpegMostScans1024AgainstProgressive, ScansJpeg1024, ProgressiveJpeg1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, JpegMostScans440, ScansJpeg440, PlainJpeg440)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, JpegMostScans440AgainstProgressive, ScansJpeg440, ProgressiveJpeg440)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WorstRefused, JpegArithmetic64, ArithmeticJpeg64, PlainJpeg64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifExtensions, ExtendedGif, PlainGif1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings1, LongestStringsGif1, PlainGif1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Worst, GifLongestLzwStrings16, LongestStringsGif16, PlainGif16)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 // Hostile advertisement pages against the whole client, all on 127.0.0.1: our page server serves
 // the corner page that the login reply names, the lobby's stand-in starts the client against the
-// development server. For each page: no local file it names is opened (inotify on their folder),
+// development server. For each page: no local file it names is opened (inotify on each file),
 // the client's loop goes on after the page came (keep-alives, and a leave frame when the lobby
 // asks: it neither crashed nor hangs), and its peak memory stays near that of a run with a
 // plain page. For the endless answers (one chunk announced as 2^60 bytes), the page server also
@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
 
 #include "ProcessPeer.h"
 #include "support/CraftedPictures.h"
@@ -82,6 +83,8 @@ struct HostileRun {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     std::unique_ptr<ProcessPeer> pageServer, server, lobby;
     int watch = -1;
+    // The watched files by their watch.
+    std::map<int, QString> watched;
     int seat = -1;
     qint64 clientPid = -1;
 
@@ -111,7 +114,8 @@ struct HostileRun {
         for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                names << (e->len ? QString::fromLocal8Bit(e->name) : QStringLiteral("(folder)"));
+                const auto file = watched.find(e->wd);
+                if (!(e->mask & IN_IGNORED)) names << (file != watched.end() ? file->second : QStringLiteral("(unknown)"));
                 at += ssize_t(sizeof(inotify_event) + e->len);
             }
         return names;
@@ -125,8 +129,15 @@ struct HostileRun {
         auto port = pageServer->waitForLine("port ", kLimit);
         ASSERT_TRUE(port) << Dump(*pageServer).toStdString();
         const QString base = "http://127.0.0.1:" + port->section(u' ', 1, 1);
+        // The files, not their folder: a folder's watch counts every process that lists it.
         watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        inotify_add_watch(watch, local.path().toLocal8Bit().constData(), IN_OPEN | IN_ACCESS);
+        ASSERT_GE(watch, 0);
+        for (const char* name : {"local.png", "fifo"}) {
+            const QString path = local.path() + "/" + name;
+            const int file = inotify_add_watch(watch, path.toLocal8Bit().constData(), IN_OPEN | IN_ACCESS);
+            ASSERT_GE(file, 0) << name;
+            watched[file] = QString::fromLatin1(name);
+        }
         server = std::make_unique<ProcessPeer>(
             BuildPath("tools/devserver/devserver"),
             QStringList{"--port", "0", "--ad-url", base + adPath, "--start-seconds", "3600"},

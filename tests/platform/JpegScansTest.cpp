@@ -77,6 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"more-segments-than-a-picture-needs", kStart + Repeat(Hex("FFFE0002"), 5000) + kEnd, 64,
              Walk::TooManySegments, 0},
         Case{"segments-under-that-cap", kStart + Repeat(Hex("FFFE0002"), 4000) + kEnd, 64, Walk::Complete, 0},
+        // Arithmetic coding, told by its frame (C9-CB, CD-CF) or its conditioning (CC), at its marker.
+        Case{"arithmetic-frame", kStart + Hex("FFC9000B080010001001011100") + kScan + kEnd, 64, Walk::Arithmetic, 0},
+        Case{"hierarchical-arithmetic-frame-after-a-scan",
+             kStart + kFrame + kScan + Hex("55") + Hex("FFCF000B080010001001011100") + kScan + kEnd, 64,
+             Walk::Arithmetic, 1},
+        Case{"arithmetic-conditioning-in-a-huffman-frame", kStart + kFrame + Hex("FFCC0004 0011") + kScan + kEnd, 64,
+             Walk::Arithmetic, 0},
         Case{"empty", QByteArray(), 64, Walk::NotJpeg, 0},
         Case{"one-byte", Hex("FF"), 64, Walk::NotJpeg, 0},
         Case{"a-gif", QByteArray("GIF89a\1\0\1\0"), 64, Walk::NotJpeg, 0}),

@@ -949,6 +949,13 @@ QByteArray JpegWithExtras()
            JpegSegment(0xEC, QByteArray("Ducky\0\0\0\0", 9)) + jpeg.mid(2);
 }
 
+// A picture of the fuzz target's kept corpus, as committed.
+QByteArray Kept(const char* name)
+{
+    QFile file(QStringLiteral(PEXADU_PICTURE_CORPUS "/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Two zTXt chunks of 7.9 MB each cost the decoder 16 MB to inflate and Qt as much again to
 // keep as the picture's text; more chunks only cost more.
 INSTANTIATE_TEST_SUITE_P(
@@ -1013,6 +1020,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QSize(185, 70), [] { return Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg"); }},
         PictureCase{"a JFIF JPEG whose components are named R, G and B", JpegOfComponentsNamedRgb, QSize(185, 70),
                     JpegOfComponentsNamedRgb},
+        // Some 300 times a plain one's decoding, were it decoded: no banner's browser decodes it.
+        PictureCase{"an arithmetic-coded JPEG of 64 x 64 in 16 scans",
+                    [] { return Kept("jpeg-arithmetic-64x64-luma-sent-13-times.jpg"); }, QSize()},
         PictureCase{"a GIF behind a megabyte of comment",
                     [] {
                         const QByteArray gif = Made(kTransparentBanner, "banner.gif");

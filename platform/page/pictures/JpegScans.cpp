@@ -18,6 +18,10 @@ constexpr unsigned char kApp15 = 0xEF;
 
 bool IsRestart(unsigned char code) { return code >= 0xD0 && code <= 0xD7; }
 
+// The markers of arithmetic coding, one run of codes: its frames SOF9-SOF11 (C9-CB), DAC (CC), which
+// defines its conditioning, and its hierarchical frames SOF13-SOF15 (CD-CF).
+bool IsArithmetic(unsigned char code) { return code >= 0xC9 && code <= 0xCF; }
+
 // The place of the next marker's code byte from at, or size when the bytes end first; in run,
 // where the 0xFF bytes before that code begin. Entropy-coded data and stray bytes are passed over
 // up to an 0xFF; fill bytes (more 0xFF), a stuffed 0x00 and the markers that stand alone
@@ -84,6 +88,7 @@ ScanCount WalkMarkers(QByteArrayView bytes, int limit, QByteArray* kept)
             return {Walk::Complete, scans};
         }
         if (code == kStartOfImage) return {Walk::Malformed, scans};
+        if (IsArithmetic(code)) return {Walk::Arithmetic, scans};
         // Counted before its length is read: a decoder starts the scan a cut-off header names.
         if (code == kStartOfScan && ++scans > limit) return {Walk::TooManyScans, scans};
         // The length counts its own two bytes and what follows them.

@@ -14,6 +14,11 @@
 // (three components are YCbCr; Qt takes its density too) and APP14 "Adobe" (its transform names
 // RGB, YCbCr, CMYK or YCCK). APP1 Exif goes: its orientation is applied only by a reader that
 // asks for it, and the views' does not, so a picture draws as its pixels are stored either way.
+//
+// An arithmetic-coded JPEG goes whole: libjpeg decodes arithmetic coding some ten times slower a
+// byte than Huffman coding, so that a small file of a few repeated scans costs hundreds of times
+// its pixels, and the browsers that show banners decode none. Its frame (SOF9-SOF11, SOF13-SOF15)
+// or a table of its conditioning (DAC) tells it before any scan.
 #pragma once
 
 #include <QByteArray>
@@ -27,6 +32,7 @@ enum class Walk {
     TooManyScans,     // more than the limit: the walk stopped at the first scan over it
     TooManySegments,  // more marker segments than any picture needs: the walk stopped there
     Malformed,        // a segment length below 2, or a second start-of-image marker
+    Arithmetic,       // an arithmetic-coded frame or a DAC segment: the walk stopped at its marker
     NotJpeg,          // the bytes do not begin with a start-of-image marker
 };
 
