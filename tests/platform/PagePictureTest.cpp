@@ -1049,6 +1049,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "a graphic control block whose size is not 4 at byte 27"},
         PictureCase{"a PNG of 1,024 x 1,024 whose last row is missing",
                     [] { return PatternPng(1024, 1024, 8, 6, 1023); }, QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
+        PictureCase{"a PNG of 1,024 x 1,024 whose end chunk's checksum is broken after all its rows",
+                    [] {
+                        QByteArray png = PatternPng(1024, 1024, 8, 6, 1024);
+                        png[png.size() - 1] = char(png[png.size() - 1] ^ 0x01);
+                        return png;
+                    },
+                    QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
                     QSize(1024, 1024)},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB", [] { return PatternPng(1024, 1024, 16, 2, 1024); },

@@ -124,6 +124,11 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const Is
         const qint64 pixels = walk == Walk::Cancelled ? 0 : qint64(BigEndian32(header)) * BigEndian32(header + 4);
         return Walked{walk, {}, 0, pixels, stream.Rows()};
     };
+    // Refused for the file's frame: once the rows' inflating has begun it is charged as above,
+    // or a page could spend the walk's inflating on pictures whose last chunk is broken.
+    const auto refusedFrame = [&stream, &refused](Walk walk) {
+        return stream.state() == Stream::State::NotBegun ? Walked{walk, {}} : refused(walk);
+    };
     QByteArrayView palette, transparency;
     // libpng's marks: a PLTE before the IDATs, a tRNS taken (which a PLTE after it may drop).
     bool paletteMet = false, transparencyTaken = false;
@@ -131,19 +136,19 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const Is
     for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
         // Before each chunk, whose checksum costs its length; an IDAT's rows look again each.
         if (cancelled && cancelled()) return {Walk::Cancelled, {}, 0, 0, stream.Rows()};
-        if (size - at < kFrameBytes) return {Walk::Truncated, {}};
+        if (size - at < kFrameBytes) return refusedFrame(Walk::Truncated);
         const quint32 length = BigEndian32(data + at);
         const unsigned char* type = data + at + 4;
-        if (length > 0x7FFFFFFFu) return {Walk::Malformed, {}};
-        if (qsizetype(length) > size - at - kFrameBytes) return {Walk::Truncated, {}};
+        if (length > 0x7FFFFFFFu) return refusedFrame(Walk::Malformed);
+        if (qsizetype(length) > size - at - kFrameBytes) return refusedFrame(Walk::Truncated);
         for (int k = 0; k < 4; ++k)
-            if (!IsLetter(type[k])) return {Walk::Malformed, {}};
+            if (!IsLetter(type[k])) return refusedFrame(Walk::Malformed);
         const bool first = chunk == 0;
         if (first && !Is(type, "IHDR")) return {Walk::NoHeader, {}};
-        if (!first && Is(type, "IHDR")) return {Walk::Malformed, {}};
+        if (!first && Is(type, "IHDR")) return refusedFrame(Walk::Malformed);
         const unsigned char* body = type + 4;
         const quint32 crc = BigEndian32(body + length);
-        if (quint32(crc32(crc32(0, nullptr, 0), type, uInt(4 + length))) != crc) return {Walk::BadChecksum, {}};
+        if (quint32(crc32(crc32(0, nullptr, 0), type, uInt(4 + length))) != crc) return refusedFrame(Walk::BadChecksum);
         at += kFrameBytes + qsizetype(length);
         if (first) {
             if (length != kHeaderBytes) return {Walk::NoHeader, {}};
@@ -160,7 +165,7 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const Is
         if (Is(type, "IDAT")) {
             if (stream.state() == Stream::State::NotBegun) {
                 // libpng refuses a palette picture whose IDATs come before its PLTE.
-                if (colour == kPalette && palette.isEmpty()) return {Walk::BadPalette, {}};
+                if (colour == kPalette && palette.isEmpty()) return refusedFrame(Walk::BadPalette);
                 stream.Begin(header, palette, transparency, cancelled);
             }
             if (stream.state() == Stream::State::Running)
@@ -178,10 +183,10 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const Is
         }
         if (Is(type, "PLTE")) {
             // A second libpng refuses; one after the IDATs (of a picture that needs none) it ignores.
-            if (paletteMet) return {Walk::BadPalette, {}};
+            if (paletteMet) return refusedFrame(Walk::BadPalette);
             if (stream.state() != Stream::State::NotBegun) continue;
             paletteMet = true;
-            if (colour == kGrey || colour == kGreyAlpha) return {Walk::BadPalette, {}};
+            if (colour == kGrey || colour == kGreyAlpha) return refusedFrame(Walk::BadPalette);
             const bool wholeEntries = length % 3 == 0 && length <= 3 * 256;
             if (colour != kPalette) {
                 // An RGB picture's is a suggestion for displays of few colours: no decoder here
@@ -189,11 +194,11 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const Is
                 // and refuses one of no entries; one it takes drops a transparent colour read
                 // before it, as a tRNS belongs after a PLTE (Qt then reads a picture that still
                 // says it has one, its rows out of step: the walk writes what libpng read).
-                if (wholeEntries && length == 0) return {Walk::BadPalette, {}};
+                if (wholeEntries && length == 0) return refusedFrame(Walk::BadPalette);
                 if (wholeEntries) transparency = {};
                 continue;
             }
-            if (length == 0 || !wholeEntries) return {Walk::BadPalette, {}};
+            if (length == 0 || !wholeEntries) return refusedFrame(Walk::BadPalette);
             // Entries past what the bit depth can name libpng drops.
             palette = QByteArrayView(body, std::min<qsizetype>(length, 3 << header[8]));
         } else if (Is(type, "tRNS")) {
@@ -207,7 +212,7 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const Is
             }
         }
     }
-    return {Walk::TooManyChunks, {}};
+    return refusedFrame(Walk::TooManyChunks);
 }
 
 }  // namespace pexadu::pngwalk

@@ -66,9 +66,9 @@ struct Walked {
     QByteArray written;
     // The rows the written stream inflates to, in bytes. 0 unless the walk is Complete.
     qint64 inflatedBytes = 0;
-    // IHDR's width times height where the walk refused the stream (StreamShort, StreamDamaged,
-    // StreamCostly): its inflating was done, and the page is charged for it as for a decoded
-    // picture. 0 otherwise.
+    // IHDR's width times height where the walk refused the picture once its rows' inflating had
+    // begun (the stream short, damaged or costly, or a chunk after it broken): that work was done,
+    // and the page is charged for it as for a decoded picture. 0 otherwise.
     qint64 refusedPixels = 0;
     // The rows the walk took from the stream, whatever its end.
     qint64 rows = 0;
