@@ -443,7 +443,7 @@ void Table::deal()
     for (int i = 0; i < kSeats; ++i)
         if (seats_[std::size_t(i)].kind == Kind::Client) sendRoomInfo(i);
     const TurnEvent open = hand_->open();
-    sendTurn(open);
+    sendTurn(open, -1);
     line("turn " + seatText(open.about) + " open");
     printClientHands();
     schedule();
@@ -471,9 +471,11 @@ void Table::act(int seat, const BotAction& a, bool forced)
     applied(seat, *o.event);
 }
 
-void Table::sendTurn(const TurnEvent& e)
+void Table::sendTurn(const TurnEvent& e, int actorSeat)
 {
-    if (e.next >= 0 && seats_[std::size_t(e.next)].kind == Kind::Client) {
+    // Never on the frame of a seat's own act that names it again (a giver keeps the turn): that
+    // frame may be the server's act for a lagging seat, which the seat must get with its turn.
+    if (e.next >= 0 && e.next != actorSeat && seats_[std::size_t(e.next)].kind == Kind::Client) {
         const LagTurn kind = hand_->giving() ? LagTurn::Give : hand_->playable(e.next).empty() ? LagTurn::Ask : LagTurn::Play;
         bool& armed = lagArmed_[std::size_t(kind)];
         if (armed && !seats_[std::size_t(e.next)].lagging) {
@@ -511,7 +513,7 @@ void Table::printClientHands()
 
 void Table::applied(int actorSeat, const TurnEvent& e)
 {
-    sendTurn(e);
+    sendTurn(e, actorSeat);
     std::string text = "turn " + seatText(actorSeat) + " " + turnKindText(e.kind);
     if (e.kind != TurnKind::Ask) text += " " + cardText(e.card);
     if (e.kind == TurnKind::Give) text += " to " + seatText(e.about);

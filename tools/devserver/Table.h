@@ -72,8 +72,9 @@ public:
     void stall();
     void resume();
     // The next time a client is named for a turn of this kind (a play, an ask when it holds
-    // nothing to lay, a gift), its frames are held from that naming until the server has acted
-    // for it, and then go out at once: a client whose link lags past the server's deadline.
+    // nothing to lay, a gift) by another seat's act, its frames are held from that naming until
+    // the server has acted for it, and then go out at once: a client whose link lags past the
+    // server's deadline.
     enum class LagTurn { Play, Ask, Give };
     void lagNext(LagTurn kind);
     // Deals the first hand now rather than at its start time; false when the table is not full,
@@ -133,7 +134,7 @@ private:
     void deal();
     void act(int seat, const BotAction& a, bool forced);
     void applied(int actorSeat, const TurnEvent& e);
-    void sendTurn(const TurnEvent& e);
+    void sendTurn(const TurnEvent& e, int actorSeat);
     // The hand and layout lines of every client seat: the server's truth a test compares.
     void printClientHands();
     void endHand();
