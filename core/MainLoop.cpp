@@ -1,5 +1,7 @@
 #include "core/MainLoop.h"
 
+#include <QDebug>
+
 #include "core/Core.h"
 #include "core/Leave.h"
 #include "core/Lobby.h"
@@ -31,7 +33,11 @@ void SendJob(Core& client)
         GameFrame frame;
         TakeSendFrame(client, frame);
         const bool itemCommand = frame[frame::MsgNo] == MsgItemCommand;
-        if (itemCommand && core.HoldCigarette && ItemCommandKind(frame) == HELD_CIGARETTE_KIND) {
+        if (frame[frame::MsgNo] == MsgAction && TurnFrameWaiting(client)) {
+            // The server acted for the player meanwhile and would refuse this one; the turn
+            // frame that says so puts the hand right.
+            qInfo("action %d not sent: the server has moved the hand on", int(frame[frame::SubType]));
+        } else if (itemCommand && core.HoldCigarette && ItemCommandKind(frame) == HELD_CIGARETTE_KIND) {
             core.HoldCigarette = false;
             core.HeldCigaretteFrame = frame;
         } else if (itemCommand && core.HoldRendered && ItemCommandKind(frame) == HELD_RENDERED_KIND) {

@@ -103,6 +103,18 @@ void PutBackRecvFrame(Core& client, std::int32_t headWas)
     client.core.RecvRead = headWas;
 }
 
+bool TurnFrameWaiting(Core& client)
+{
+    client.sys.socket.pollArrivals();
+    auto& core = client.core;
+    const std::int32_t frames = RecvBytesWaiting(client) / static_cast<std::int32_t>(FRAME_SIZE);
+    for (std::int32_t i = 0; i < frames; ++i) {
+        const std::int32_t at = (core.RecvRead + i * static_cast<std::int32_t>(FRAME_SIZE)) % RING_SIZE;
+        if (core.RecvRing[static_cast<std::size_t>(at) + frame::MsgNo] == MsgTurn) return true;
+    }
+    return false;
+}
+
 void OnDataArrival(Core& client)
 {
     auto& core = client.core;

@@ -27,6 +27,9 @@ bool TakeSendFrame(Core& client, GameFrame& out);
 // The frame at the head of RecvRing into `message`; returns where it stood so it can be put back.
 bool TakeRecvFrame(Core& client, std::int32_t& headWas);
 void PutBackRecvFrame(Core& client, std::int32_t headWas);
+// Whether a MsgTurn waits undispatched, in the receive ring or in the socket (polled first): the
+// server has moved the hand on since the last turn frame, so an action for that turn is late.
+bool TurnFrameWaiting(Core& client);
 
 // Socket events.
 void OnDataArrival(Core& client);

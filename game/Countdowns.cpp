@@ -80,7 +80,9 @@ void TurnCountdownTick(Client& client)
         if (game.MyTurnCountdown) {
             if (!client.core.AwayNoTimeouts) ++client.core.TimeoutCount;
             if (game.TimeoutLimit > 0 && client.core.TimeoutCount >= game.TimeoutLimit && !client.core.AwayMode) EnterAwayMode(client);
-            PlayAutomatically(client);
+            // A turn frame waiting already means the server has acted for the player: that frame
+            // shows what it played, and a play from here would be refused.
+            if (!TurnFrameWaiting(client)) PlayAutomatically(client);
         }
         client.core.MyTurn = false;
         f.Time_Img.Visible = false;

@@ -113,6 +113,7 @@ void OnDeal(Client& client, const GameFrame& frame)
     game.RightClickPlay = false;
     game.FirstPlayPending = false;
     game.ActionInProgress = false;
+    game.Mine = OwnMove{};
     for (int i = 0; i <= 2; ++i) f.lbfont[i].Visible = false;
     if (client.items.loaded()) game.seams.pluginResetItemDisplay();
     f.Label2.Visible = true;

@@ -7,6 +7,7 @@
 #include "core/Protocol.h"
 #include "game/Deal.h"
 #include "game/LoginReplies.h"
+#include "game/TableTrace.h"
 #include "game/Turn.h"
 #include "game/UserInfo.h"
 #include "platform/ProgramEnd.h"
@@ -49,7 +50,10 @@ void Dispatch(Client& client, GameFrame& frame)
     GameSeams& later = client.game.seams;
     switch (number) {
     case MsgDeal: OnDeal(client, frame); return;
-    case MsgTurn: OnTurn(client, frame); return;
+    case MsgTurn:
+        OnTurn(client, frame);
+        TraceShownTable(client);
+        return;
     case MsgUserInfo: OnUserInfo(client, frame); return;
     case MsgHandResult: later.handResult(frame); return;
     case MsgRoomNotice: later.roomNotice(frame); return;

@@ -47,6 +47,25 @@ inline constexpr int kLayoutEnds = 8;
 // PlayableCards: entry 0 the count, entries 1 .. 8 picture indexes.
 inline constexpr int kPlayableMax = 8;
 
+// The player's own play or gift, from judgechupai until the server's turn frame about it: what
+// to take back when the server acted for the player instead.
+struct OwnMove {
+    enum Stage : std::uint8_t {
+        None,    // nothing of the player's waits for the server's word
+        Moving,  // the card moves to its column, still in its slot, the action not yet queued
+        Queued,  // the card is out of the hand and its action queued (or dropped as late)
+    };
+    Stage stage = None;
+    bool give = false;
+    std::int32_t code = 0;  // the card's CardCode
+    std::int16_t imageIndex = -1;
+    // The suit ends and the first-play flag as they stood before the card was laid.
+    std::array<std::int16_t, kLayoutEnds> ends{};
+    bool firstPlayPending = false;
+    // Set when the server's frame came while the card still moved: the move then lays nothing.
+    bool overtaken = false;
+};
+
 struct GameState {
     // Login; the session's flags (LoggedIn, InHand, HandNumber ...) are the core's, in SessionFlags.
     bool RoomInfoExpected = false;
@@ -81,6 +100,10 @@ struct GameState {
     // Set from a legal judgechupai until its action is queued or dropped: a second call in the
     // card move (a click pumped inside it) must not judge the same turn again.
     bool ActionInProgress = false;
+    OwnMove Mine;
+
+    // The last line of the table's trace (TableTrace), written again only when it changes.
+    QString ShownTrace;
 
     // The seconds the turn and continue countdowns show.
     std::int16_t CountdownSeconds = 0;

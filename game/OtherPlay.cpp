@@ -2,6 +2,7 @@
 
 #include "client/Client.h"
 #include "core/TextHelpers.h"
+#include "game/OwnEcho.h"
 #include "game/Playable.h"
 #include "game/Seats.h"
 #include "game/TablePieces.h"
@@ -17,7 +18,10 @@ void ShowOtherPlay(Client& client, const GameFrame& frame)
 {
     const int r = RelSeat(client, frame[turn::Seat]);
     PlaySystemSound(client, "pk", "sys070.wav");
-    if (r == 0) return;
+    if (r == 0) {
+        OnOwnTurnFrame(client, frame, false);
+        return;
+    }
 
     GameState& game = client.game;
     PlayerState& seat = client.table.custom[static_cast<std::size_t>(r)];

@@ -70,10 +70,29 @@ void PlayToColumn(Client& client, const CardSlot& slot)
     }
     const bool lastCard = client.table.custom[0].CardCount == 1;
     MoveCardImage(client, 0, slot.ImageIndex, x0, y0, x1, y1, !lastCard);
+    // The server's frame about this turn came during the move and has laid what it played.
+    if (game.Mine.overtaken) return;
     f.cardImage0[slot.ImageIndex].Visible = false;
     LayCardOnEnds(game, suit, face);
     ShowColumnCard(client, suit, face);
 }
+
+// The server acted for the player while the card moved: the card the move carried goes back to
+// its place when the server left it in the hand.
+void SettleOvertakenMove(Client& client, std::int16_t imageIndex)
+{
+    client.game.Mine = OwnMove{};
+    Control* card = Form(client).cardImage0.get(imageIndex);
+    if (!card) return;
+    if (!IsOwnHandCard(client, imageIndex)) {
+        card->Visible = false;
+        return;
+    }
+    card->Top = client.table.HandBaseline;
+    LayOutHand(client);
+}
+
+}  // namespace
 
 void TakeOutOfHand(PlayerState& own, std::int16_t imageIndex)
 {
@@ -107,8 +126,6 @@ void LayOutHand(Client& client)
         f.Pic1.bringToFront(*card);
     }
 }
-
-}  // namespace
 
 GameFrame BuildAction(const Client& client, ActionKind kind, std::uint8_t cardId)
 {
@@ -149,6 +166,8 @@ void judgechupai(Client& client, std::int16_t)
     }
 
     GameFrame action = BuildAction(client, game.GiveMode ? ActionGive : ActionPlay, CardIdOf(slot.Code));
+    OwnMove& mine = game.Mine;
+    mine = OwnMove{OwnMove::Moving, game.GiveMode, slot.Code, slot.ImageIndex, game.LayoutEnds, game.FirstPlayPending, false};
     if (game.GiveMode) {
         f.cardImage0[slot.ImageIndex].Visible = false;
         PlaySystemSound(client, "pk", "sys110.wav");
@@ -156,7 +175,15 @@ void judgechupai(Client& client, std::int16_t)
         PlayToColumn(client, slot);
     }
 
-    if (!client.core.MyTurn) return;
+    if (mine.overtaken) {
+        SettleOvertakenMove(client, slot.ImageIndex);
+        return;
+    }
+    if (!client.core.MyTurn) {
+        mine = OwnMove{};
+        return;
+    }
+    mine.stage = OwnMove::Queued;
     client.core.MyTurn = false;
     SendFrame(client, action);
     TakeOutOfHand(client.table.custom[0], slot.ImageIndex);

@@ -5,6 +5,7 @@
 
 #include "client/Client.h"
 #include "game/Dispatcher.h"
+#include "game/OwnEcho.h"
 #include "game/Playable.h"
 #include "game/Seats.h"
 #include "game/TablePieces.h"
@@ -113,13 +114,16 @@ void GiveToOther(Client& client, int r)
 void OnGive(Client& client, const GameFrame& frame)
 {
     const int r = RelSeat(client, frame[turn::Seat]);
+    const bool lastCard = frame[turn::Finisher] != 0;
+    // The giver acts next, unless the gift was his last card: then he is the finisher.
+    const int g = RelSeat(client, lastCard ? frame[turn::Finisher] : frame[turn::NextSeat]);
     if (r == 0)
         GiveToPlayer(client, frame);
     else
         GiveToOther(client, r);
-    if (frame[turn::Finisher] != 0) return;
-    const int g = RelSeat(client, frame[turn::NextSeat]);
-    if (g == 0) return;  // the player's own gift left the hand in judgechupai
+    if (g == 0 && r != 0) OnOwnTurnFrame(client, frame, true);
+    if (lastCard) return;
+    if (g == 0) return;  // the player's own gift has left the hand
     PlayerState& giver = client.table.custom[static_cast<std::size_t>(g)];
     --giver.CardCount;
     ShowCount(client, g);
@@ -133,6 +137,7 @@ bool OnFinisher(Client& client, const GameFrame& frame)
     GameState& game = client.game;
     MainFormModel& f = Form(client);
     const int fin = RelSeat(client, frame[turn::Finisher]);
+    if (fin == 0) ClearOwnHand(client);
     client.table.custom[static_cast<std::size_t>(fin)].CardCount = 0;
     if (fin >= 1) {
         f.shanImage[fin - 1].Visible = false;
@@ -178,6 +183,7 @@ void OnTurn(Client& client, const GameFrame& frame)
     }
     case TurnAsk:
         game.GiveMode = true;
+        if (RelSeat(client, frame[turn::Seat]) == 0) OnOwnAsk(client);
         ShowAsk(client, frame);
         break;
     case TurnGive:

@@ -17,8 +17,9 @@ QtTcpSocket::QtTcpSocket()
     });
     QObject::connect(&socket_, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
         if (closing_) return;
-        // The peer closing is the close event (through disconnected), not a failure of the socket.
-        if (error == QAbstractSocket::RemoteHostClosedError) return;
+        // The peer closing is the close event (through disconnected), not a failure of the socket;
+        // a poll that found nothing waiting reports a time-out, which is no failure either.
+        if (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::SocketTimeoutError) return;
         ended(Error);
     });
 }
@@ -76,6 +77,13 @@ std::vector<std::uint8_t> QtTcpSocket::takeReceived()
 {
     const QByteArray data = socket_.readAll();
     return {data.begin(), data.end()};
+}
+
+void QtTcpSocket::pollArrivals()
+{
+    if (socket_.state() != QAbstractSocket::ConnectedState || ended_ != Closed) return;
+    // A wait of no time: it reads what the kernel holds and raises readyRead for it at once.
+    socket_.waitForReadyRead(0);
 }
 
 }  // namespace pexadu

@@ -18,6 +18,7 @@ public:
     void close() override;
     void send(std::span<const std::uint8_t> bytes) override;
     std::vector<std::uint8_t> takeReceived() override;
+    void pollArrivals() override;
 
 private:
     // The connection has ended from the other side or broke: one close event, and the state stays

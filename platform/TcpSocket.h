@@ -37,6 +37,9 @@ public:
     virtual void send(std::span<const std::uint8_t> bytes) = 0;
     // Takes every byte that has arrived and not been taken yet.
     virtual std::vector<std::uint8_t> takeReceived() = 0;
+    // Takes in what has reached the connection and waits unannounced, raising the data-arrival
+    // event before it returns when bytes came; never waits for more.
+    virtual void pollArrivals() = 0;
 
     // Raised from the loop when bytes have arrived; the argument is how many wait to be taken.
     std::function<void(std::size_t bytesWaiting)> onDataArrival;

@@ -18,6 +18,7 @@ void FakeTcpSocket::close()
 {
     state_ = Closed;
     received_.clear();
+    unannounced_.clear();
 }
 
 void FakeTcpSocket::send(std::span<const std::uint8_t> bytes)
@@ -35,6 +36,12 @@ void FakeTcpSocket::deliver(std::span<const std::uint8_t> bytes)
 {
     received_.insert(received_.end(), bytes.begin(), bytes.end());
     if (onDataArrival) onDataArrival(received_.size());
+}
+
+void FakeTcpSocket::pollArrivals()
+{
+    if (unannounced_.empty()) return;
+    deliver(std::exchange(unannounced_, {}));
 }
 
 void FakeTcpSocket::deliverAt(std::int64_t atMs, std::vector<std::uint8_t> bytes)

@@ -22,6 +22,8 @@ public:
     void close() override;
     void send(std::span<const std::uint8_t> bytes) override;
     std::vector<std::uint8_t> takeReceived() override;
+    // Bytes that arrived unannounced are announced now.
+    void pollArrivals() override;
 
     // The test's side.
     void acceptConnection() { state_ = Connected; }
@@ -32,6 +34,8 @@ public:
     void deliverAt(std::int64_t atMs, std::vector<std::uint8_t> bytes);
     // The same at the present moment: the event runs on the loop's next turn.
     void deliverLater(std::vector<std::uint8_t> bytes) { deliverAt(loop_.nowMs(), std::move(bytes)); }
+    // Bytes arrive but the loop has not yet dispatched their event: only a poll announces them.
+    void arriveUnannounced(std::span<const std::uint8_t> bytes) { unannounced_.insert(unannounced_.end(), bytes.begin(), bytes.end()); }
     // The peer closes: the state goes to Closing (8) and the close event runs at once.
     void peerCloses();
     // The peer closes at a virtual moment, the close event running from the loop.
@@ -46,6 +50,7 @@ private:
     FakeEventLoop& loop_;
     int state_ = Closed;
     std::vector<std::uint8_t> received_;
+    std::vector<std::uint8_t> unannounced_;
 };
 
 class RecordingDialogs : public Dialogs {

@@ -472,6 +472,33 @@ TEST_F(DevserverTable, ABotLeavesAtOnceBetweenHandsAndAfterTheHandDuringOne)
     EXPECT_EQ(client.last()[frame::MsgNo], MsgPlayerLeft) << "after the four results";
 }
 
+TEST_F(DevserverTable, ALaggedClientGetsTheFrameNamingItOnlyWithTheServersActForIt)
+{
+    logIn();
+    table.lagNext(Table::LagTurn::Play);
+    const std::string s = std::to_string(seatOfBit(seat));
+    ASSERT_TRUE(runUntil([&] { return out.has("lag " + s + " play"); }));
+    const std::size_t before = client.sent.size();
+    // Its turn runs out with nothing sent to it; then the naming and the act go out together.
+    ASSERT_TRUE(runUntil([&] { return out.has("lag-end " + s); }));
+    ASSERT_EQ(client.sent.size(), before + 2);
+    const GameFrame& naming = client.sent[before];
+    const GameFrame& act = client.sent[before + 1];
+    EXPECT_EQ(naming[frame::MsgNo], 2);
+    EXPECT_EQ(naming[frame::SeatBit], seat);
+    EXPECT_EQ(act[frame::MsgNo], 2);
+    EXPECT_EQ(act[9], seat);  // the play is the client's
+    EXPECT_EQ(out.count("timeout " + s), 1);
+    // The server's truth for the client's seat after every event: at the open, 13 or 14 cards
+    // and no column.
+    const auto first = std::find_if(out.lines.begin(), out.lines.end(), [&](const std::string& l) { return l.rfind("hand " + s + " ", 0) == 0; });
+    ASSERT_NE(first, out.lines.end());
+    EXPECT_NE(first->find(" | S:- H:- C:- D:-"), std::string::npos) << *first;
+    ASSERT_TRUE(runUntil([&] { return table.hand() == nullptr; }));
+    EXPECT_EQ(out.count("lag " + s), 1);
+    EXPECT_FALSE(out.has("illegal:"));
+}
+
 TEST_F(DevserverTable, StallHoldsEverythingAndResumeSendsItInOrder)
 {
     logIn();

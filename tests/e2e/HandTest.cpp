@@ -2,8 +2,11 @@
 // development server and its three bots; the client is dealt, plays every one of its turns by
 // time-out (away mode after the first makes the rest quick), is settled, gets ready by its
 // continue countdown and goes on to the next hand, its boards one sum with the server's amounts;
-// a link dropped mid-hand is restored.
+// a link dropped mid-hand is restored; a client late past the server's deadline follows what the
+// server did for it.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -67,14 +70,12 @@ struct HandRun {
     // time-out, the first hand a second after the table is full, quick bots, and a server that
     // waits a minute past the client's own countdown before it would play for it, so that a
     // client slowed by a loaded machine still plays its own turns.
-    void start(int hands, int startSeconds = 1, const QStringList& room = {})
+    void start(int hands, int startSeconds = 1, const QStringList& more = {"--grace-seconds", "60"})
     {
         server = std::make_unique<ProcessPeer>(
             DevServer(),
             QStringList{"--port", "0", "--turn-seconds", "3", "--timeout-limit", "1", "--start-seconds",
-                        QString::number(startSeconds), "--bot-ms", "50", "--grace-seconds", "60", "--hands",
-                        QString::number(hands)} +
-                room,
+                        QString::number(startSeconds), "--bot-ms", "50", "--hands", QString::number(hands)} + more,
             sandbox.environment);
         auto listening = server->waitForLine("listening", kStartLimit);
         ASSERT_TRUE(listening);
@@ -152,7 +153,7 @@ TEST(Hand, ThreeHandsInARowAreDealtPlayedSettledAndRecorded)
 {
     HandRun run;
     // The demo's room: wealth multiple 5, a winner's service fee 5%.
-    run.start(3, 1, {"--wealth-multiple", "5", "--percent", "5"});
+    run.start(3, 1, {"--grace-seconds", "60", "--wealth-multiple", "5", "--percent", "5"});
     if (::testing::Test::HasFatalFailure()) return;
     for (int hand = 1; hand <= 3; ++hand) {
         const QString number = QString::number(hand);
@@ -247,6 +248,73 @@ TEST(Hand, ALinkDroppedBetweenHandsTellsThePlayerAndHandsBackToTheLobby)
     EXPECT_TRUE(run.lobby->waitForLine("0xf120", kStartLimit)) << run.dumps();
     // No reconnect was tried.
     EXPECT_TRUE(run.server->seen().filter(QRegularExpression("^(frame 28 |reconnect )")).isEmpty()) << run.dumps();
+}
+
+// The texts after `prefix` of the lines that start with it, each once where it repeats.
+QStringList Course(const QStringList& lines, const QString& prefix)
+{
+    QStringList course;
+    for (const QString& line : lines)
+        if (line.startsWith(prefix) && (course.isEmpty() || course.back() != line.mid(prefix.size())))
+            course << line.mid(prefix.size());
+    return course;
+}
+
+// Stalls of one hand, each past the server's deadline (3 s + 1 s + 2 s of grace): the server
+// acts for the client, and the client's table follows the server's word. The client's trace
+// ("shown" after each turn frame) must retrace the server's truth for its seat ("hand" after each
+// event) line by line: no card left in the hand that the server played or gave, no card laid that
+// nobody played, no column with a gap, and no frame of the client refused.
+TEST(Hand, AClientLatePastTheServersDeadlineFollowsWhatTheServerDidForIt)
+{
+    HandRun run;
+    run.start(1, 1, {"--grace-seconds", "2", "--seed", "7"});
+    if (::testing::Test::HasFatalFailure()) return;
+    const QString seat = run.seat;
+    auto names = [&](const QString& line) { return line.endsWith(" next " + seat) || line == "turn " + seat + " open"; };
+
+    // Stopped: the client is stopped (SIGSTOP) as soon as the server names it, and goes on once
+    // the server has acted for it. Its first own turn plays by time-out first, which makes the
+    // client quick (away mode) for the rest of the hand.
+    ASSERT_TRUE(run.server->waitForLine("frame 3 seat " + run.seatBit + " ", kStartLimit + kHandLimit)) << run.dumps();
+    const std::optional<qint64> client = ChildOf(run.lobby->processId());
+    ASSERT_TRUE(client);
+    bool stalled = false;
+    for (int tries = 0; tries < 8 && !stalled; ++tries) {
+        std::optional<QString> line;
+        while ((line = run.server->waitForLine("turn ", kHandLimit)) && !names(*line)) {
+        }
+        ASSERT_TRUE(line) << run.dumps();
+        ASSERT_EQ(::kill(pid_t(*client), SIGSTOP), 0);
+        const auto timeouts = run.server->seen().count("timeout " + seat);
+        ASSERT_TRUE(run.server->waitForLine("turn " + seat + " ", kHandLimit)) << run.dumps();
+        ASSERT_EQ(::kill(pid_t(*client), SIGCONT), 0);
+        // An ask goes out as the turn begins and may leave before the stop: then try the next turn.
+        stalled = run.server->seen().count("timeout " + seat) > timeouts;
+    }
+    ASSERT_TRUE(stalled) << run.dumps();
+
+    // Late: the server holds the client's frames from its naming for a turn of the kind until it
+    // has acted for it, as a slow link does; the naming and the server's act then come together.
+    const char* const kinds[] = {"play", "ask", "give"};
+    for (const char* kind : kinds) run.server->write(QStringLiteral("lag ") + kind);
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(run.server->waitForLine("lag " + seat + " ", kHandLimit)) << run.dumps();
+        ASSERT_TRUE(run.server->waitForLine("lag-end " + seat, kHandLimit)) << run.dumps();
+    }
+    for (const char* kind : kinds)
+        EXPECT_TRUE(run.server->seen().contains(QStringLiteral("lag %1 %2").arg(seat, kind))) << kind;
+
+    ASSERT_TRUE(run.server->waitForLine("hand-end 1", kHandLimit)) << run.dumps();
+    const QStringList truth = Course(run.server->seen(), "hand " + seat + " ");
+    ASSERT_FALSE(truth.isEmpty()) << run.dumps();
+    ASSERT_TRUE(run.lobby->waitForErrorLine("shown " + truth.back(), kStartLimit)) << run.dumps();
+    const QStringList shown = Course(run.lobby->seenErrors(), "shown ");
+    // The trace of the hand starts at its first turn frame; nothing before the deal is traced.
+    EXPECT_EQ(shown.join(u'\n').toStdString(), truth.join(u'\n').toStdString());
+    const QStringList refused = run.server->seen().filter(QRegularExpression("^(illegal:|hand-abort|hand-capped)"));
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString() << "\n" << run.dumps();
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "platform/ProgramEnd.h"
 #include "platform/QtEventLoop.h"
 #include "platform/QtTcpSocket.h"
+
+#include <QDeadlineTimer>
 #include "platform/UnixLobbyLink.h"
 
 namespace pexadu {
@@ -245,6 +247,38 @@ TEST_F(RealLoop, DataArrivingDuringAPumpedWaitRunsInsideItButWaitsOutASleep)
     // Bytes the peer writes in the middle of a wait arrive in the middle of a wait.
     QTimer::singleShot(30, [&] { listener.peer->write(QByteArray(5, 'b')); });
     ASSERT_TRUE(waitSecondsUntil(0.2f, [&] { return arrived == 15u; })) << arrived;
+}
+
+TEST_F(RealLoop, APollTakesInWhatTheKernelHoldsWithoutTheLoopAndAnEmptyPollIsNoFailure)
+{
+    Listener listener;
+    QtTcpSocket socket;
+    std::size_t arrived = 0;
+    int closes = 0;
+    socket.onDataArrival = [&](std::size_t) { arrived += socket.takeReceived().size(); };
+    socket.onClose = [&] { ++closes; };
+    ASSERT_TRUE(listener.accept(*this, socket));
+
+    // Nothing waits: the poll returns at once, and its time-out is no broken connection.
+    socket.pollArrivals();
+    EXPECT_EQ(arrived, 0u);
+    EXPECT_EQ(socket.state(), TcpSocket::Connected);
+
+    listener.peer->write(QByteArray(10, 'a'));
+    listener.peer->flush();
+    // No turn of the loop runs here: only the poll can announce the bytes.
+    const QDeadlineTimer limit(5000);
+    while (arrived < 10u && !limit.hasExpired()) {
+        socket.pollArrivals();
+        if (arrived < 10u) loop.sleepMs(1);
+    }
+    EXPECT_EQ(arrived, 10u);
+    socket.pollArrivals();
+    EXPECT_EQ(socket.state(), TcpSocket::Connected);
+    EXPECT_EQ(closes, 0);
+    // The connection still carries bytes both ways.
+    socket.send(std::vector<std::uint8_t>(3, 'c'));
+    ASSERT_TRUE(waitSecondsUntil(0.05f, [&] { return listener.peer->bytesAvailable() == 3; }));
 }
 
 TEST_F(RealLoop, ClosingOurSocketRaisesNoCloseEventAndSendsWhatWasQueued)

@@ -42,6 +42,12 @@ bool Commands::run(const QString& line)
         table_.stall();
     } else if (verb == u"resume" && args == 0) {
         table_.resume();
+    } else if (verb == u"lag" && args == 1) {
+        using LagTurn = Table::LagTurn;
+        if (words[1] == u"play") table_.lagNext(LagTurn::Play);
+        else if (words[1] == u"ask") table_.lagNext(LagTurn::Ask);
+        else if (words[1] == u"give") table_.lagNext(LagTurn::Give);
+        else return refuse("lag wants play, ask or give, not", words[1]);
     } else if (verb == u"start" && args == 0) {
         return table_.startNow();
     } else if (verb == u"garbage" && args <= 1) {

@@ -5,6 +5,8 @@
 //   drop                  close every client's connection (its seat waits for a reconnect)
 //   stall / resume        stop sending and playing, and go on again
 //   start                 deal the first hand now, without waiting out its start time
+//   lag play|ask|give     hold a client's frames from its next naming for such a turn until the
+//                         server has acted for it (Table::lagNext)
 //   garbage [MSGNO]       send each client a frame of random bytes
 //   say, whisper, phrase, system, item-chat: chat lines (tools/devserver/Chat.h)
 //   room-notice ARM NOW   send a room information: ARM and NOW 0 or 1 (bytes 11 and 13)

@@ -445,8 +445,9 @@ void Table::deal()
     for (int i = 0; i < kSeats; ++i)
         if (seats_[std::size_t(i)].kind == Kind::Client) sendRoomInfo(i);
     const TurnEvent open = hand_->open();
-    sendToClients(buildTurn(open, static_cast<std::uint8_t>(options_.turnSeconds)));
+    sendTurn(open, -1);
     line("turn " + seatText(open.about) + " open");
+    printClientHands();
     schedule();
 }
 
@@ -462,17 +463,65 @@ void Table::act(int seat, const BotAction& a, bool forced)
             illegal("seat " + seatText(seat) + ": " + o.error);
         return;
     }
+    Seat& s = seats_[std::size_t(seat)];
+    if (s.lagging) {
+        // The lagging link delivers the turn's frames late, in order, just before this one.
+        s.lagging = false;
+        line("lag-end " + seatText(seat));
+        flush(seat);
+    }
     applied(seat, *o.event);
+}
+
+void Table::sendTurn(const TurnEvent& e, int actorSeat)
+{
+    // Never on the frame of a seat's own act that names it again (a giver keeps the turn): that
+    // frame may be the server's act for a lagging seat, which the seat must get with its turn.
+    if (e.next >= 0 && e.next != actorSeat && seats_[std::size_t(e.next)].kind == Kind::Client) {
+        const LagTurn kind = hand_->giving() ? LagTurn::Give : hand_->playable(e.next).empty() ? LagTurn::Ask : LagTurn::Play;
+        bool& armed = lagArmed_[std::size_t(kind)];
+        if (armed && !seats_[std::size_t(e.next)].lagging) {
+            armed = false;
+            seats_[std::size_t(e.next)].lagging = true;
+            static const char* const names[] = {"play", "ask", "give"};
+            line("lag " + seatText(e.next) + " " + names[std::size_t(kind)]);
+        }
+    }
+    sendToClients(buildTurn(e, static_cast<std::uint8_t>(options_.turnSeconds)));
+}
+
+void Table::printClientHands()
+{
+    if (!hand_) return;
+    static const std::uint8_t suits[] = {Spades, Hearts, Clubs, Diamonds};
+    static const char letters[] = {'S', 'H', 'C', 'D'};
+    std::string columns;
+    for (int k = 0; k < 4; ++k) {
+        const auto ends = hand_->layout().ends(suits[k]);
+        columns += std::string(k ? " " : "") + letters[k] + ":";
+        // A row that has started has its seven laid: its ends stand beyond the cards laid.
+        columns += ends == std::array<int, 2>{7, 7} ? "-" : std::to_string(ends[0] + 1) + "-" + std::to_string(ends[1] - 1);
+    }
+    for (int i = 0; i < kSeats; ++i) {
+        if (seats_[std::size_t(i)].kind != Kind::Client) continue;
+        std::string cards;
+        for (std::uint8_t suit : suits)
+            for (int face = 13; face >= 1; --face)
+                for (const Card& c : hand_->cards(i))
+                    if (c.suit == suit && c.face == face) cards += (cards.empty() ? "" : " ") + cardText(c);
+        line("hand " + seatText(i) + " " + cards + " | " + columns);
+    }
 }
 
 void Table::applied(int actorSeat, const TurnEvent& e)
 {
-    sendToClients(buildTurn(e, static_cast<std::uint8_t>(options_.turnSeconds)));
+    sendTurn(e, actorSeat);
     std::string text = "turn " + seatText(actorSeat) + " " + turnKindText(e.kind);
     if (e.kind != TurnKind::Ask) text += " " + cardText(e.card);
     if (e.kind == TurnKind::Give) text += " to " + seatText(e.about);
     if (e.next >= 0) text += " next " + seatText(e.next);
     line(text);
+    printClientHands();
     if (e.finisher)
         line("finish " + seatText(e.finisher->seat) + " place " + std::to_string(e.finisher->place) + " wins " +
              std::to_string(e.finisher->wins));
@@ -572,6 +621,13 @@ bool Table::startNow()
     }
     deal();
     return true;
+}
+
+void Table::lagNext(LagTurn kind)
+{
+    static const char* const names[] = {"play", "ask", "give"};
+    lagArmed_[std::size_t(kind)] = true;
+    line(std::string("lag-armed ") + names[std::size_t(kind)]);
 }
 
 void Table::resume()
@@ -680,7 +736,7 @@ void Table::sendTo(int seat, GameFrame f)
     Seat& s = seats_[std::size_t(seat)];
     if (s.kind != Kind::Client) return;
     stamp(f, s.token, gameId_);
-    if (!s.peer || stalled_) {
+    if (!s.peer || stalled_ || s.lagging) {
         if (s.held.size() < kMaxHeldFrames)
             s.held.push_back(f);
         else if (s.held.size() == kMaxHeldFrames)
@@ -698,7 +754,7 @@ void Table::sendToClients(const GameFrame& f)
 void Table::flush(int seat)
 {
     Seat& s = seats_[std::size_t(seat)];
-    if (!s.peer || stalled_) return;
+    if (!s.peer || stalled_ || s.lagging) return;
     while (!s.held.empty()) {
         s.peer->send(s.held.front());
         s.held.pop_front();

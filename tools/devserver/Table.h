@@ -71,6 +71,12 @@ public:
     void dropClients();
     void stall();
     void resume();
+    // The next time a client is named for a turn of this kind (a play, an ask when it holds
+    // nothing to lay, a gift) by another seat's act, its frames are held from that naming until
+    // the server has acted for it, and then go out at once: a client whose link lags past the
+    // server's deadline.
+    enum class LagTurn { Play, Ask, Give };
+    void lagNext(LagTurn kind);
     // Deals the first hand now rather than at its start time; false when the table is not full,
     // a hand has been dealt, or the server is stalled.
     bool startNow();
@@ -101,6 +107,7 @@ private:
         PlayerRecord player;
         bool leaving = false;  // a bot told to leave during a hand goes when it ends
         std::deque<GameFrame> held;
+        bool lagging = false;  // its frames are held by lagNext
     };
     enum class Timer { None, Start, Deal, Act, BotReady };
 
@@ -127,6 +134,9 @@ private:
     void deal();
     void act(int seat, const BotAction& a, bool forced);
     void applied(int actorSeat, const TurnEvent& e);
+    void sendTurn(const TurnEvent& e, int actorSeat);
+    // The hand and layout lines of every client seat: the server's truth a test compares.
+    void printClientHands();
     void endHand();
     void abortHand(const char* why);
 
@@ -152,6 +162,7 @@ private:
     int handsPlayed_ = 0;
     int botsMade_ = 0;
     bool stalled_ = false;
+    std::array<bool, 3> lagArmed_{};  // by LagTurn
     Timer timer_ = Timer::None;
     int absentWaits_ = 0;
     std::mt19937 random_;
