@@ -186,7 +186,8 @@ Walked WriteAfresh(QByteArrayView bytes, int maxSide, qint64 maxPixels, const Is
             if (paletteMet) return refusedFrame(Walk::BadPalette);
             if (stream.state() != Stream::State::NotBegun) continue;
             paletteMet = true;
-            if (colour == kGrey || colour == kGreyAlpha) return refusedFrame(Walk::BadPalette);
+            // A grey picture draws from no palette: libpng ignores one (a second it still refuses).
+            if (colour == kGrey || colour == kGreyAlpha) continue;
             const bool wholeEntries = length % 3 == 0 && length <= 3 * 256;
             if (colour != kPalette) {
                 // An RGB picture's is a suggestion for displays of few colours: no decoder here

@@ -48,8 +48,8 @@ enum class Walk {
     Malformed,      // a length over 2^31 - 1, a type that is not four letters, a second IHDR
     TooManyChunks,  // more chunks than any picture needs: the walk stopped there
     BadPalette,     // a palette picture without a PLTE before its IDATs or with one of a length
-                    // libpng refuses (not 1 to 256 entries of 3 bytes), a PLTE in a grey picture,
-                    // an empty one in an RGB picture, or a second PLTE
+                    // libpng refuses (not 1 to 256 entries of 3 bytes), an empty one in an RGB
+                    // picture, or a second PLTE (a grey picture's first it ignores)
     StreamShort,    // no IDAT, or the stream or the run of IDATs ends before the rows are complete
     StreamDamaged,  // zlib refuses the stream before the rows are complete, or a row's filter
                     // type is past 4
