@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "game/OwnEcho.h"
@@ -37,17 +35,9 @@ void ShowOtherPlay(Client& client, const GameFrame& frame)
     played.Visible = true;
     f.Pic1.bringToFront(played);
 
-    const auto x0 = static_cast<std::int16_t>(std::lround(played.Left));
-    const auto y0 = static_cast<std::int16_t>(std::lround(played.Top));
-    std::int16_t x1 = 0, y1 = 0;
-    if (IsTableCard(suit, face)) {
-        const Control& target = (*f.column(GetBitIndex(suit)))[face - 1];
-        x1 = static_cast<std::int16_t>(std::lround(target.Left));
-        y1 = static_cast<std::int16_t>(std::lround(target.Top));
-    }
     const auto& c = client.table.custom;
     const bool lastCardOfAll = c[1].CardCount <= 0 && c[2].CardCount <= 0 && c[3].CardCount <= 0;
-    MoveCardImage(client, static_cast<std::int16_t>(r), 0, x0, y0, x1, y1, !lastCardOfAll);
+    MoveToColumn(client, static_cast<std::int16_t>(r), 0, played, suit, face, !lastCardOfAll);
 
     // Looked up again: the pumped move may have run code that touched the table.
     Control& card = (*f.cardImages(r))[0];

@@ -1,7 +1,6 @@
 #include "game/OwnEcho.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "client/Client.h"
 #include "core/TextHelpers.h"
@@ -111,14 +110,9 @@ void LeaveHand(Client& client, const GameFrame& frame, bool gift, bool move)
     const std::uint8_t face = frame[turn::Face];
     if (const int j = HeldSlotOf(client, frame); j >= 0) {
         const std::int16_t k = own.Cards[static_cast<std::size_t>(j)].ImageIndex;
-        const Control* target = ColumnCard(client, suit, face);
-        if (Control* card = f.cardImage0.get(k); card && target && move && !gift) {
-            const auto x0 = static_cast<std::int16_t>(std::lround(card->Left));
-            const auto y0 = static_cast<std::int16_t>(std::lround(card->Top));
-            const auto x1 = static_cast<std::int16_t>(std::lround(target->Left));
-            const auto y1 = static_cast<std::int16_t>(std::lround(target->Top));
-            MoveCardImage(client, 0, k, x0, y0, x1, y1, own.CardCount != 1);
-        }
+        // The frame's card was checked as one the table can lay before the frame's steps ran.
+        if (const Control* card = f.cardImage0.get(k); card && move && !gift)
+            MoveToColumn(client, 0, k, *card, suit, face, own.CardCount != 1);
         // Looked up again: the pumped move may have run code that touched the table.
         if (Control* card = f.cardImage0.get(k)) card->Visible = false;
         TakeOutOfHand(own, k);

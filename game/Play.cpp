@@ -1,7 +1,6 @@
 #include "game/Play.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "client/Client.h"
 #include "core/TextHelpers.h"
@@ -59,17 +58,8 @@ void PlayToColumn(Client& client, const CardSlot& slot)
     game.FirstPlayPending = false;
     const std::uint8_t suit = SuitOf(slot.Code);
     const std::uint8_t face = FaceOf(slot.Code);
-    Control& card = f.cardImage0[slot.ImageIndex];
-    const auto x0 = static_cast<std::int16_t>(std::lround(card.Left));
-    const auto y0 = static_cast<std::int16_t>(std::lround(card.Top));
-    std::int16_t x1 = 0, y1 = 0;
-    if (IsTableCard(suit, face)) {
-        const Control& target = (*f.column(GetBitIndex(suit)))[face - 1];
-        x1 = static_cast<std::int16_t>(std::lround(target.Left));
-        y1 = static_cast<std::int16_t>(std::lround(target.Top));
-    }
     const bool lastCard = client.table.custom[0].CardCount == 1;
-    MoveCardImage(client, 0, slot.ImageIndex, x0, y0, x1, y1, !lastCard);
+    MoveToColumn(client, 0, slot.ImageIndex, f.cardImage0[slot.ImageIndex], suit, face, !lastCard);
     // The server's frame about this turn came during the move and has laid what it played.
     if (game.Mine.overtaken) return;
     f.cardImage0[slot.ImageIndex].Visible = false;

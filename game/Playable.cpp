@@ -1,11 +1,13 @@
 #include "game/Playable.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/Client.h"
 #include "core/TextHelpers.h"
 #include "table/CardCode.h"
 #include "table/Form.h"
+#include "table/Hand.h"
 
 namespace pexadu {
 namespace {
@@ -120,6 +122,22 @@ void ShowColumnCard(Client& client, std::uint8_t suitBit, std::uint8_t face)
         f.Pic1.bringToFront(*card);
     else
         f.Pic1.sendToBack(*card);
+}
+
+void MoveToColumn(Client& client, std::int16_t seat, std::int16_t index, const Control& from, std::uint8_t suitBit,
+                  std::uint8_t face, bool pump)
+{
+    const auto x0 = static_cast<std::int16_t>(std::lround(from.Left));
+    const auto y0 = static_cast<std::int16_t>(std::lround(from.Top));
+    std::int16_t x1 = 0, y1 = 0;
+    if (IsTableCard(suitBit, face)) {
+        if (ControlArray* column = Form(client).column(GetBitIndex(suitBit)))
+            if (const Control* target = column->get(face - 1)) {
+                x1 = static_cast<std::int16_t>(std::lround(target->Left));
+                y1 = static_cast<std::int16_t>(std::lround(target->Top));
+            }
+    }
+    MoveCardImage(client, seat, index, x0, y0, x1, y1, pump);
 }
 
 }  // namespace pexadu

@@ -11,6 +11,7 @@
 
 namespace pexadu {
 
+class Control;
 struct Client;
 struct GameState;
 
@@ -31,5 +32,10 @@ void FindPlayableCards(Client& client, const GameFrame& frame);
 
 // The column picture of a laid card shown, stacked so the card lower on the screen lies on top.
 void ShowColumnCard(Client& client, std::uint8_t suitBit, std::uint8_t face);
+
+// A card's picture (seat's picture `index`, standing at `from`) moved to its column picture, or to
+// (0, 0) for a card that has none; from and to rounded to whole pixels.
+void MoveToColumn(Client& client, std::int16_t seat, std::int16_t index, const Control& from, std::uint8_t suitBit,
+                  std::uint8_t face, bool pump);
 
 }  // namespace pexadu
