@@ -218,10 +218,10 @@ TEST_F(WebViewTest, ANewNavigationReplacesOneStillLoading)
     EXPECT_TRUE(text().contains("AD-TEXT"));
 }
 
-// A decoder for a view's worker that holds its first pictures until the test lets them all go,
-// then decodes each as a view does; the rest it decodes at once. A decoder that stays held 30 s
-// lets go on its own, so that a view that waits for it fails its test instead of hanging it. It
-// lives as long as the last worker that has it, which may be longer than its view.
+// A decoder for a view's worker that holds its first pictures until the test lets them go (all,
+// or the first few), then decodes each as a view does; the rest it decodes at once. A decoder that
+// stays held 30 s lets go on its own, so that a view that waits for it fails its test instead of
+// hanging it. It lives as long as the last worker that has it, which may be longer than its view.
 struct HeldDecodes {
     std::mutex mutex;
     std::condition_variable changed;
@@ -239,6 +239,8 @@ struct HeldDecodes {
     int walkedWhenCancelled = 0;
     int missing = 0;
     bool released = false;
+    // Held decodes numbered below it are let go, the later ones still held.
+    int releasedBelow = 0;
     std::thread::id thread;
     std::set<std::thread::id> threads;
     // SIGTERM and SIGHUP both blocked on the worker, as the last decode found it.
@@ -249,9 +251,8 @@ struct HeldDecodes {
         return [held](const QByteArray& bytes, qint64& left, const std::atomic<bool>& cancelled) {
             {
                 std::unique_lock lock(held->mutex);
-                const bool holds =
-                    held->entered >= held->firstHeld && held->entered < held->firstHeld + held->holding;
-                ++held->entered;
+                const int number = held->entered++;
+                const bool holds = number >= held->firstHeld && number < held->firstHeld + held->holding;
                 held->thread = std::this_thread::get_id();
                 held->threads.insert(held->thread);
                 sigset_t mask;
@@ -259,7 +260,10 @@ struct HeldDecodes {
                 held->endSignalsBlocked = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGHUP) == 1;
                 held->changed.notify_all();
                 if (holds) {
-                    const auto letGo = [&] { return held->released || (held->stopsAtCancel && cancelled.load()); };
+                    const auto letGo = [&] {
+                        return held->released || number < held->releasedBelow ||
+                               (held->stopsAtCancel && cancelled.load());
+                    };
                     const auto step = std::chrono::milliseconds(held->stopsAtCancel ? 10 : 30000);
                     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
                     while (!letGo() && std::chrono::steady_clock::now() < limit) held->changed.wait_for(lock, step);
@@ -281,6 +285,12 @@ struct HeldDecodes {
     {
         std::lock_guard lock(mutex);
         released = true;
+        changed.notify_all();
+    }
+    void releaseBelow(int number)
+    {
+        std::lock_guard lock(mutex);
+        releasedBelow = number;
         changed.notify_all();
     }
     int count(int HeldDecodes::*field)
@@ -414,28 +424,48 @@ TEST_F(HeldPictureTest, APageEndedWhileItsPictureDecodesCancelsItAndTheNextPageD
     }
 }
 
-// A view lets a worker with a cancelled picture go only while the one it let go before has
-// ended: the third page's picture waits for the second's cancelled decode on its worker.
-TEST_F(HeldPictureTest, AViewNeverDecodesOnMoreThanTwoThreads)
+// A view lets a worker with a cancelled picture go only once the one it let go before has ended,
+// so that it never decodes on more than two threads. The first page's decode is cancelled by the
+// second page, whose own is cancelled by the third while it reads on (held: a slow decoder between
+// two reads). While the first still decodes, the third page's picture waits for the second's
+// cancelled decode on its worker; once the first has ended, the third page is done with its picture
+// before its load limit, on a fresh thread, and the second's decode goes on held.
+TEST_F(HeldPictureTest, ACancelledDecodeIsWaitedForOnlyWhileTheWorkerLetGoBeforeStillDecodes)
 {
     ASSERT_FALSE(server.base.isEmpty());
-    HeldView v;
-    v.held->holding = 2;
-    v.view->navigate(url("/held.html"));
-    ASSERT_TRUE(RunUntil([&] { return v.held->count(&HeldDecodes::entered) == 1; }));
-    v.view->navigate(url("/one.html"));
-    ASSERT_TRUE(RunUntil([&] { return v.held->count(&HeldDecodes::entered) == 2; }));
-    v.view->navigate(url("/one.html"));
-    ASSERT_TRUE(RunUntil([&] { return v.fetched.count("/pic.png") == 2; }));
-    EXPECT_EQ(v.held->count(&HeldDecodes::entered), 2);
-    EXPECT_FALSE(v.events.contains("document"));
-
-    v.held->release();
-    ASSERT_TRUE(RunUntil([&] { return v.events.contains("document"); }));
-    EXPECT_EQ(v.picture(url("/pic.png")).size(), QSize(8, 8));
-    EXPECT_EQ(v.held->count(&HeldDecodes::entered), 3);
-    std::lock_guard lock(v.held->mutex);
-    EXPECT_EQ(v.held->threads.size(), 2u);
+    for (const bool firstEnded : {false, true}) {
+        SCOPED_TRACE(firstEnded ? "the first page's worker has ended" : "the first page's worker decodes");
+        HeldView v;
+        v.held->holding = 2;
+        v.view->navigate(url("/held.html"));
+        ASSERT_TRUE(RunUntil([&] { return v.held->count(&HeldDecodes::entered) == 1; }));
+        v.view->navigate(url("/one.html"));
+        ASSERT_TRUE(RunUntil([&] { return v.held->count(&HeldDecodes::entered) == 2; }));
+        if (firstEnded) {
+            v.held->releaseBelow(1);
+            ASSERT_TRUE(PictureWorker::waitForLetGo(kLimitMs));
+        }
+        v.events.clear();
+        v.view->navigate(url("/one.html"));
+        if (!firstEnded) {
+            ASSERT_TRUE(RunUntil([&] { return v.fetched.count("/pic.png") == 2; }));
+            EXPECT_EQ(v.held->count(&HeldDecodes::entered), 2);
+            EXPECT_FALSE(v.events.contains("document"));
+            v.held->release();
+        }
+        ASSERT_TRUE(RunUntil([&] { return v.events.contains("document"); }));
+        EXPECT_EQ(v.events, (QStringList{"download", "document"}));
+        EXPECT_EQ(v.picture(url("/pic.png")).size(), QSize(8, 8));
+        EXPECT_EQ(v.held->count(&HeldDecodes::entered), 3);
+        if (firstEnded) {
+            // Decoded while the second page's decode is held, so on a thread of its own (the first
+            // one's has ended, and its id may be taken again).
+            EXPECT_EQ(v.held->count(&HeldDecodes::returned), 2);
+        } else {
+            std::lock_guard lock(v.held->mutex);
+            EXPECT_EQ(v.held->threads.size(), 2u);
+        }
+    }
 }
 
 TEST_F(HeldPictureTest, AViewDestroyedWhileItsPictureDecodesNeitherWaitsForItNorGetsIt)
