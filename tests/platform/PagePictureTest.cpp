@@ -1340,6 +1340,9 @@ struct ColourCase {
     std::vector<std::vector<int>> pixels;
     std::vector<int> transparent;
     std::vector<quint64> shown;
+    // Where set: the plain picture's rows filtered by hand, filter bytes and all (hex), in place of
+    // rows of filter type 0.
+    const char* filtered = nullptr;
 };
 
 void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
@@ -1357,7 +1360,9 @@ TEST_P(TransparentColours, ShowExactlyTransparentWhereTheColourIsAndTheColourEls
         const QByteArray fields = QByteArray::number(c.depth, 16).rightJustified(2, '0') + "0" +
                                   QByteArray::number(c.colour) + "0000" + (interlaced ? "01" : "00");
         const QByteArray transparency = Samples16(c.transparent);
-        const QByteArray rows = FilteredRows(PackedRows(3, 2, c.depth, interlaced, c.pixels), 1, [](int) { return 0; });
+        const QByteArray rows = c.filtered && !interlaced
+                                    ? Hex(c.filtered)
+                                    : FilteredRows(PackedRows(3, 2, c.depth, interlaced, c.pixels), 1, [](int) { return 0; });
         const QByteArray png = PngOfRows(3, 2, fields.constData(), transparency, rows);
         qint64 left = 2 * 1024 * 1024;
         EXPECT_TRUE(ShowsPixels(DecodePagePicture(png, left), expected)) << c.name << (interlaced ? ", interlaced" : "");
@@ -1387,7 +1392,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0x0102, 0x0304, 0x0506}, {0xA000, 0xB000, 0xC000}, {0x0102, 0x0304, 0x0507},
                     {0x0102, 0x0304, 0x0506}, {0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}},
                    {0x0102, 0x0304, 0x0506},
-                   {0, 0xA000B000C000FFFF, 0x010203040507FFFF, 0, 0x000000000000FFFF, 0xFFFFFFFFFFFFFFFF}}),
+                   {0, 0xA000B000C000FFFF, 0x010203040507FFFF, 0, 0x000000000000FFFF, 0xFFFFFFFFFFFFFFFF}},
+        // Its second row in Paeth's filter, each byte's prediction a tie: between the byte above and
+        // the one above to the left (the format takes the one above), the byte above lower and
+        // higher; between the byte to the left and the one above to the left (it takes the one to
+        // the left), the left lower and higher. The pixels as libpng reads the file.
+        ColourCase{"RGB of 16 bits whose Paeth predictions tie",
+                   16,
+                   2,
+                   {{0x6464, 0x6464, 0x3232}, {0x5050, 0x6E6E, 0x5A5A}, {0x3C3C, 0x7575, 0x5555},
+                    {0x6E6E, 0x5050, 0x1E1E}, {0x5A5A, 0x6060, 0x6464}, {0x1414, 0xC8C8, 0x8282}},
+                   {0x5050, 0x6E6E, 0x5A5A},
+                   {0x646464643232FFFF, 0, 0x3C3C75755555FFFF, 0x6E6E50501E1EFFFF, 0x5A5A60606464FFFF,
+                    0x1414C8C88282FFFF},
+                   "00 646464643232 50506E6E5A5A 3C3C75755555 04 0A0AECECECEC 0A0A10100A0A D8D868681E1E"}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return TestName(info.param.name); });
 
 // The 16-bit RGB picture's rows are unfiltered before the alpha goes in: rows of each of the five
