@@ -961,6 +961,17 @@ QByteArray JpegWithExtras()
            JpegSegment(0xEC, QByteArray("Ducky\0\0\0\0", 9)) + jpeg.mid(2);
 }
 
+// The baseline banner JPEG with a table of arithmetic conditioning (DAC: DC table 0 at L 0 and U 1,
+// AC table 0 at K 5) before its scan and again after it.
+QByteArray JpegWithConditioning()
+{
+    const QByteArray jpeg = Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg");
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0 || !jpeg.endsWith("\xFF\xD9")) return {};
+    const QByteArray conditioning = JpegSegment(0xCC, Hex("0010 1005"));
+    return jpeg.left(scan) + conditioning + jpeg.mid(scan, jpeg.size() - 2 - scan) + conditioning + jpeg.right(2);
+}
+
 // A picture of the fuzz target's kept corpus, as committed.
 QByteArray Kept(const char* name)
 {
@@ -1032,6 +1043,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QSize(185, 70), [] { return Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg"); }},
         PictureCase{"a JFIF JPEG whose components are named R, G and B", JpegOfComponentsNamedRgb, QSize(185, 70),
                     JpegOfComponentsNamedRgb},
+        // Its frame is Huffman-coded: the conditioning draws nothing, and Qt's decoder shows the file.
+        PictureCase{"a Huffman-coded JPEG with arithmetic conditioning before its scan and after it",
+                    JpegWithConditioning, QSize(185, 70), JpegWithConditioning},
         // Some 300 times a plain one's decoding, were it decoded: no banner's browser decodes it.
         PictureCase{"an arithmetic-coded JPEG of 64 x 64 in 16 scans",
                     [] { return Kept("jpeg-arithmetic-64x64-luma-sent-13-times.jpg"); }, QSize()},
