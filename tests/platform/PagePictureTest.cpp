@@ -193,6 +193,9 @@ struct PngCase {
     // Where not 0: the walk is cancelled at that look at its cancel (it looks before each chunk,
     // row and block); it looks no more, and took a row at most for each look.
     int cancelledAt = 0;
+    // Where not -1: the pixels the page is charged for the refused picture (its header's once its
+    // rows' inflating has begun).
+    qint64 charged = -1;
 };
 
 // The pixels Qt shows of a PNG, row by row.
@@ -239,6 +242,9 @@ TEST_P(PngChunks, AreWrittenAfreshOnlyWhenTheyDrawAndAreWhole)
     if (c.transparency) {
         EXPECT_EQ(ChunkData(walked.written, "tRNS").toHex().toStdString(), c.transparency) << c.name;
     }
+    if (c.charged >= 0) {
+        EXPECT_EQ(walked.refusedPixels, c.charged) << c.name;
+    }
 }
 
 QByteArray BadCrc(QByteArray chunk)
@@ -282,7 +288,39 @@ INSTANTIATE_TEST_SUITE_P(
                 pngwalk::Walk::Truncated},
         PngCase{"chunk-length-over-two-to-the-31", kPngSignature + kHeader + Hex("80000001") + "IDAT" + Hex("00000000"),
                 pngwalk::Walk::Malformed},
-        PngCase{"no-iend", kPngSignature + kHeader + kDrawing, pngwalk::Walk::Truncated},
+        // Refused for the file's frame after its rows were inflated: charged the header's pixels.
+        PngCase{.name = "no-iend", .bytes = kPngSignature + kHeader + kDrawing, .walk = pngwalk::Walk::Truncated,
+                .charged = 4},
+        PngCase{.name = "chunk-after-the-rows-cut-short",
+                .bytes = kPngSignature + kHeader + kDrawing +
+                         PngChunk("tEXt", QByteArray("Title\0an advert", 15)).left(20),
+                .walk = pngwalk::Walk::Truncated,
+                .charged = 4},
+        PngCase{.name = "bad-crc-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + BadCrc(kEndChunk),
+                .walk = pngwalk::Walk::BadChecksum,
+                .charged = 4},
+        PngCase{.name = "chunk-length-over-two-to-the-31-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + Hex("80000001") + "IEND" + Hex("00000000"),
+                .walk = pngwalk::Walk::Malformed,
+                .charged = 4},
+        PngCase{.name = "type-not-four-letters-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + PngChunk("pr1t", "x") + kEndChunk,
+                .walk = pngwalk::Walk::Malformed,
+                .charged = 4},
+        PngCase{.name = "second-header-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + kHeader + kEndChunk,
+                .walk = pngwalk::Walk::Malformed,
+                .charged = 4},
+        PngCase{.name = "second-plte-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + kPalette + kEndChunk,
+                .walk = pngwalk::Walk::BadPalette,
+                .charged = 4},
+        PngCase{.name = "too-many-chunks-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + Repeat(PngChunk("tEXt", QByteArray("a\0b", 3)), 4096) +
+                         kEndChunk,
+                .walk = pngwalk::Walk::TooManyChunks,
+                .charged = 4},
         PngCase{"signature-only", kPngSignature, pngwalk::Walk::Truncated},
         PngCase{"first-chunk-not-the-header", kPngSignature + kPalette + kHeader + kData1 + kData2 + kEndChunk,
                 pngwalk::Walk::NoHeader},
@@ -1082,6 +1120,9 @@ INSTANTIATE_TEST_SUITE_P(
                         return png;
                     },
                     QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
+        PictureCase{"a PNG of 1,024 x 1,024 cut short after all its rows, before its end chunk",
+                    [] { return PatternPng(1024, 1024, 8, 6, 1024).chopped(12); }, QSize(), nullptr, 2 * 1024 * 1024,
+                    1024 * 1024},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
                     QSize(1024, 1024)},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB", [] { return PatternPng(1024, 1024, 16, 2, 1024); },
