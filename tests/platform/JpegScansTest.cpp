@@ -25,7 +25,9 @@ QByteArray Repeat(const QByteArray& piece, int times)
 // Pieces of a stream. A scan header for one component: FF DA, length 8, then its fields.
 const QByteArray kStart = Hex("FFD8");
 const QByteArray kApp0 = Hex("FFE00010") + QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14);
-const QByteArray kFrame = Hex("FFC0000B080010001001011100");
+// A frame's fields after its marker: 8 bits, 16 x 16, one component.
+const QByteArray kFrameFields = Hex("000B080010001001011100");
+const QByteArray kFrame = Hex("FFC0") + kFrameFields;
 const QByteArray kScan = Hex("FFDA000801010000 3F00");
 const QByteArray kEnd = Hex("FFD9");
 
@@ -77,13 +79,39 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"more-segments-than-a-picture-needs", kStart + Repeat(Hex("FFFE0002"), 5000) + kEnd, 64,
              Walk::TooManySegments, 0},
         Case{"segments-under-that-cap", kStart + Repeat(Hex("FFFE0002"), 4000) + kEnd, 64, Walk::Complete, 0},
-        // Arithmetic coding, told by its frame (C9-CB, CD-CF) or its conditioning (CC), at its marker.
-        Case{"arithmetic-frame", kStart + Hex("FFC9000B080010001001011100") + kScan + kEnd, 64, Walk::Arithmetic, 0},
-        Case{"hierarchical-arithmetic-frame-after-a-scan",
-             kStart + kFrame + kScan + Hex("55") + Hex("FFCF000B080010001001011100") + kScan + kEnd, 64,
-             Walk::Arithmetic, 1},
-        Case{"arithmetic-conditioning-in-a-huffman-frame", kStart + kFrame + Hex("FFCC0004 0011") + kScan + kEnd, 64,
+        // Every marker from C0 to CF: arithmetic coding told by its frame at its marker (C9-CB,
+        // CD-CF); the Huffman-coded frames, the Huffman table (C4), JPG (C8) and the arithmetic
+        // conditioning (CC), which in a Huffman-coded frame draws nothing, walked over.
+        Case{"sof0-baseline-huffman", kStart + Hex("FFC0") + kFrameFields + kScan + kEnd, 64, Walk::Complete, 1},
+        Case{"sof1-extended-huffman", kStart + Hex("FFC1") + kFrameFields + kScan + kEnd, 64, Walk::Complete, 1},
+        Case{"sof2-progressive-huffman", kStart + Hex("FFC2") + kFrameFields + kScan + kEnd, 64, Walk::Complete, 1},
+        Case{"sof3-lossless-huffman", kStart + Hex("FFC3") + kFrameFields + kScan + kEnd, 64, Walk::Complete, 1},
+        Case{"dht-huffman-table", kStart + kFrame + Hex("FFC40014 00 01000000000000000000000000000000 00") + kScan + kEnd,
+             64, Walk::Complete, 1},
+        Case{"sof5-differential-sequential-huffman", kStart + Hex("FFC5") + kFrameFields + kScan + kEnd, 64,
+             Walk::Complete, 1},
+        Case{"sof6-differential-progressive-huffman", kStart + Hex("FFC6") + kFrameFields + kScan + kEnd, 64,
+             Walk::Complete, 1},
+        Case{"sof7-differential-lossless-huffman", kStart + Hex("FFC7") + kFrameFields + kScan + kEnd, 64,
+             Walk::Complete, 1},
+        Case{"jpg-reserved", kStart + Hex("FFC8") + kFrameFields + kScan + kEnd, 64, Walk::Complete, 1},
+        Case{"sof9-extended-arithmetic", kStart + Hex("FFC9") + kFrameFields + kScan + kEnd, 64, Walk::Arithmetic, 0},
+        Case{"sof10-progressive-arithmetic", kStart + Hex("FFCA") + kFrameFields + kScan + kEnd, 64, Walk::Arithmetic,
+             0},
+        Case{"sof11-lossless-arithmetic", kStart + Hex("FFCB") + kFrameFields + kScan + kEnd, 64, Walk::Arithmetic, 0},
+        Case{"dac-in-a-huffman-frame", kStart + kFrame + Hex("FFCC0004 0011") + kScan + kEnd, 64, Walk::Complete, 1},
+        Case{"dac-after-the-last-scan", kStart + kFrame + kScan + Hex("55") + Hex("FFCC0004 0011") + kEnd, 64,
+             Walk::Complete, 1},
+        Case{"dac-before-an-arithmetic-frame", kStart + Hex("FFCC0004 0011") + Hex("FFC9") + kFrameFields + kScan + kEnd,
+             64, Walk::Arithmetic, 0},
+        Case{"sof13-differential-sequential-arithmetic", kStart + Hex("FFCD") + kFrameFields + kScan + kEnd, 64,
              Walk::Arithmetic, 0},
+        Case{"sof14-differential-progressive-arithmetic", kStart + Hex("FFCE") + kFrameFields + kScan + kEnd, 64,
+             Walk::Arithmetic, 0},
+        Case{"sof15-differential-lossless-arithmetic", kStart + Hex("FFCF") + kFrameFields + kScan + kEnd, 64,
+             Walk::Arithmetic, 0},
+        Case{"hierarchical-arithmetic-frame-after-a-scan",
+             kStart + kFrame + kScan + Hex("55") + Hex("FFCF") + kFrameFields + kScan + kEnd, 64, Walk::Arithmetic, 1},
         Case{"empty", QByteArray(), 64, Walk::NotJpeg, 0},
         Case{"one-byte", Hex("FF"), 64, Walk::NotJpeg, 0},
         Case{"a-gif", QByteArray("GIF89a\1\0\1\0"), 64, Walk::NotJpeg, 0}),
@@ -146,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kStart + kFrame + Hex("D9") + kScan + kEnd},
         KeptCase{"stray-bytes-stay", kStart + kApp0 + Hex("0011") + kComment + kBody + kEnd, Walk::Complete,
                  kStart + kApp0 + Hex("0011") + kBody + kEnd},
+        KeptCase{"dac-in-a-huffman-frame-kept", kStart + kFrame + Hex("FFCC0004 0011") + kComment + kScan + kEnd,
+                 Walk::Complete, kStart + kFrame + Hex("FFCC0004 0011") + kScan + kEnd},
         KeptCase{"nothing-after-the-end-of-image", kStart + kBody + kEnd + kComment + "trailing", Walk::Complete,
                  kStart + kBody + kEnd},
         KeptCase{"cut-inside-the-scan-data-kept-as-cut", kStart + kComment + kBody, Walk::Truncated, kStart + kBody},

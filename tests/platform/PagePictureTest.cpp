@@ -193,6 +193,9 @@ struct PngCase {
     // Where not 0: the walk is cancelled at that look at its cancel (it looks before each chunk,
     // row and block); it looks no more, and took a row at most for each look.
     int cancelledAt = 0;
+    // Where not -1: the pixels the page is charged for the refused picture (its header's once its
+    // rows' inflating has begun).
+    qint64 charged = -1;
 };
 
 // The pixels Qt shows of a PNG, row by row.
@@ -239,6 +242,9 @@ TEST_P(PngChunks, AreWrittenAfreshOnlyWhenTheyDrawAndAreWhole)
     if (c.transparency) {
         EXPECT_EQ(ChunkData(walked.written, "tRNS").toHex().toStdString(), c.transparency) << c.name;
     }
+    if (c.charged >= 0) {
+        EXPECT_EQ(walked.refusedPixels, c.charged) << c.name;
+    }
 }
 
 QByteArray BadCrc(QByteArray chunk)
@@ -282,7 +288,39 @@ INSTANTIATE_TEST_SUITE_P(
                 pngwalk::Walk::Truncated},
         PngCase{"chunk-length-over-two-to-the-31", kPngSignature + kHeader + Hex("80000001") + "IDAT" + Hex("00000000"),
                 pngwalk::Walk::Malformed},
-        PngCase{"no-iend", kPngSignature + kHeader + kDrawing, pngwalk::Walk::Truncated},
+        // Refused for the file's frame after its rows were inflated: charged the header's pixels.
+        PngCase{.name = "no-iend", .bytes = kPngSignature + kHeader + kDrawing, .walk = pngwalk::Walk::Truncated,
+                .charged = 4},
+        PngCase{.name = "chunk-after-the-rows-cut-short",
+                .bytes = kPngSignature + kHeader + kDrawing +
+                         PngChunk("tEXt", QByteArray("Title\0an advert", 15)).left(20),
+                .walk = pngwalk::Walk::Truncated,
+                .charged = 4},
+        PngCase{.name = "bad-crc-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + BadCrc(kEndChunk),
+                .walk = pngwalk::Walk::BadChecksum,
+                .charged = 4},
+        PngCase{.name = "chunk-length-over-two-to-the-31-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + Hex("80000001") + "IEND" + Hex("00000000"),
+                .walk = pngwalk::Walk::Malformed,
+                .charged = 4},
+        PngCase{.name = "type-not-four-letters-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + PngChunk("pr1t", "x") + kEndChunk,
+                .walk = pngwalk::Walk::Malformed,
+                .charged = 4},
+        PngCase{.name = "second-header-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + kHeader + kEndChunk,
+                .walk = pngwalk::Walk::Malformed,
+                .charged = 4},
+        PngCase{.name = "second-plte-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + kPalette + kEndChunk,
+                .walk = pngwalk::Walk::BadPalette,
+                .charged = 4},
+        PngCase{.name = "too-many-chunks-after-the-rows",
+                .bytes = kPngSignature + kHeader + kDrawing + Repeat(PngChunk("tEXt", QByteArray("a\0b", 3)), 4096) +
+                         kEndChunk,
+                .walk = pngwalk::Walk::TooManyChunks,
+                .charged = 4},
         PngCase{"signature-only", kPngSignature, pngwalk::Walk::Truncated},
         PngCase{"first-chunk-not-the-header", kPngSignature + kPalette + kHeader + kData1 + kData2 + kEndChunk,
                 pngwalk::Walk::NoHeader},
@@ -961,6 +999,17 @@ QByteArray JpegWithExtras()
            JpegSegment(0xEC, QByteArray("Ducky\0\0\0\0", 9)) + jpeg.mid(2);
 }
 
+// The baseline banner JPEG with a table of arithmetic conditioning (DAC: DC table 0 at L 0 and U 1,
+// AC table 0 at K 5) before its scan and again after it.
+QByteArray JpegWithConditioning()
+{
+    const QByteArray jpeg = Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg");
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0 || !jpeg.endsWith("\xFF\xD9")) return {};
+    const QByteArray conditioning = JpegSegment(0xCC, Hex("0010 1005"));
+    return jpeg.left(scan) + conditioning + jpeg.mid(scan, jpeg.size() - 2 - scan) + conditioning + jpeg.right(2);
+}
+
 // A picture of the fuzz target's kept corpus, as committed.
 QByteArray Kept(const char* name)
 {
@@ -1032,6 +1081,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QSize(185, 70), [] { return Made(kBanner + QStringList{"-quality", "85"}, "banner.jpg"); }},
         PictureCase{"a JFIF JPEG whose components are named R, G and B", JpegOfComponentsNamedRgb, QSize(185, 70),
                     JpegOfComponentsNamedRgb},
+        // Its frame is Huffman-coded: the conditioning draws nothing, and Qt's decoder shows the file.
+        PictureCase{"a Huffman-coded JPEG with arithmetic conditioning before its scan and after it",
+                    JpegWithConditioning, QSize(185, 70), JpegWithConditioning},
         // Some 300 times a plain one's decoding, were it decoded: no banner's browser decodes it.
         PictureCase{"an arithmetic-coded JPEG of 64 x 64 in 16 scans",
                     [] { return Kept("jpeg-arithmetic-64x64-luma-sent-13-times.jpg"); }, QSize()},
@@ -1068,6 +1120,9 @@ INSTANTIATE_TEST_SUITE_P(
                         return png;
                     },
                     QSize(), nullptr, 2 * 1024 * 1024, 1024 * 1024},
+        PictureCase{"a PNG of 1,024 x 1,024 cut short after all its rows, before its end chunk",
+                    [] { return PatternPng(1024, 1024, 8, 6, 1024).chopped(12); }, QSize(), nullptr, 2 * 1024 * 1024,
+                    1024 * 1024},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGBA", [] { return PatternPng(1024, 1024, 16, 6, 1024); },
                     QSize(1024, 1024)},
         PictureCase{"a PNG of 1,024 x 1,024 at 16 bits RGB", [] { return PatternPng(1024, 1024, 16, 2, 1024); },
@@ -1340,6 +1395,9 @@ struct ColourCase {
     std::vector<std::vector<int>> pixels;
     std::vector<int> transparent;
     std::vector<quint64> shown;
+    // Where set: the plain picture's rows filtered by hand, filter bytes and all (hex), in place of
+    // rows of filter type 0.
+    const char* filtered = nullptr;
 };
 
 void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
@@ -1357,7 +1415,9 @@ TEST_P(TransparentColours, ShowExactlyTransparentWhereTheColourIsAndTheColourEls
         const QByteArray fields = QByteArray::number(c.depth, 16).rightJustified(2, '0') + "0" +
                                   QByteArray::number(c.colour) + "0000" + (interlaced ? "01" : "00");
         const QByteArray transparency = Samples16(c.transparent);
-        const QByteArray rows = FilteredRows(PackedRows(3, 2, c.depth, interlaced, c.pixels), 1, [](int) { return 0; });
+        const QByteArray rows = c.filtered && !interlaced
+                                    ? Hex(c.filtered)
+                                    : FilteredRows(PackedRows(3, 2, c.depth, interlaced, c.pixels), 1, [](int) { return 0; });
         const QByteArray png = PngOfRows(3, 2, fields.constData(), transparency, rows);
         qint64 left = 2 * 1024 * 1024;
         EXPECT_TRUE(ShowsPixels(DecodePagePicture(png, left), expected)) << c.name << (interlaced ? ", interlaced" : "");
@@ -1387,7 +1447,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0x0102, 0x0304, 0x0506}, {0xA000, 0xB000, 0xC000}, {0x0102, 0x0304, 0x0507},
                     {0x0102, 0x0304, 0x0506}, {0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}},
                    {0x0102, 0x0304, 0x0506},
-                   {0, 0xA000B000C000FFFF, 0x010203040507FFFF, 0, 0x000000000000FFFF, 0xFFFFFFFFFFFFFFFF}}),
+                   {0, 0xA000B000C000FFFF, 0x010203040507FFFF, 0, 0x000000000000FFFF, 0xFFFFFFFFFFFFFFFF}},
+        // Its second row in Paeth's filter, each byte's prediction a tie: between the byte above and
+        // the one above to the left (the format takes the one above), the byte above lower and
+        // higher; between the byte to the left and the one above to the left (it takes the one to
+        // the left), the left lower and higher. The pixels as libpng reads the file.
+        ColourCase{"RGB of 16 bits whose Paeth predictions tie",
+                   16,
+                   2,
+                   {{0x6464, 0x6464, 0x3232}, {0x5050, 0x6E6E, 0x5A5A}, {0x3C3C, 0x7575, 0x5555},
+                    {0x6E6E, 0x5050, 0x1E1E}, {0x5A5A, 0x6060, 0x6464}, {0x1414, 0xC8C8, 0x8282}},
+                   {0x5050, 0x6E6E, 0x5A5A},
+                   {0x646464643232FFFF, 0, 0x3C3C75755555FFFF, 0x6E6E50501E1EFFFF, 0x5A5A60606464FFFF,
+                    0x1414C8C88282FFFF},
+                   "00 646464643232 50506E6E5A5A 3C3C75755555 04 0A0AECECECEC 0A0A10100A0A D8D868681E1E"}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return TestName(info.param.name); });
 
 // The 16-bit RGB picture's rows are unfiltered before the alpha goes in: rows of each of the five

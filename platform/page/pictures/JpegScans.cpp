@@ -18,9 +18,16 @@ constexpr unsigned char kApp15 = 0xEF;
 
 bool IsRestart(unsigned char code) { return code >= 0xD0 && code <= 0xD7; }
 
-// The markers of arithmetic coding, one run of codes: its frames SOF9-SOF11 (C9-CB), DAC (CC), which
-// defines its conditioning, and its hierarchical frames SOF13-SOF15 (CD-CF).
-bool IsArithmetic(unsigned char code) { return code >= 0xC9 && code <= 0xCF; }
+// The frames of arithmetic coding: SOF9-SOF11 (C9-CB) and the hierarchical SOF13-SOF15 (CD-CF).
+// DAC (CC) between them only defines its conditioning: the frame decides the coding, and libjpeg
+// reads a DAC in a Huffman-coded picture and draws the picture as it is.
+bool IsArithmetic(unsigned char code)
+{
+    switch (code) {
+    case 0xC9: case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF: return true;
+    default: return false;
+    }
+}
 
 // The place of the next marker's code byte from at, or size when the bytes end first; in run,
 // where the 0xFF bytes before that code begin. Entropy-coded data and stray bytes are passed over

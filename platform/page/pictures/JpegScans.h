@@ -18,7 +18,8 @@
 // An arithmetic-coded JPEG goes whole: libjpeg decodes arithmetic coding some ten times slower a
 // byte than Huffman coding, so that a small file of a few repeated scans costs hundreds of times
 // its pixels, and the browsers that show banners decode none. Its frame (SOF9-SOF11, SOF13-SOF15)
-// or a table of its conditioning (DAC) tells it before any scan.
+// tells it before any scan. A table of its conditioning (DAC) does not: in a Huffman-coded picture
+// it draws nothing and passes as read, as libjpeg reads it there.
 #pragma once
 
 #include <QByteArray>
@@ -32,7 +33,7 @@ enum class Walk {
     TooManyScans,     // more than the limit: the walk stopped at the first scan over it
     TooManySegments,  // more marker segments than any picture needs: the walk stopped there
     Malformed,        // a segment length below 2, or a second start-of-image marker
-    Arithmetic,       // an arithmetic-coded frame or a DAC segment: the walk stopped at its marker
+    Arithmetic,       // an arithmetic-coded frame: the walk stopped at its marker
     NotJpeg,          // the bytes do not begin with a start-of-image marker
 };
 
