@@ -117,7 +117,7 @@ TEST_F(Echo, AnEchoOfThePlayersOwnPlayChangesNothing)
     EXPECT_EQ(spadesShown(), (std::vector<int>{7, 8}));
     EXPECT_EQ(game().LayoutEnds, (std::array<std::int16_t, 8>{6, 9, 7, 7, 7, 7, 7, 7}));
     EXPECT_FLOAT_EQ(ownPicture(0).Left, left);
-    EXPECT_EQ(game().Mine.stage, OwnMove::None);
+    EXPECT_TRUE(game().Mine.empty());
     // The card sound of a play, as for every seat's, and nothing else.
     ASSERT_EQ(sounds.size(), 1);
     EXPECT_TRUE(sounds[0].endsWith("common/pk/sys070.wav")) << sounds[0].toStdString();
@@ -188,7 +188,7 @@ TEST_F(Echo, AnEchoDuringTheMoveOfAClicksPlayStopsItsAction)
         EXPECT_EQ(fresh.shownOwnPictures(), 5);
         EXPECT_EQ(fresh.spadesShown(), row.spades);
         EXPECT_EQ(fresh.game().LayoutEnds, row.ends);
-        EXPECT_EQ(fresh.game().Mine.stage, OwnMove::None);
+        EXPECT_TRUE(fresh.game().Mine.empty());
         EXPECT_FALSE(fresh.client.core.MyTurn);
     }
 }
