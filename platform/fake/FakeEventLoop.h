@@ -49,7 +49,6 @@ private:
     bool runOne(std::int64_t limit);
 
     std::int64_t now_ = 0;
-    std::uint64_t order_ = 0;
     std::vector<FakeTimer*> timers_;
     std::multimap<std::int64_t, std::function<void()>> events_;
     std::vector<std::function<void()>> tasks_;

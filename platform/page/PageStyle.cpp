@@ -11,8 +11,6 @@ namespace {
 
 using namespace pagestyle;
 
-// Tokens of one value at most: four lengths of a box, or width, style and colour of a border.
-constexpr int kMaxTokens = 4;
 constexpr int kMaxFamilies = 4;
 constexpr int kMaxNameChars = 64;
 constexpr int kMaxSelectors = 16;

@@ -65,7 +65,9 @@ TEST(MessageTable, OnlyTheNumbersOfTwoDirectionsCarryMoreThanOneName)
     const std::set<int> shared = {16, 18};
     std::set<int> seen;
     for (const MessageRow& row : kMessages) {
-        if (!seen.insert(row.client).second) EXPECT_TRUE(shared.count(row.client)) << row.name;
+        if (!seen.insert(row.client).second) {
+            EXPECT_TRUE(shared.count(row.client)) << row.name;
+        }
     }
 }
 

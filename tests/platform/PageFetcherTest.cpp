@@ -36,7 +36,7 @@ public:
     std::map<QByteArray, QByteArray> answers;
     QList<QByteArray> requests;
 
-    explicit ScriptedServer(const QSslCertificate& certificate = {}, const QSslKey& key = {})
+    explicit ScriptedServer(const QSslCertificate& certificate = QSslCertificate(), const QSslKey& key = QSslKey())
         : certificate_(certificate), key_(key)
     {
         listen(QHostAddress::LocalHost, 0);

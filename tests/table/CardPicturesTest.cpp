@@ -569,7 +569,7 @@ TEST(DeferredPicture, CompiledInPicturesAreDecodedWhenFirstLookedAt)
 TEST(DeferredPicture, EveryCompiledInPictureHasTheSizeItsHeaderGives)
 {
     int pictures = 0;
-    for (const QString folder : {QStringLiteral(":/gif"), QStringLiteral(":/pictures")}) {
+    for (const QString& folder : {QStringLiteral(":/gif"), QStringLiteral(":/pictures")}) {
         for (const QString& name : QDir(folder).entryList({"*.gif"}, QDir::Files)) {
             const QString path = folder + "/" + name;
             QFile file(path);

@@ -690,7 +690,9 @@ std::optional<QString> Table::nicknameAt(int seat) const
 
 void Table::roomNotice(bool arm, bool now)
 {
-    line(std::string("room-notice arm ") + (arm ? "1" : "0") + " now " + (now ? "1" : "0"));
+    // Each flag as a number: a literal appended to a temporary string here is taken by GCC 12 at
+    // -O2 for a copy past the string's end (-Warray-bounds), which it is not.
+    line("room-notice arm " + std::to_string(arm ? 1 : 0) + " now " + std::to_string(now ? 1 : 0));
     sendToClients(buildRoomInfo(arm, now, options_.wealthMultiple));
 }
 
