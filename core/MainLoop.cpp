@@ -33,10 +33,10 @@ void SendJob(Core& client)
         GameFrame frame;
         TakeSendFrame(client, frame);
         const bool itemCommand = frame[frame::MsgNo] == MsgItemCommand;
-        if (frame[frame::MsgNo] == MsgAction && TurnFrameWaiting(client)) {
-            // The server acted for the player meanwhile and would refuse this one; the turn
-            // frame that says so puts the hand right.
-            qInfo("action %d not sent: the server has moved the hand on", int(frame[frame::SubType]));
+        if (frame[frame::MsgNo] == MsgAction && TurnEndWaiting(client)) {
+            // The server has ended the turn this answers and would refuse it; the frame that says
+            // so puts the hand right.
+            SayActionNotSent(frame);
         } else if (itemCommand && core.HoldCigarette && ItemCommandKind(frame) == HELD_CIGARETTE_KIND) {
             core.HoldCigarette = false;
             core.HeldCigaretteFrame = frame;

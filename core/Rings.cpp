@@ -103,16 +103,42 @@ void PutBackRecvFrame(Core& client, std::int32_t headWas)
     client.core.RecvRead = headWas;
 }
 
-bool TurnFrameWaiting(Core& client)
+bool TurnEndWaiting(Core& client)
 {
     client.sys.socket.pollArrivals();
     auto& core = client.core;
     const std::int32_t frames = RecvBytesWaiting(client) / static_cast<std::int32_t>(FRAME_SIZE);
     for (std::int32_t i = 0; i < frames; ++i) {
         const std::int32_t at = (core.RecvRead + i * static_cast<std::int32_t>(FRAME_SIZE)) % RING_SIZE;
-        if (core.RecvRing[static_cast<std::size_t>(at) + frame::MsgNo] == MsgTurn) return true;
+        GameFrame waiting;
+        std::copy_n(core.RecvRing.begin() + at, FRAME_SIZE, waiting.begin());
+        if (core.table.endsOwnTurn(waiting)) return true;
     }
     return false;
+}
+
+void SayActionNotSent(const GameFrame& action)
+{
+    qInfo("action %d not sent: the server has moved the hand on", int(action[frame::SubType]));
+}
+
+void WithdrawActions(Core& client)
+{
+    auto& core = client.core;
+    std::vector<GameFrame> kept;
+    GameFrame f;
+    while (TakeSendFrame(client, f)) {
+        if (f[frame::MsgNo] == MsgAction)
+            SayActionNotSent(f);
+        else
+            kept.push_back(f);
+    }
+    // Written back as they stood, token and all: SendFrame would stamp them again.
+    for (const GameFrame& frame : kept)
+        for (std::uint8_t byte : frame) {
+            core.SendRing[static_cast<std::size_t>(core.SendWrite)] = byte;
+            core.SendWrite = (core.SendWrite + 1) % RING_SIZE;
+        }
 }
 
 void OnDataArrival(Core& client)

@@ -27,9 +27,15 @@ bool TakeSendFrame(Core& client, GameFrame& out);
 // The frame at the head of RecvRing into `message`; returns where it stood so it can be put back.
 bool TakeRecvFrame(Core& client, std::int32_t& headWas);
 void PutBackRecvFrame(Core& client, std::int32_t headWas);
-// Whether a MsgTurn waits undispatched, in the receive ring or in the socket (polled first): the
-// server has moved the hand on since the last turn frame, so an action for that turn is late.
-bool TurnFrameWaiting(Core& client);
+// Whether a frame waits undispatched, in the receive ring or in the socket (polled first), that
+// ends the player's turn (TableLink::endsOwnTurn): the server has moved the hand on past it, so an
+// action for that turn is late.
+bool TurnEndWaiting(Core& client);
+// Every action (MsgAction) still waiting in the send ring taken out, each said on the log: the
+// turn it answers has ended by the server's word, and the server would refuse it.
+void WithdrawActions(Core& client);
+// The log line of an action not sent.
+void SayActionNotSent(const GameFrame& action);
 
 // Socket events.
 void OnDataArrival(Core& client);

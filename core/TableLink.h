@@ -75,6 +75,9 @@ struct TableLink {
 
     // The own seat bit as the server numbers seats (custom(0).ServerSeat).
     Seam<std::uint8_t()> ownServerSeat;
+    // Whether a frame still waiting to be dispatched ends the player's turn, for which an action
+    // is about to go out: the game flow's answer (false while nobody answers).
+    Seam<bool(const GameFrame&)> endsOwnTurn;
     // The proxy negotiation's reply handler, while a negotiation runs.
     Seam<void()> handleProxyReply;
     // Opens the connection through the SOCKS5 proxy; pumps events until it is granted or refused.
@@ -150,6 +153,7 @@ struct TableLink {
         visit("hideBubblesAndDetails", hideBubblesAndDetails);
         visit("reshowBubbles", reshowBubbles);
         visit("ownServerSeat", ownServerSeat);
+        visit("endsOwnTurn", endsOwnTurn);
         visit("handleProxyReply", handleProxyReply);
         visit("connectToSock5Server", connectToSock5Server);
         visit("gameBranch", gameBranch);

@@ -9,6 +9,7 @@
 #include "game/Dispatcher.h"
 #include "game/Play.h"
 #include "game/Playable.h"
+#include "game/Turn.h"
 #include "social/HeroBoard.h"
 #include "social/ScoreBoard.h"
 
@@ -49,6 +50,7 @@ void ConnectGameFlow(Client& client)
 
     TableLink& core = client.core.table;
     core.jiema = [&client](GameFrame& f) { jiema(client, f); };
+    core.endsOwnTurn = [&client](const GameFrame& f) { return EndsOwnTurn(client, f); };
     core.turnCountdownTick = [&client] { TurnCountdownTick(client); };
     core.continueCountdownTick = [&client] { ContinueCountdownTick(client); };
 }

@@ -80,9 +80,9 @@ void TurnCountdownTick(Client& client)
         if (game.MyTurnCountdown) {
             if (!client.core.AwayNoTimeouts) ++client.core.TimeoutCount;
             if (game.TimeoutLimit > 0 && client.core.TimeoutCount >= game.TimeoutLimit && !client.core.AwayMode) EnterAwayMode(client);
-            // A turn frame waiting already means the server has acted for the player: that frame
-            // shows what it played, and a play from here would be refused.
-            if (!TurnFrameWaiting(client)) PlayAutomatically(client);
+            // A frame waiting that ends the turn means the server has acted for the player: that
+            // frame shows what it did, and a play from here would be refused.
+            if (!TurnEndWaiting(client)) PlayAutomatically(client);
         }
         client.core.MyTurn = false;
         f.Time_Img.Visible = false;

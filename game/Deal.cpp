@@ -6,6 +6,7 @@
 #include "core/Lobby.h"
 #include "core/Rings.h"
 #include "game/Dispatcher.h"
+#include "game/OwnEcho.h"
 #include "core/FrameText.h"
 #include "game/Playable.h"
 #include "game/Seats.h"
@@ -110,10 +111,15 @@ void OnDeal(Client& client, const GameFrame& frame)
 
     CheckOwnDeal(frame);
     MainFormModel& f = Form(client);
+    // Nothing of the last hand lives on in this one, whether or not a settlement closed it: its
+    // moves end unsent (a click's card still moving lays nothing), its turn ends, and its cards
+    // leave the hand and the columns.
+    EndMovesOfHand(client);
+    for (int i = 0; i < f.cardImage0.size(); ++i) f.cardImage0[i].Visible = false;
+    ClearColumns(client);
     game.RightClickPlay = false;
     game.FirstPlayPending = false;
     game.ActionInProgress = false;
-    game.Mine = OwnMove{};
     for (int i = 0; i <= 2; ++i) f.lbfont[i].Visible = false;
     if (client.items.loaded()) game.seams.pluginResetItemDisplay();
     f.Label2.Visible = true;

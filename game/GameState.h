@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "game/GameSeams.h"
 #include "game/SettlementState.h"
@@ -47,23 +48,21 @@ inline constexpr int kLayoutEnds = 8;
 // PlayableCards: entry 0 the count, entries 1 .. 8 picture indexes.
 inline constexpr int kPlayableMax = 8;
 
-// The player's own play or gift, from judgechupai until the server's turn frame about it: what
-// to take back when the server acted for the player instead.
+// One play or gift of the player's, from judgechupai until the server's word on it: what to take
+// back when the server did otherwise.
 struct OwnMove {
     enum Stage : std::uint8_t {
-        None,    // nothing of the player's waits for the server's word
         Moving,  // the card moves to its column, still in its slot, the action not yet queued
-        Queued,  // the card is out of the hand and its action queued (or dropped as late)
+        Queued,  // the card is out of the hand and its action queued
     };
-    Stage stage = None;
+    Stage stage = Moving;
     bool give = false;
     std::int32_t code = 0;  // the card's CardCode
     std::int16_t imageIndex = -1;
-    // The suit ends and the first-play flag as they stood before the card was laid.
-    std::array<std::int16_t, kLayoutEnds> ends{};
+    // The first-play flag as it stood before the card was laid.
     bool firstPlayPending = false;
-    // Set when the server's frame came while the card still moved: the move then lays nothing.
-    bool overtaken = false;
+    // Tells this move from every other of the session: the move's own judgechupai looks for it.
+    std::uint32_t id = 0;
 };
 
 struct GameState {
@@ -100,7 +99,10 @@ struct GameState {
     // Set from a legal judgechupai until its action is queued or dropped: a second call in the
     // card move (a click pumped inside it) must not judge the same turn again.
     bool ActionInProgress = false;
-    OwnMove Mine;
+    // Every move of the player's that the server has not answered, oldest first. The server
+    // answers them in that order: its word on one is its word on those before it.
+    std::vector<OwnMove> Mine;
+    std::uint32_t MovesMade = 0;
 
     // The last line of the table's trace (TableTrace), written again only when it changes.
     QString ShownTrace;

@@ -48,7 +48,6 @@ void ShowOtherPlay(Client& client, const GameFrame& frame)
     card.Left = r == 3 ? fan.Left - w : fan.Left + w;
     card.Top = fan.Top + h;
 
-    LayCardOnEnds(game, suit, face);
     ShowColumnCard(client, suit, face);
 
     const int n = seat.CardCount;

@@ -6,6 +6,7 @@
 #include "core/TextHelpers.h"
 #include "core/Protocol.h"
 #include "core/Rings.h"
+#include "game/OwnEcho.h"
 #include "game/Playable.h"
 #include "game/TablePieces.h"
 #include "table/CardCode.h"
@@ -51,7 +52,8 @@ struct InProgress {
     ~InProgress() { flag = false; }
 };
 
-void PlayToColumn(Client& client, const CardSlot& slot)
+// False when the server's word on the move came while its card moved: the move lays nothing.
+bool PlayToColumn(Client& client, const CardSlot& slot, std::uint32_t id)
 {
     MainFormModel& f = Form(client);
     GameState& game = client.game;
@@ -59,27 +61,14 @@ void PlayToColumn(Client& client, const CardSlot& slot)
     const std::uint8_t suit = SuitOf(slot.Code);
     const std::uint8_t face = FaceOf(slot.Code);
     const bool lastCard = client.table.custom[0].CardCount == 1;
-    MoveToColumn(client, 0, slot.ImageIndex, f.cardImage0[slot.ImageIndex], suit, face, !lastCard);
-    // The server's frame about this turn came during the move and has laid what it played.
-    if (game.Mine.overtaken) return;
+    // The move stops where the server's word finds it: the picture is then back in the hand, on
+    // a column by the server's play, or another card's in a new hand.
+    MoveToColumn(client, 0, slot.ImageIndex, f.cardImage0[slot.ImageIndex], suit, face, !lastCard,
+                 [&client, id] { return MoveKept(client, id); });
+    if (!MoveKept(client, id)) return false;
     f.cardImage0[slot.ImageIndex].Visible = false;
-    LayCardOnEnds(game, suit, face);
     ShowColumnCard(client, suit, face);
-}
-
-// The server acted for the player while the card moved: the card the move carried goes back to
-// its place when the server left it in the hand.
-void SettleOvertakenMove(Client& client, std::int16_t imageIndex)
-{
-    client.game.Mine = OwnMove{};
-    Control* card = Form(client).cardImage0.get(imageIndex);
-    if (!card) return;
-    if (!IsOwnHandCard(client, imageIndex)) {
-        card->Visible = false;
-        return;
-    }
-    card->Top = client.table.HandBaseline;
-    LayOutHand(client);
+    return true;
 }
 
 }  // namespace
@@ -156,24 +145,20 @@ void judgechupai(Client& client, std::int16_t)
     }
 
     GameFrame action = BuildAction(client, game.GiveMode ? ActionGive : ActionPlay, CardIdOf(slot.Code));
-    OwnMove& mine = game.Mine;
-    mine = OwnMove{OwnMove::Moving, game.GiveMode, slot.Code, slot.ImageIndex, game.LayoutEnds, game.FirstPlayPending, false};
+    const std::uint32_t id = ++game.MovesMade;
+    game.Mine.push_back(OwnMove{OwnMove::Moving, game.GiveMode, slot.Code, slot.ImageIndex, game.FirstPlayPending, id});
     if (game.GiveMode) {
         f.cardImage0[slot.ImageIndex].Visible = false;
         PlaySystemSound(client, "pk", "sys110.wav");
-    } else {
-        PlayToColumn(client, slot);
+    } else if (!PlayToColumn(client, slot, id)) {
+        // What ended the move has put its card where the server's word leaves it, and whatever
+        // turn it opened meanwhile is the player's to act on.
+        return;
     }
 
-    if (mine.overtaken) {
-        SettleOvertakenMove(client, slot.ImageIndex);
-        return;
-    }
-    if (!client.core.MyTurn) {
-        mine = OwnMove{};
-        return;
-    }
-    mine.stage = OwnMove::Queued;
+    const auto mine = std::find_if(game.Mine.begin(), game.Mine.end(), [id](const OwnMove& m) { return m.id == id; });
+    if (mine == game.Mine.end()) return;
+    mine->stage = OwnMove::Queued;
     client.core.MyTurn = false;
     SendFrame(client, action);
     TakeOutOfHand(client.table.custom[0], slot.ImageIndex);

@@ -59,20 +59,57 @@ int LayoutRow(std::uint8_t suitBit)
 
 bool IsTableCard(std::uint8_t suitBit, std::uint8_t face) { return LayoutRow(suitBit) >= 0 && face >= 1 && face <= 13; }
 
-void LayCardOnEnds(GameState& game, std::uint8_t suitBit, std::uint8_t face)
+namespace {
+
+Control* ColumnPicture(Client& client, std::uint8_t suitBit, std::uint8_t face)
+{
+    if (!IsTableCard(suitBit, face)) return nullptr;
+    ControlArray* column = Form(client).column(GetBitIndex(suitBit));
+    return column ? column->get(face - 1) : nullptr;
+}
+
+}  // namespace
+
+void EndsFromColumn(Client& client, std::uint8_t suitBit)
 {
     const int row = LayoutRow(suitBit);
     if (row < 0) return;
-    auto& low = game.LayoutEnds[static_cast<std::size_t>(2 * row)];
-    auto& high = game.LayoutEnds[static_cast<std::size_t>(2 * row + 1)];
-    if (face == kSeven) {
-        low = 6;
-        high = 8;
-    } else if (face > kSeven) {
-        high = static_cast<std::int16_t>(face + 1);
-    } else {
-        low = static_cast<std::int16_t>(face - 1);
-    }
+    int lowest = 0, highest = 0;
+    for (int face = 1; face <= 13; ++face)
+        if (const Control* card = ColumnPicture(client, suitBit, static_cast<std::uint8_t>(face)); card && card->Visible) {
+            if (lowest == 0) lowest = face;
+            highest = face;
+        }
+    // The sevens rule on the outermost cards: the lowest face at or below the seven opens the low
+    // side below it, the highest at or above the seven the high side above it.
+    const bool any = lowest != 0;
+    client.game.LayoutEnds[static_cast<std::size_t>(2 * row)] =
+        static_cast<std::int16_t>(any && lowest <= kSeven ? lowest - 1 : kSeven);
+    client.game.LayoutEnds[static_cast<std::size_t>(2 * row + 1)] =
+        static_cast<std::int16_t>(any && highest >= kSeven ? highest + 1 : kSeven);
+}
+
+bool LiesOnColumn(Client& client, std::uint8_t suitBit, std::uint8_t face)
+{
+    const Control* card = ColumnPicture(client, suitBit, face);
+    return card && card->Visible;
+}
+
+bool AnyCardOnColumns(Client& client)
+{
+    for (std::uint8_t suit : {std::uint8_t{8}, std::uint8_t{4}, std::uint8_t{2}, std::uint8_t{1}})
+        for (int face = 1; face <= 13; ++face)
+            if (LiesOnColumn(client, suit, static_cast<std::uint8_t>(face))) return true;
+    return false;
+}
+
+void ClearColumns(Client& client)
+{
+    MainFormModel& f = Form(client);
+    for (ControlArray* column : {&f.Dianpai0, &f.Dianpai1, &f.Dianpai2, &f.Dianpai3})
+        for (int i = 0; i <= 12; ++i)
+            if (Control* card = column->get(i)) card->Visible = false;
+    client.game.LayoutEnds.fill(kSeven);
 }
 
 void ResetLayoutEnds(GameState& game)
@@ -112,20 +149,19 @@ void FindPlayableCards(Client& client, const GameFrame&)
 
 void ShowColumnCard(Client& client, std::uint8_t suitBit, std::uint8_t face)
 {
-    if (!IsTableCard(suitBit, face)) return;
-    MainFormModel& f = Form(client);
-    ControlArray* column = f.column(GetBitIndex(suitBit));
-    Control* card = column ? column->get(face - 1) : nullptr;
+    Control* card = ColumnPicture(client, suitBit, face);
     if (!card) return;
     card->Visible = true;
+    MainFormModel& f = Form(client);
     if (face <= kSeven)
         f.Pic1.bringToFront(*card);
     else
         f.Pic1.sendToBack(*card);
+    EndsFromColumn(client, suitBit);
 }
 
 void MoveToColumn(Client& client, std::int16_t seat, std::int16_t index, const Control& from, std::uint8_t suitBit,
-                  std::uint8_t face, bool pump)
+                  std::uint8_t face, bool pump, const std::function<bool()>& goOn)
 {
     const auto x0 = static_cast<std::int16_t>(std::lround(from.Left));
     const auto y0 = static_cast<std::int16_t>(std::lround(from.Top));
@@ -137,7 +173,7 @@ void MoveToColumn(Client& client, std::int16_t seat, std::int16_t index, const C
                 y1 = static_cast<std::int16_t>(std::lround(target->Top));
             }
     }
-    MoveCardImage(client, seat, index, x0, y0, x1, y1, pump);
+    MoveCardImage(client, seat, index, x0, y0, x1, y1, pump, goOn);
 }
 
 }  // namespace pexadu

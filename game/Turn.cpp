@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/Client.h"
+#include "core/Protocol.h"
 #include "game/Dispatcher.h"
 #include "game/OwnEcho.h"
 #include "game/Playable.h"
@@ -31,7 +32,7 @@ void CheckCard(const GameFrame& frame, const char* what)
 
 // Everything the frame's steps index or count is checked here, before the first of them runs.
 // Seat bytes need no check: every value maps to a seat.
-void CheckTurn(const Client& client, const GameFrame& frame)
+void CheckTurn(Client& client, const GameFrame& frame)
 {
     const auto& custom = client.table.custom;
     const std::uint8_t kind = frame[turn::Kind];
@@ -49,6 +50,13 @@ void CheckTurn(const Client& client, const GameFrame& frame)
             if (g != 0 && g != r && custom[static_cast<std::size_t>(g)].CardCount <= 0) throw BadFrame("gift from a seat that holds no card");
         }
     }
+    // A card on its column is the table's already: naming it again (a frame sent twice) would move
+    // a row's ends back or take a card from the hand that the server has laid. The server's echo
+    // of the player's own play names the card the play laid there.
+    if ((IsPlay(kind) || kind == TurnGive) && LiesOnColumn(client, frame[turn::Suit], frame[turn::Face]) &&
+        !(IsAboutOwnAct(client, frame) && IsKeptPlayOnColumn(client, frame)))
+        throw BadFrame("a card already on its column: suit " + std::to_string(frame[turn::Suit]) + ", face " +
+                       std::to_string(frame[turn::Face]));
     if (frame[turn::Finisher] != 0) {
         const int place = frame[turn::Place];
         if (place < 1 || place > 3) throw BadFrame("finisher's place " + std::to_string(place));
@@ -161,9 +169,24 @@ bool OnFinisher(Client& client, const GameFrame& frame)
 
 }  // namespace
 
+bool EndsOwnTurn(Client& client, const GameFrame& frame)
+{
+    if (frame[frame::MsgNo] == MsgDeal) return frame[frame::SeatBit] == client.table.custom[0].ServerSeat;
+    if (frame[frame::MsgNo] != MsgTurn) return false;
+    try {
+        CheckTurn(client, frame);
+    } catch (const BadFrame&) {
+        return false;
+    }
+    return true;
+}
+
 void OnTurn(Client& client, const GameFrame& frame)
 {
     CheckTurn(client, frame);
+    // The server's frame about another seat's act, or one opening the hand, says the player's turn
+    // is over: whatever of it the server has not taken goes back first.
+    if (!IsAboutOwnAct(client, frame)) OnTurnPassedOver(client);
     GameState& game = client.game;
     game.RightClickPlay = false;
     game.MyTurnCountdown = false;

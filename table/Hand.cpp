@@ -83,10 +83,11 @@ void SortAndShowHand(Client& client, std::int16_t seat, std::int16_t count)
 }
 
 void MoveCardImage(Client& client, std::int16_t seat, std::int16_t index, std::int16_t x0, std::int16_t y0,
-                   std::int16_t x1, std::int16_t y1, bool pump)
+                   std::int16_t x1, std::int16_t y1, bool pump, const std::function<bool()>& goOn)
 {
     MainFormModel& f = Form(client);
     for (int k = 0; k < kMoveSteps; ++k) {
+        if (goOn && !goOn()) return;
         // Looked up at each step: a pumped wait may run code that touches the table.
         ControlArray* images = f.cardImages(seat);
         Control* image = images ? images->get(seat == 0 ? index : 0) : nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace pexadu {
 
@@ -16,9 +17,11 @@ void SortAndShowHand(Client& client, std::int16_t seat, std::int16_t count);
 
 // Moves cardImage0(index) for seat 0, or element 0 of cardImage1 .. 3 for seats 1 .. 3, from
 // (x0, y0) to (x1, y1) through eleven positions, waiting 20 ms after each, and pumping events
-// meanwhile when pump is set. The waits happen even when there is nothing to move.
+// meanwhile when pump is set. The waits happen even when there is nothing to move. `goOn`, when
+// given, is asked before each position: once it says no, the move ends there, without its waits
+// (what the pumped waits ran has made the picture another's).
 void MoveCardImage(Client& client, std::int16_t seat, std::int16_t index, std::int16_t x0, std::int16_t y0,
-                   std::int16_t x1, std::int16_t y1, bool pump);
+                   std::int16_t x1, std::int16_t y1, bool pump, const std::function<bool()>& goOn = {});
 inline constexpr int kMoveSteps = 11;
 inline constexpr std::int16_t kMoveStepMs = 20;
 

@@ -1,6 +1,8 @@
 // The server's turn frame about the player's own seat decides: it confirms the player's own play
 // or gift, or, when the server acted for the player, the hand, the columns and the suit ends follow
 // the server; and no action goes out for a turn the server has already moved past.
+#include <cmath>
+
 #include "GameFixture.h"
 
 namespace pexadu::testing {
@@ -54,6 +56,13 @@ struct Echo : GameFixture {
         client.core.TimerBong->setEnabled(true);
     }
     std::size_t framesOnTheWire() { return fakes.socket.sent.size() / FRAME_SIZE; }
+    // The Left of each held card's picture in slot order, to a thousandth of a pixel.
+    std::vector<double> lefts()
+    {
+        std::vector<double> out;
+        for (int j = 0; j < seat(0).CardCount; ++j) out.push_back(std::round(static_cast<double>(ownPicture(j).Left) * 1000) / 1000);
+        return out;
+    }
 };
 
 // A fresh table for each row of a table of cases.
@@ -74,8 +83,8 @@ TEST_F(Echo, TheServersPlayForThePlayerTakesTheCardOutOfTheHandAndOntoItsColumn)
     EXPECT_EQ(spadesShown(), (std::vector<int>{6, 7}));
     EXPECT_EQ(game().LayoutEnds, (std::array<std::int16_t, 8>{5, 8, 7, 7, 7, 7, 7, 7}));
     expectTurnOver();
-    // Five cards close up from (13 - 5) x 0.18 x 90 + 300 = 429.6, 19.8 apart.
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(ownPicture(i).Left, 429.6 + 19.8 * i, 1e-3);
+    // The hand closes up: five cards from 429.6, 19.8 apart.
+    EXPECT_EQ(lefts(), (std::vector<double>{429.6, 449.4, 469.2, 489.0, 508.8}));
     // The player's clock is gone: its time-out plays nothing.
     client.core.TimerBong->setEnabled(true);
     seconds(20);
@@ -117,7 +126,7 @@ TEST_F(Echo, AnEchoOfThePlayersOwnPlayChangesNothing)
     EXPECT_EQ(spadesShown(), (std::vector<int>{7, 8}));
     EXPECT_EQ(game().LayoutEnds, (std::array<std::int16_t, 8>{6, 9, 7, 7, 7, 7, 7, 7}));
     EXPECT_FLOAT_EQ(ownPicture(0).Left, left);
-    EXPECT_EQ(game().Mine.stage, OwnMove::None);
+    EXPECT_TRUE(game().Mine.empty());
     // The card sound of a play, as for every seat's, and nothing else.
     ASSERT_EQ(sounds.size(), 1);
     EXPECT_TRUE(sounds[0].endsWith("common/pk/sys070.wav")) << sounds[0].toStdString();
@@ -136,7 +145,7 @@ TEST_F(Echo, APlayTheServerNeverTookGoesBackWhenTheEchoNamesAnotherCard)
     EXPECT_EQ(spadesShown(), (std::vector<int>{6, 7}));
     EXPECT_EQ(game().LayoutEnds, (std::array<std::int16_t, 8>{5, 8, 7, 7, 7, 7, 7, 7}));
     EXPECT_EQ(hand().front(), (std::pair<int, int>{S, 8}));  // sorted back in
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(ownPicture(i).Left, 429.6 + 19.8 * i, 1e-3);
+    EXPECT_EQ(lefts(), (std::vector<double>{429.6, 449.4, 469.2, 489.0, 508.8}));  // the hand closes up
     expectTurnOver();
 }
 
@@ -188,7 +197,7 @@ TEST_F(Echo, AnEchoDuringTheMoveOfAClicksPlayStopsItsAction)
         EXPECT_EQ(fresh.shownOwnPictures(), 5);
         EXPECT_EQ(fresh.spadesShown(), row.spades);
         EXPECT_EQ(fresh.game().LayoutEnds, row.ends);
-        EXPECT_EQ(fresh.game().Mine.stage, OwnMove::None);
+        EXPECT_TRUE(fresh.game().Mine.empty());
         EXPECT_FALSE(fresh.client.core.MyTurn);
     }
 }
@@ -257,21 +266,27 @@ TEST_F(Echo, AnActionForATurnTheServerHasMovedPastIsNotSent)
     }
 }
 
-TEST_F(Echo, TheAskQueuedWhileTheServersAskWaitsIsNotSent)
+// Dealt two cards that fit nowhere; the link up and logged in.
+struct LateAsk : GameFixture {
+    LateAsk()
+    {
+        seatFour();
+        feed(DealFrame(1, 8, {{H, 2, 21}, {D, 3, 22}}));
+        fakes.socket.acceptConnection();
+        client.core.LoginWrittenOnConnection = true;
+        client.core.TimerBong->setEnabled(true);
+    }
+};
+
+TEST_F(LateAsk, TheAskQueuedWhileTheServersAskWaitsIsNotSent)
 {
-    FreshTable f;
-    f.seatFour();
-    f.feed(DealFrame(1, 8, {{H, 2, 21}, {D, 3, 22}}));
-    f.fakes.socket.acceptConnection();
-    f.client.core.LoginWrittenOnConnection = true;
-    f.client.core.TimerBong->setEnabled(true);
     // The frame naming the player and the server's ask for it arrive together, late.
-    f.fakes.socket.deliver(TurnFrame(TurnPlay, 1, 8, {S, 7, 60}, 5));
-    f.fakes.socket.deliver(TurnFrame(TurnAsk, 2, 1, {}, 5));
-    f.fakes.loop.advance(500);
-    EXPECT_TRUE(f.fakes.socket.sent.empty());
-    EXPECT_EQ(f.seat(0).CardCount, 2);
-    EXPECT_FALSE(f.client.core.MyTurn);
+    fakes.socket.deliver(TurnFrame(TurnPlay, 1, 8, {S, 7, 60}, 5));
+    fakes.socket.deliver(TurnFrame(TurnAsk, 2, 1, {}, 5));
+    fakes.loop.advance(500);
+    EXPECT_TRUE(fakes.socket.sent.empty());
+    EXPECT_EQ(seat(0).CardCount, 2);
+    EXPECT_FALSE(client.core.MyTurn);
 }
 
 TEST_F(Echo, TheTimeOutPlaysNothingWhenTheServersFrameForTheTurnWaits)

@@ -73,16 +73,19 @@ TEST_F(Play, ClicksDuringTheMoveSendNoSecondActionAndLoseNoCard)
     EXPECT_NE(slotOf(H, 9), -1);  // raised during the move, still in the hand
 }
 
-TEST_F(Play, AGiftArrivingDuringTheMoveStaysInTheHand)
+TEST_F(Play, AGiftArrivingDuringTheMoveStaysInTheHandAndThePlayGoesBack)
 {
-    // The main loop runs inside the pumped move and may hand a gift to the player.
+    // The main loop runs inside the pumped move and may hand a gift to the player: the giver's
+    // act says the server has passed the player's turn by, so the moving card is not sent.
     client.core.TimerBong->setEnabled(true);
     GameFrame gift = TurnFrame(TurnGive, 2, 1, {D, 9, 99});
     fakes.loop.schedule(fakes.loop.nowMs() + 30, [&] { jiema(client, gift); });
     judgechupai(client, 0);
-    EXPECT_EQ(seat(0).CardCount, 6);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(seat(0).CardCount, 7);
     EXPECT_NE(slotOf(D, 9), -1);
-    EXPECT_EQ(slotOf(S, 7), -1);
+    EXPECT_NE(slotOf(S, 7), -1);
+    EXPECT_FALSE(form().Dianpai0[6].Visible);
 }
 
 TEST_F(Play, TheCloseUpLaysTheHandOutFromTheLeft)

@@ -74,20 +74,34 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SevensRule, ::testing::ValuesIn(kCases), [](co
     return name;
 });
 
-TEST(SuitEnds, EachLaidCardMovesItsRowsEnd)
+// The ends are what the cards on a column allow, in whatever order the cards came and however
+// often one was named: a seven shown again inside a longer row leaves its ends as they were.
+TEST(SuitEnds, ARowsEndsAreWhatItsColumnShows)
 {
-    GameState g;
-    LayCardOnEnds(g, S, 7);
-    EXPECT_EQ(g.LayoutEnds[0], 6);
-    EXPECT_EQ(g.LayoutEnds[1], 8);
-    LayCardOnEnds(g, S, 13);
-    EXPECT_EQ(g.LayoutEnds[1], 14);
-    LayCardOnEnds(g, S, 1);
-    EXPECT_EQ(g.LayoutEnds[0], 0);
-    LayCardOnEnds(g, D, 9);
-    EXPECT_EQ(g.LayoutEnds[7], 10);
-    LayCardOnEnds(g, 0, 9);  // no suit: no row moves
-    EXPECT_EQ(g.LayoutEnds, (std::array<std::int16_t, 8>{0, 14, 7, 7, 7, 7, 7, 10}));
+    struct Row {
+        const char* name;
+        std::uint8_t suit;
+        std::vector<int> laid;  // in the order shown
+        std::array<std::int16_t, 8> ends;
+    };
+    const Row rows[] = {
+        {"nothing laid", S, {}, {7, 7, 7, 7, 7, 7, 7, 7}},
+        {"the seven", S, {7}, {6, 8, 7, 7, 7, 7, 7, 7}},
+        {"five to eight", H, {7, 8, 6, 5}, {7, 7, 4, 9, 7, 7, 7, 7}},
+        {"the seven again after five to eight", S, {7, 8, 6, 5, 7}, {4, 9, 7, 7, 7, 7, 7, 7}},
+        {"the six again after five to eight", C, {7, 6, 5, 8, 6}, {7, 7, 7, 7, 4, 9, 7, 7}},
+        {"up to the king", D, {7, 8, 9, 10, 11, 12, 13}, {7, 7, 7, 7, 7, 7, 6, 14}},
+        {"down to the ace", S, {7, 6, 5, 4, 3, 2, 1}, {0, 8, 7, 7, 7, 7, 7, 7}},
+        {"a nine without its seven", D, {9}, {7, 7, 7, 7, 7, 7, 7, 10}},
+        {"no suit", 0, {7, 9}, {7, 7, 7, 7, 7, 7, 7, 7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TableClient table;
+        test::LayOutTable(table.client);
+        for (int face : row.laid) ShowColumnCard(table.client, row.suit, static_cast<std::uint8_t>(face));
+        EXPECT_EQ(table.client.game.LayoutEnds, row.ends);
+    }
 }
 
 }  // namespace

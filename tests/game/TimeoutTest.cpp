@@ -58,6 +58,7 @@ TEST_F(Timeouts, TheLimitSendsThePlayerAwayBeforeThatTimeOutsPlay)
     seconds(4);
     EXPECT_FALSE(client.core.AwayMode);
     ASSERT_EQ(sent().size(), 1u);
+    feed(TurnFrame(TurnPlay, 2, 1, {S, 7, 10}, 3));  // the server takes the time-out's play
     feed(TurnFrame(TurnPlay, 1, 2, {H, 8, 61}, 3));  // the nine of hearts fits now
     ASSERT_TRUE(client.core.MyTurn);
     seconds(4);
