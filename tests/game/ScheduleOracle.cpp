@@ -379,7 +379,9 @@ void Schedule::scheduleServer()
     }
     // The player's turn: a patient server waits well past the client's own clock; a hasty one
     // acts for the player at any moment of it.
-    const bool skip = on(SkippedTurn) && !hand_->giving() && chance(0.15);
+    // Never the opener's turn: a server that passed over the seven of spades would leave a hand
+    // that nobody can start.
+    const bool skip = on(SkippedTurn) && !hand_->giving() && hand_->layout().started() && chance(0.15);
     patient_ = !skip && !(on(PassedOver) && chance(0.4));
     const std::int64_t wait = patient_ ? std::int64_t(seconds_ + 5) * 1000 + 2 * maxLatency_ : pick(0, (seconds_ + 1) * 1000 + 600);
     // A patient server's deadline is the hang check, counted from when the client dispatched
@@ -499,6 +501,8 @@ void Schedule::install()
         Outgoing& o = out_[std::size_t(i)];
         o.dispatchedMs = now();
         step(std::string(depthAct_ > 0 ? "inside a click: " : "") + "client dispatches #" + std::to_string(i) + " " + o.what);
+        if (depthAct_ > 0 && o.role != Role::Repeat && o.role != Role::Deal && o.truth.next == kOwn) ++result_.namingsInMove;
+        if (depthAct_ > 0 && o.role == Role::Deal) ++result_.dealsInMove;
         // The settlement's reset between two hands, where a settled deal follows one.
         if (o.settledBefore) {
             ResetTable(client());
@@ -513,7 +517,9 @@ void Schedule::install()
     const Seam<void()> countdown = c.core.table.turnCountdownTick;
     c.core.table.turnCountdownTick.replace([this, countdown] {
         const int attributed = dispatched_ - 1;
+        const bool before = client().core.MyTurn;
         countdown();
+        if (before && !client().core.MyTurn) step("the player's clock runs out");
         scanRing(attributed);
     });
     auto tick = c.core.TimerBong->onTick;
@@ -733,7 +739,7 @@ void Schedule::afterDispatch(int i)
             fail("the player's turn (frame #" + std::to_string(i) + ") hung: nothing came from the client in " + std::to_string(seconds_ + 4) +
                  " s after it had the frame, past its own clock of " + std::to_string(seconds_) + " s (turn " + std::to_string(c.core.MyTurn) +
                  ", own clock " + std::to_string(c.game.MyTurnCountdown) + ", clock running " + std::to_string(c.core.jobs.turnTimer.flag) +
-                 ", give " + std::to_string(c.game.GiveMode) + ", move " + std::to_string(int(c.game.Mine.stage)) + ")");
+                 ", give " + std::to_string(c.game.GiveMode) + ", moves kept " + std::to_string(c.game.Mine.size()) + ")");
         });
     }
     if (chance(0.12)) noise();
@@ -889,7 +895,7 @@ void Schedule::playerActs(int turn, int style)
                 quickBots_ = 4;
                 const int saved = maxLatency_;
                 maxLatency_ = std::min(maxLatency_, 60);
-                if (on(SkippedTurn) && chance(0.4))
+                if (on(SkippedTurn) && hand_->layout().started() && chance(0.4))
                     skipPlayer();
                 else
                     serverAct(kOwn, true);

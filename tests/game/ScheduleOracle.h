@@ -30,6 +30,8 @@ struct ScheduleResult {
     int actions = 0;      // actions the server took from the client
     int forced = 0;       // the server's own acts for the player
     int late = 0;         // actions that crossed the server's act for them and were dropped
+    int namingsInMove = 0;  // frames naming the player dispatched inside a click's card move
+    int dealsInMove = 0;    // deals dispatched inside a click's card move
 };
 
 // One schedule; the same seed and kinds give the same schedule.
