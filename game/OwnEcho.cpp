@@ -129,7 +129,12 @@ void LeaveHand(Client& client, const GameFrame& frame, bool gift)
     LayOutHand(client);
 }
 
-bool TurnOpenOrMoveKept(const Client& client) { return client.core.MyTurn || !client.game.Mine.empty(); }
+// The own turn is open, or was until its clock ran out with the server's frame already waiting
+// (the time-out then played nothing and left the turn's marks for that frame), or a move waits.
+bool TurnOpenOrMoveKept(const Client& client)
+{
+    return client.core.MyTurn || client.game.MyTurnCountdown || !client.game.Mine.empty();
+}
 
 // The own turn is over by the server's word: no action of it may go out after this.
 void TurnOverByTheServer(Client& client)

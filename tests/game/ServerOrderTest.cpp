@@ -215,6 +215,42 @@ TEST_F(Order, TheSendJobHoldsBackAnActionOnlyForAWaitingFrameThatEndsItsTurn)
     }
 }
 
+// The time-out plays unless a frame that ends the turn waits; that frame, dispatched, takes the
+// turn's marks and buttons down, also when it passes the player by.
+TEST_F(Order, TheTimeOutPlaysUnlessAWaitingFrameEndsItsTurn)
+{
+    struct Row {
+        const char* name;
+        GameFrame waiting;
+        bool plays;
+    };
+    const Row rows[] = {
+        {"a card named again by another seat", TurnFrame(TurnPlay, 2, 8, {S, 7, 60}), true},
+        {"another seat's play passing the player by", TurnFrame(TurnPlay, 2, 4, {C, 7, 70}), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreshOrder t;
+        t.client.core.TimerBong->setEnabled(true);
+        t.seconds(5);  // the clock shows 0; the time-out comes a second later
+        t.fakes.socket.arriveUnannounced(row.waiting);
+        t.seconds(1);
+        t.fakes.loop.advance(200);
+        const auto out = t.sent();
+        ASSERT_EQ(out.size(), row.plays ? 1u : 0u);
+        if (row.plays) {
+            ExpectAction(out[0], ActionPlay, 1, 15);
+            continue;
+        }
+        EXPECT_NE(t.slotOf(S, 8), -1);
+        EXPECT_EQ(t.shown(C), (std::vector<int>{7}));
+        EXPECT_FALSE(t.client.core.MyTurn);
+        EXPECT_FALSE(t.form().Operation[0].Visible);
+        for (int i = 0; i <= 7; ++i) EXPECT_FALSE(t.form().imgVarlokuang[i].Visible) << i;
+        t.expectNothingRaised();
+    }
+}
+
 // A deal dispatched inside the click's move: nothing of the old hand is sent, laid, or taken out
 // of the new one, whose cards all show where the deal put them.
 TEST_F(Order, ADealDuringTheClicksMoveTakesNothingIntoTheNewHand)
