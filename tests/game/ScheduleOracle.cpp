@@ -290,10 +290,23 @@ int Schedule::send(GameFrame f, Role role, int actor, const std::string& what)
     const std::int64_t at = std::max(lastArrival_, now() + latency());
     lastArrival_ = at;
     step("server sends #" + std::to_string(i) + " " + what + " (arrives " + std::to_string(at) + ")");
-    table_->fakes.loop.schedule(at, [this, i] {
+    // Now and then the bytes lie in the socket a while before the loop announces them: only the
+    // send job's poll, or the announcement, takes them in. Bytes never overtake those before them.
+    const bool unannounced = chance(0.2);
+    const int announceAfter = pick(0, 120);
+    table_->fakes.loop.schedule(at, [this, i, unannounced, announceAfter] {
         if (stopped_) return;
         arrived_ = i + 1;
-        table_->fakes.socket.deliver(out_[std::size_t(i)].frame);
+        FakeTcpSocket& socket = table_->fakes.socket;
+        if (unannounced) {
+            socket.arriveUnannounced(out_[std::size_t(i)].frame);
+            table_->fakes.loop.schedule(now() + announceAfter, [this] {
+                if (!stopped_) table_->fakes.socket.pollArrivals();
+            });
+            return;
+        }
+        socket.pollArrivals();
+        socket.deliver(out_[std::size_t(i)].frame);
     });
     return i;
 }

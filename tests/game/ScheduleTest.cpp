@@ -63,15 +63,7 @@ void RunRange(std::uint32_t first, std::uint32_t count, unsigned kinds)
                 range.first, range.first + range.count - 1, KindsText(kinds).c_str(), frames, actions, forced, late, namings, deals);
 }
 
-// Every kind of out-of-order frame but a turn passed over without a frame, which still leaves
-// the playable frames, a raised card or the illegal-play notice up when the player's clock ran out
-// with its action held back (seeds 96, 155 and 362 with PEXADU_SCHEDULE_KINDS=skip).
 TEST(Schedules, EveryFrameLeavesTheTableAsTheServerHoldsIt)
-{
-    RunRange(1, 1500, kEveryKind & ~SkippedTurn);
-}
-
-TEST(Schedules, DISABLED_EveryFrameLeavesTheTableAsTheServerHoldsItWithTurnsPassedOver)
 {
     RunRange(1, 1500, kEveryKind);
 }
