@@ -353,11 +353,17 @@ void Schedule::announce(const ds::TurnEvent& e, int actor, bool forced)
 void Schedule::maybeRepeat()
 {
     if (!on(RepeatedEcho) || !chance(0.15)) return;
+    // Any play of the hand, or a gift whose card has since been laid: each names a card that lies
+    // on its column.
+    const Truth now = truthNow();
     std::vector<int> plays;
     for (int k = 0; k < int(out_.size()); ++k) {
         const Outgoing& o = out_[std::size_t(k)];
         const std::uint8_t sub = o.frame[frame::SubType];
-        if (o.hand == handNo_ && o.role == Role::Act && o.frame[frame::MsgNo] == 2 && (sub == 1 || sub == 10)) plays.push_back(k);
+        if (o.hand != handNo_ || o.role != Role::Act || o.frame[frame::MsgNo] != 2) continue;
+        const int row = RowOf(o.frame[15]);
+        const bool laid = row >= 0 && (now.view.columns[std::size_t(row)] >> o.frame[14] & 1);
+        if (sub == 1 || sub == 10 || (sub == 4 && laid)) plays.push_back(k);
     }
     if (plays.empty()) return;
     const int k = chance(0.5) ? plays.back() : plays[std::size_t(pick(0, int(plays.size()) - 1))];

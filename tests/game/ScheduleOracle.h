@@ -14,7 +14,7 @@ namespace pexadu::testing {
 
 // The frames a well-behaved server never sends in the usual order; each can be left out.
 enum ScheduleKind : unsigned {
-    RepeatedEcho = 1u << 0,   // a play frame sent again, of the player's own seat or another's
+    RepeatedEcho = 1u << 0,   // a play frame sent again, of the player's own seat or another's, or a gift since laid
     PassedOver = 1u << 1,     // the server acts for the player before, or while, the player acts
     NamingInMove = 1u << 2,   // the server's act for the player, and what follows, inside a click's card move
     DealInMove = 1u << 3,     // the hand cut short by a new deal inside a click's card move
