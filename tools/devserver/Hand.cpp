@@ -226,4 +226,19 @@ Hand::Outcome Hand::give(int seat, std::uint8_t cardId)
     return {e, {}};
 }
 
+Hand::Outcome Hand::pass(int seat)
+{
+    if (over_) return {std::nullopt, "the hand is over"};
+    if (seat != actor_) return {std::nullopt, "a pass out of turn"};
+    if (giving()) return {std::nullopt, "a pass on a give turn"};
+    actor_ = nextHolder(seat);
+    TurnEvent e;
+    e.kind = TurnKind::Open;
+    e.about = seat;
+    e.next = actor_;
+    countEvent();
+    if (over_) e.next = actor_ = -1;
+    return {e, {}};
+}
+
 }  // namespace pexadu::devserver

@@ -88,6 +88,10 @@ public:
     Outcome play(int seat, std::uint8_t cardId);
     Outcome ask(int seat);
     Outcome give(int seat, std::uint8_t cardId);
+    // The seat's play turn goes by without a card, as when its action was lost and the server
+    // moves on: the turn passes to the next seat that holds cards, and nothing else changes. The
+    // event names no card; the server tells the seats nothing of it.
+    Outcome pass(int seat);
 
 private:
     int step(int seat, int by) const;
