@@ -3,42 +3,12 @@
 // the server; and no action goes out for a turn the server has already moved past.
 #include <cmath>
 
-#include "GameFixture.h"
+#include "OwnTurnFixture.h"
 
 namespace pexadu::testing {
 namespace {
 
-// After the right seat's seven of spades: the eight and six of spades and the seven of hearts fit.
-const std::vector<Card> kEchoHand = {{S, 8, 15}, {S, 6, 16}, {H, 7, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}};
-
-struct Echo : GameFixture {
-    Echo()
-    {
-        seatFour();
-        feed(DealFrame(1, 8, kEchoHand));
-        feed(TurnFrame(TurnOpen, 8));
-        feed(TurnFrame(TurnPlay, 1, 8, {S, 7, 60}, 5));
-    }
-    // The faces shown on the spades column.
-    std::vector<int> spadesShown()
-    {
-        std::vector<int> faces;
-        for (int face = 1; face <= 13; ++face)
-            if (form().Dianpai0[face - 1].Visible) faces.push_back(face);
-        return faces;
-    }
-    int shownOwnPictures()
-    {
-        int n = 0;
-        for (int i = 0; i < form().cardImage0.size(); ++i) n += form().cardImage0[i].Visible;
-        return n;
-    }
-    void play(int suit, int face)
-    {
-        for (int j = 0; j < seat(0).CardCount; ++j) ownPicture(j).Top = client.table.HandBaseline;
-        raise(slotOf(suit, face));
-        judgechupai(client, 0);
-    }
+struct Echo : OwnTurnFixture {
     void expectTurnOver()
     {
         EXPECT_FALSE(client.core.MyTurn);
@@ -64,7 +34,7 @@ TEST_F(Echo, TheServersPlayForThePlayerTakesTheCardOutOfTheHandAndOntoItsColumn)
     EXPECT_EQ(slotOf(S, 6), -1);
     EXPECT_EQ(seat(0).CardCount, 5);
     EXPECT_EQ(shownOwnPictures(), 5);
-    EXPECT_EQ(spadesShown(), (std::vector<int>{6, 7}));
+    EXPECT_EQ(shown(S), (std::vector<int>{6, 7}));
     EXPECT_EQ(game().LayoutEnds, (std::array<std::int16_t, 8>{5, 8, 7, 7, 7, 7, 7, 7}));
     expectTurnOver();
     // The hand closes up: five cards from 429.6, 19.8 apart.
@@ -87,7 +57,7 @@ TEST_F(Echo, TheServersGiftForThePlayerLeavesTheHandAndTheTurnStartsFromTheTruth
     EXPECT_EQ(seat(0).CardCount, 4);
     EXPECT_EQ(seat(1).CardCount, 14);
     EXPECT_EQ(shownOwnPictures(), 4);
-    EXPECT_EQ(spadesShown(), (std::vector<int>{7, 8}));
+    EXPECT_EQ(shown(S), (std::vector<int>{7, 8}));
     // The play turn that follows frames the six of spades alone, raised.
     ASSERT_TRUE(client.core.MyTurn);
     EXPECT_TRUE(form().Operation[0].Visible);
@@ -107,7 +77,7 @@ TEST_F(Echo, AnEchoOfThePlayersOwnPlayChangesNothing)
     feed(TurnFrame(TurnPlay, 2, 1, {S, 8, 15}));
     EXPECT_EQ(seat(0).CardCount, 5);
     EXPECT_EQ(slotOf(S, 8), -1);
-    EXPECT_EQ(spadesShown(), (std::vector<int>{7, 8}));
+    EXPECT_EQ(shown(S), (std::vector<int>{7, 8}));
     EXPECT_EQ(game().LayoutEnds, (std::array<std::int16_t, 8>{6, 9, 7, 7, 7, 7, 7, 7}));
     EXPECT_FLOAT_EQ(ownPicture(0).Left, left);
     EXPECT_TRUE(game().Mine.empty());
@@ -126,7 +96,7 @@ TEST_F(Echo, APlayTheServerNeverTookGoesBackWhenTheEchoNamesAnotherCard)
     EXPECT_EQ(seat(0).CardCount, 5);
     EXPECT_EQ(shownOwnPictures(), 5);
     EXPECT_FALSE(raised(slotOf(S, 8)));
-    EXPECT_EQ(spadesShown(), (std::vector<int>{6, 7}));
+    EXPECT_EQ(shown(S), (std::vector<int>{6, 7}));
     EXPECT_EQ(game().LayoutEnds, (std::array<std::int16_t, 8>{5, 8, 7, 7, 7, 7, 7, 7}));
     EXPECT_EQ(hand().front(), (std::pair<int, int>{S, 8}));  // sorted back in
     EXPECT_EQ(lefts(), (std::vector<double>{429.6, 449.4, 469.2, 489.0, 508.8}));  // the hand closes up
@@ -149,7 +119,7 @@ TEST_F(Echo, AnEchoDuringTheMoveOfAClicksPlayStopsItsAction)
     EXPECT_TRUE(ownPicture(j).Visible);
     EXPECT_FALSE(raised(j));
     EXPECT_EQ(shownOwnPictures(), 5);
-    EXPECT_EQ(spadesShown(), (std::vector<int>{6, 7}));
+    EXPECT_EQ(shown(S), (std::vector<int>{6, 7}));
     EXPECT_EQ(game().LayoutEnds, (std::array<std::int16_t, 8>{5, 8, 7, 7, 7, 7, 7, 7}));
     EXPECT_TRUE(game().Mine.empty());
     EXPECT_FALSE(client.core.MyTurn);
@@ -169,7 +139,7 @@ TEST_F(Echo, TheTimeOutPlaysNothingWhenTheServersFrameForTheTurnWaits)
     fakes.loop.advance(200);
     EXPECT_EQ(slotOf(S, 6), -1);
     EXPECT_NE(slotOf(S, 8), -1);
-    EXPECT_EQ(spadesShown(), (std::vector<int>{6, 7}));
+    EXPECT_EQ(shown(S), (std::vector<int>{6, 7}));
 }
 
 }  // namespace

@@ -1,44 +1,12 @@
 // The server's frames in another order than the usual one (a frame sent twice, a turn that passes
 // the player by, a naming or a deal while the player's card still moves): the table shows what
 // the server holds, and no action goes out for a turn the server has ended.
-#include "GameFixture.h"
-#include "core/TextHelpers.h"
+#include "OwnTurnFixture.h"
 
 namespace pexadu::testing {
 namespace {
 
-// After the right seat's seven of spades: the eight and six of spades and the seven of hearts fit.
-const std::vector<Card> kOrderHand = {{S, 8, 15}, {S, 6, 16}, {H, 7, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}};
-
-struct Order : GameFixture {
-    Order()
-    {
-        seatFour();
-        feed(DealFrame(1, 8, kOrderHand));
-        feed(TurnFrame(TurnOpen, 8));
-        feed(TurnFrame(TurnPlay, 1, 8, {S, 7, 60}, 5));
-    }
-    // The faces shown on a suit's column.
-    std::vector<int> shown(int suit)
-    {
-        std::vector<int> faces;
-        ControlArray* column = form().column(GetBitIndex(static_cast<std::int16_t>(suit)));
-        for (int face = 1; face <= 13; ++face)
-            if ((*column)[face - 1].Visible) faces.push_back(face);
-        return faces;
-    }
-    int shownOwnPictures()
-    {
-        int n = 0;
-        for (int i = 0; i < form().cardImage0.size(); ++i) n += form().cardImage0[i].Visible;
-        return n;
-    }
-    void play(int suit, int face)
-    {
-        for (int j = 0; j < seat(0).CardCount; ++j) ownPicture(j).Top = client.table.HandBaseline;
-        raise(slotOf(suit, face));
-        judgechupai(client, 0);
-    }
+struct Order : OwnTurnFixture {
     // A frame dispatched 60 ms into the click's card move, while the move pumps events.
     void duringTheMove(const GameFrame& frame)
     {
