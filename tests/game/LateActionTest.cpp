@@ -3,7 +3,7 @@
 // for the server goes out as it stood.
 #include <QtGlobal>
 
-#include "GameFixture.h"
+#include "OwnTurnFixture.h"
 #include "core/Protocol.h"
 #include "core/TextHelpers.h"
 
@@ -27,14 +27,7 @@ struct LogLines {
     }
 };
 
-struct LateAction : GameFixture {
-    LateAction()
-    {
-        seatFour();
-        feed(DealFrame(1, 8, {{S, 8, 15}, {S, 6, 16}, {H, 7, 11}, {D, 4, 12}, {C, 2, 13}, {H, 3, 14}}));
-        feed(TurnFrame(TurnOpen, 8));
-        feed(TurnFrame(TurnPlay, 1, 8, {S, 7, 60}, 5));
-    }
+struct LateAction : OwnTurnFixture {
     void TestBody() override {}
 };
 
