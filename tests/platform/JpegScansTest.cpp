@@ -76,9 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"scan-header-cut-off-still-counts", kStart + kFrame + Hex("FFDA00"), 64, Walk::Truncated, 1},
         Case{"length-below-two", kStart + Hex("FFE00001") + kEnd, 64, Walk::Malformed, 0},
         Case{"second-start-of-image", kStart + kFrame + kStart + kScan + kEnd, 64, Walk::Malformed, 0},
+        // The segment cap at its bound: 4,095 empty comments and the end of the image are walked
+        // whole; 4,096 are refused before the end is reached. Four bytes a segment keep both small.
+        Case{"one-segment-under-the-segment-cap", kStart + Repeat(Hex("FFFE0002"), 4095) + kEnd, 64, Walk::Complete, 0},
+        Case{"segments-at-the-cap-refused", kStart + Repeat(Hex("FFFE0002"), 4096) + kEnd, 64, Walk::TooManySegments,
+             0},
         Case{"more-segments-than-a-picture-needs", kStart + Repeat(Hex("FFFE0002"), 5000) + kEnd, 64,
              Walk::TooManySegments, 0},
-        Case{"segments-under-that-cap", kStart + Repeat(Hex("FFFE0002"), 4000) + kEnd, 64, Walk::Complete, 0},
         // Every marker from C0 to CF: arithmetic coding told by its frame at its marker (C9-CB,
         // CD-CF); the Huffman-coded frames, the Huffman table (C4), JPG (C8) and the arithmetic
         // conditioning (CC), which in a Huffman-coded frame draws nothing, walked over.
