@@ -78,8 +78,10 @@ TEST(CardFlight, APlayedCardEndsItsFlightAtItsOwnFacesPlaceOnItsColumn)
         SCOPED_TRACE(row.name);
         Flight t;
         row.fly(t);
-        ASSERT_FALSE(t.path.empty());
-        EXPECT_EQ(t.path.back(), row.last);
+        EXPECT_FALSE(t.path.empty());
+        if (!t.path.empty()) {
+            EXPECT_EQ(t.path.back(), row.last);
+        }
     }
 }
 

@@ -123,7 +123,8 @@ TEST(LateActions, AnAskWaitingWhenItsTurnEndsIsNeverSentAndWhatWaitsWithItIs)
         t.fakes.loop.advance(200);
 
         const std::vector<std::uint8_t>& wire = t.fakes.socket.sent;
-        ASSERT_EQ(wire.size(), FRAME_SIZE);  // the chat line alone
+        EXPECT_EQ(wire.size(), FRAME_SIZE);  // the chat line alone
+        if (wire.size() < FRAME_SIZE) continue;
         EXPECT_EQ(wire[3], 19);
         EXPECT_EQ(wire[16], 'h');
         EXPECT_EQ(wire[17], 'i');

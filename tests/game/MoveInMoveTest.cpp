@@ -43,11 +43,10 @@ TEST(MoveInMove, AGiftMadeInsideTheClicksMoveIsTheOnlyActionSent)
             GiveMouseDown(t.client, give::kImgOK.left + 3, give::kImgOK.top + 3);
             gaveInsideTheMove = !clickReturned;
         });
-        t.ownPicture(t.slotOf(S, 8)).Top = t.client.table.HandBaseline;
         t.raise(t.slotOf(S, 8));
         OperationClick(t.client, 0);
         clickReturned = true;
-        ASSERT_TRUE(gaveInsideTheMove);
+        EXPECT_TRUE(gaveInsideTheMove);
 
         // The play went back: the eight of spades in the hand, first of five, at the baseline;
         // the three of hearts given; the spades column as it stood.
@@ -67,7 +66,8 @@ TEST(MoveInMove, AGiftMadeInsideTheClicksMoveIsTheOnlyActionSent)
         t.client.core.TimerBong->setEnabled(true);
         t.fakes.loop.advance(200);
         const std::vector<std::uint8_t>& wire = t.fakes.socket.sent;
-        ASSERT_EQ(wire.size(), FRAME_SIZE);
+        EXPECT_EQ(wire.size(), FRAME_SIZE);
+        if (wire.size() < FRAME_SIZE) continue;
         GameFrame gift;
         std::copy_n(wire.begin(), FRAME_SIZE, gift.begin());
         ExpectAction(gift, ActionGive, 1, 14);
