@@ -1,3 +1,5 @@
+#include <QtGlobal>
+
 #include "ClientFixture.h"
 #include "core/Lobby.h"
 #include "core/Protocol.h"
@@ -102,6 +104,67 @@ TEST_F(MainLoop, PlayerLeftWaitsAtTheHeadWhileASettlementIsCollected)
     client.core.SettlementPending = false;
     ticks(4);
     EXPECT_EQ(dispatchedNo, (std::vector<std::uint8_t>{21, 20}));
+}
+
+struct FreshMainLoop : MainLoop {
+    void TestBody() override {}
+};
+
+// The client's log lines while it lives.
+struct LogLines {
+    static inline QStringList* lines = nullptr;
+    QStringList got;
+    QtMessageHandler before;
+    LogLines()
+    {
+        lines = &got;
+        before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines->append(text); });
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(before);
+        lines = nullptr;
+    }
+};
+
+// An action waits to go out while frames from the server wait undispatched, the read position on
+// the ring's last frame: the send job looks at each whole frame up to the write position, round
+// the ring's end, and holds the action back when one of them ends the turn it answers. The bytes
+// of a frame not yet whole past the write position are not a frame to go by.
+TEST(MainLoopSendJob, TheLookAtTheWaitingFramesGoesRoundTheRingsEndAndStopsAtTheWritePosition)
+{
+    struct Row {
+        const char* name;
+        std::size_t turnBytes;  // of the turn frame behind the last place's frame
+        std::int32_t writeAfter;
+        bool heldBack;
+    };
+    const Row rows[] = {
+        {"the turn frame lies whole past the ring's end", 272, 272, true},
+        {"only the first 100 bytes of the turn frame have come", 100, 100, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FreshMainLoop t;
+        t.connectAndLogIn();
+        // Any turn frame ends the turn here; what ends it in a hand is the game's to say.
+        t.client.core.table.endsOwnTurn.replace([](const GameFrame& f) { return f[frame::MsgNo] == MsgTurn; });
+        t.client.core.RecvRead = t.client.core.RecvWrite = 34544;
+        std::vector<std::uint8_t> bytes = Bytes(Frame(MsgUserInfo, {{9, 1}}));
+        const std::vector<std::uint8_t> turn = Bytes(Frame(MsgTurn, {{8, 1}, {9, 2}}));
+        bytes.insert(bytes.end(), turn.begin(), turn.begin() + static_cast<std::ptrdiff_t>(row.turnBytes));
+        t.fakes.socket.deliver(bytes);
+        ASSERT_EQ(t.client.core.RecvWrite, row.writeAfter);
+        GameFrame action = Frame(MsgAction, {{6, 4}, {8, 1}, {10, 15}});
+        ASSERT_TRUE(SendFrame(t.client, action));
+
+        LogLines log;
+        t.ticks(1);  // the send job runs first in the tick, before any frame is dispatched
+        EXPECT_TRUE(t.dispatchedNo.empty());
+        EXPECT_EQ(t.sentFrames().size(), row.heldBack ? 0u : 1u);
+        EXPECT_EQ(log.got.count(QStringLiteral("action 1 not sent: the server has moved the hand on")), row.heldBack ? 1 : 0)
+            << log.got.join('\n').toStdString();
+    }
 }
 
 TEST_F(MainLoop, DeadLinkCountsOnlyDuringAHand)

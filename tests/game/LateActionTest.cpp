@@ -1,6 +1,6 @@
-// An action the player queued that has not left the send ring yet when the server's frame ending
-// its turn is dispatched: the server would refuse it, so it never goes out, and what waits with it
-// for the server goes out as it stood.
+// An action the player queued (a play, or the ask of a turn with nothing that fits) that has not
+// left the send ring yet when the server's frame ending its turn is dispatched: the server would
+// refuse it, so it never goes out, and what waits with it for the server goes out as it stood.
 #include <QtGlobal>
 
 #include "OwnTurnFixture.h"
@@ -76,6 +76,55 @@ TEST(LateActions, AnActionWaitingWhenItsTurnEndsIsNeverSentAndWhatWaitsWithItIs)
 
         const std::vector<std::uint8_t>& wire = t.fakes.socket.sent;
         ASSERT_EQ(wire.size(), FRAME_SIZE);  // the chat line alone
+        EXPECT_EQ(wire[3], 19);
+        EXPECT_EQ(wire[16], 'h');
+        EXPECT_EQ(wire[17], 'i');
+        EXPECT_EQ(wire[18], 0);
+    }
+}
+
+// The player's turn with nothing that fits asks at once; the link is down, so the ask waits with
+// the chat line queued before it. The server ends that turn itself: the ask never goes out.
+struct LateAsk : GameFixture {
+    // Nothing fits after the seven of spades: no seven, no six or eight of spades.
+    LateAsk()
+    {
+        seatFour();
+        feed(DealFrame(1, 8, {{S, 12, 15}, {H, 10, 16}, {H, 3, 14}, {C, 2, 13}, {D, 4, 12}}));
+        feed(TurnFrame(TurnOpen, 8));
+        client.core.PendingChat = QStringLiteral("hi");
+        GameFrame chat{};
+        chat[frame::MsgNo] = MsgChat;
+        SendFrame(client, chat);
+        feed(TurnFrame(TurnPlay, 1, 8, {S, 7, 60}, 5));
+    }
+    void TestBody() override {}
+};
+
+TEST(LateActions, AnAskWaitingWhenItsTurnEndsIsNeverSentAndWhatWaitsWithItIs)
+{
+    const std::pair<const char*, GameFrame> rows[] = {
+        {"the server asks for the player", TurnFrame(TurnAsk, 2, 1)},
+        {"another seat's play passes the player by", TurnFrame(TurnPlay, 2, 4, {C, 7, 70})},
+        {"the deal of another hand", DealFrame(1, 1, {{H, 2, 41}, {D, 3, 42}}, 78)},
+    };
+    for (const auto& [name, end] : rows) {
+        SCOPED_TRACE(name);
+        LateAsk t;
+        ASSERT_EQ(SendBytesWaiting(t.client), 2 * 272);  // the chat line and the ask
+        {
+            LogLines log;
+            t.feed(end);
+            EXPECT_EQ(log.got.count(QStringLiteral("action 2 not sent: the server has moved the hand on")), 1) << log.got.join('\n').toStdString();
+        }
+        t.fakes.socket.acceptConnection();
+        t.client.core.LoginWrittenOnConnection = true;
+        t.client.core.TimerBong->setEnabled(true);
+        t.fakes.loop.advance(200);
+
+        const std::vector<std::uint8_t>& wire = t.fakes.socket.sent;
+        EXPECT_EQ(wire.size(), FRAME_SIZE);  // the chat line alone
+        if (wire.size() < FRAME_SIZE) continue;
         EXPECT_EQ(wire[3], 19);
         EXPECT_EQ(wire[16], 'h');
         EXPECT_EQ(wire[17], 'i');
