@@ -34,9 +34,10 @@ bool HandResultsBegun(const Client& client);
 // frame held for the item plug-in's end show.
 void ShowSettlement(Client& client, const GameFrame& frame);
 
-// A new set of results: what was collected is forgotten and the settlement phase is over. Call
-// at each deal (before the deal's own steps) and each login or reconnect reply; departures held
-// during the settlement are handled first, in the order they came.
+// A new set of results: what was collected, and which seats' results are in, is forgotten and
+// the settlement phase is over. Called at each deal (before the deal's own steps), each login
+// reply and the return to idle, never at a reconnect, after which the server sends the set again;
+// departures held during the settlement are handled first, in the order they came.
 void StartResultsAfresh(Client& client);
 // The return to idle: the set, the held departures and the running totals are dropped, both
 // boards are emptied and hidden.
