@@ -1,4 +1,4 @@
-#include <QtGlobal>
+#include "tests/support/LogLines.h"
 
 #include "ClientFixture.h"
 #include "core/Lobby.h"
@@ -110,22 +110,6 @@ struct FreshMainLoop : MainLoop {
     void TestBody() override {}
 };
 
-// The client's log lines while it lives.
-struct LogLines {
-    static inline QStringList* lines = nullptr;
-    QStringList got;
-    QtMessageHandler before;
-    LogLines()
-    {
-        lines = &got;
-        before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines->append(text); });
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(before);
-        lines = nullptr;
-    }
-};
 
 // An action waits to go out while frames from the server wait undispatched, the read position on
 // the ring's last frame: the send job looks at each whole frame up to the write position, round

@@ -98,6 +98,29 @@ inline GameFrame WithFinisher(GameFrame f, std::uint8_t seat, std::uint8_t won, 
     return f;
 }
 
+// A hand result: the seat, its place, won or lost, the amount won or lost (subtotal and final
+// amount alike) in a room of base 100, and the cards the seat still holds.
+inline GameFrame HandResultFrame(std::uint8_t seatBit, std::uint8_t place, bool won, std::uint32_t amount,
+                                 const std::vector<Card>& held = {})
+{
+    GameFrame f{};
+    f[frame::MsgNo] = 9;
+    f[6] = seatBit;
+    f[11] = 100;  // the room base, big-endian
+    f[15] = 1;
+    f[18] = static_cast<std::uint8_t>(held.size());
+    for (std::size_t j = 0; j < held.size(); ++j) {
+        f[20 + 4 * j] = held[j].suit;
+        f[21 + 4 * j] = held[j].face;
+        f[23 + 4 * j] = held[j].id;
+    }
+    f[19] = place;
+    f[156] = won ? 1 : 0;
+    frame::writeLittleEndian32(f, 161, amount);
+    frame::writeLittleEndian32(f, 177, amount);
+    return f;
+}
+
 struct GameFixture : ::testing::Test {
     test::TableClient table;
     Client& client = table.client;
@@ -107,6 +130,14 @@ struct GameFixture : ::testing::Test {
     int illegalNotices = 0;
     int restores = 0;
     QStringList sysmsg;
+
+    // The link up and the main loop running: what waits in the send ring goes out.
+    void linkUp()
+    {
+        fakes.socket.acceptConnection();
+        client.core.LoginWrittenOnConnection = true;
+        client.core.TimerBong->setEnabled(true);
+    }
 
     GameFixture()
     {

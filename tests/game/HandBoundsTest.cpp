@@ -19,30 +19,9 @@
 namespace pexadu::testing {
 namespace {
 
-// A hand result: the seat, its place, won or lost, the amount won or lost, the cards it holds.
-GameFrame Result(std::uint8_t seatBit, std::uint8_t place, bool won, std::uint32_t amount, const std::vector<Card>& held = {})
-{
-    GameFrame f{};
-    f[18] = static_cast<std::uint8_t>(held.size());
-    for (std::size_t j = 0; j < held.size(); ++j) {
-        f[20 + 4 * j] = held[j].suit;
-        f[21 + 4 * j] = held[j].face;
-        f[23 + 4 * j] = held[j].id;
-    }
-    f[frame::MsgNo] = 9;
-    f[6] = seatBit;
-    f[11] = 100;  // the room base, big-endian
-    f[15] = 1;
-    f[19] = place;
-    f[156] = won ? 1 : 0;
-    frame::writeLittleEndian32(f, 161, amount);
-    frame::writeLittleEndian32(f, 177, amount);
-    return f;
-}
-
 // The player loses 300; left, top and right win 100 each.
-const std::vector<GameFrame> kSet = {Result(1, 4, false, 300), Result(2, 1, true, 100), Result(4, 2, true, 100),
-                                     Result(8, 3, true, 100)};
+const std::vector<GameFrame> kSet = {HandResultFrame(1, 4, false, 300), HandResultFrame(2, 1, true, 100), HandResultFrame(4, 2, true, 100),
+                                     HandResultFrame(8, 3, true, 100)};
 
 struct Bounds : OwnTurnFixture {
     std::filesystem::path dir;
@@ -64,29 +43,6 @@ struct Bounds : OwnTurnFixture {
     }
     void TestBody() override {}
 
-    void linkUp()
-    {
-        fakes.socket.acceptConnection();
-        client.core.LoginWrittenOnConnection = true;
-        client.core.TimerBong->setEnabled(true);
-    }
-    std::size_t framesOnTheWire() { return fakes.socket.sent.size() / FRAME_SIZE; }
-    // The dispatcher's report of a bad frame: the lobby window restored.
-    int lobbyRestores()
-    {
-        int n = 0;
-        for (const WindowMessage& m : fakes.lobby.received(kLobby)) n += m.msg == 0x0112 && m.wParam == 0xF120;
-        return n;
-    }
-    // A frame dispatched 60 ms into the click's card move, while the move pumps events.
-    void duringTheMove(const GameFrame& frame)
-    {
-        client.core.TimerBong->setEnabled(true);
-        fakes.loop.schedule(fakes.loop.nowMs() + 60, [this, frame] {
-            GameFrame f = frame;
-            jiema(client, f);
-        });
-    }
     void settle()
     {
         for (const GameFrame& r : kSet) feed(r);
@@ -95,8 +51,8 @@ struct Bounds : OwnTurnFixture {
     void settleWithCardsLeft()
     {
         feed(kSet[0]);
-        feed(Result(2, 2, false, 100, {{C, 7, 70}, {D, 9, 71}}));
-        feed(Result(4, 1, true, 300));
+        feed(HandResultFrame(2, 2, false, 100, {{C, 7, 70}, {D, 9, 71}}));
+        feed(HandResultFrame(4, 1, true, 300));
         feed(kSet[3]);
     }
     // The player's turn as the server ends it: nothing of it is up.

@@ -1,7 +1,7 @@
 // An action the player queued (a play, or the ask of a turn with nothing that fits) that has not
 // left the send ring yet when the server's frame ending its turn is dispatched: the server would
 // refuse it, so it never goes out, and what waits with it for the server goes out as it stood.
-#include <QtGlobal>
+#include "tests/support/LogLines.h"
 
 #include "OwnTurnFixture.h"
 #include "core/Protocol.h"
@@ -10,22 +10,6 @@
 namespace pexadu::testing {
 namespace {
 
-// The client's log lines while it lives.
-struct LogLines {
-    static inline QStringList* lines = nullptr;
-    QStringList got;
-    QtMessageHandler before;
-    LogLines()
-    {
-        lines = &got;
-        before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines->append(text); });
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(before);
-        lines = nullptr;
-    }
-};
 
 struct LateAction : OwnTurnFixture {
     void TestBody() override {}
@@ -69,9 +53,7 @@ TEST(LateActions, AnActionWaitingWhenItsTurnEndsIsNeverSentAndWhatWaitsWithItIs)
         for (int face = 1; face <= 13; ++face)
             if (t.form().column(GetBitIndex(static_cast<std::int16_t>(S)))->get(face - 1)->Visible) spades.push_back(face);
         EXPECT_EQ(spades, row.spades);
-        t.fakes.socket.acceptConnection();
-        t.client.core.LoginWrittenOnConnection = true;
-        t.client.core.TimerBong->setEnabled(true);
+        t.linkUp();
         t.fakes.loop.advance(200);
 
         const std::vector<std::uint8_t>& wire = t.fakes.socket.sent;
@@ -117,9 +99,7 @@ TEST(LateActions, AnAskWaitingWhenItsTurnEndsIsNeverSentAndWhatWaitsWithItIs)
             t.feed(end);
             EXPECT_EQ(log.got.count(QStringLiteral("action 2 not sent: the server has moved the hand on")), 1) << log.got.join('\n').toStdString();
         }
-        t.fakes.socket.acceptConnection();
-        t.client.core.LoginWrittenOnConnection = true;
-        t.client.core.TimerBong->setEnabled(true);
+        t.linkUp();
         t.fakes.loop.advance(200);
 
         const std::vector<std::uint8_t>& wire = t.fakes.socket.sent;

@@ -18,6 +18,23 @@ struct OwnTurnFixture : GameFixture {
         feed(TurnFrame(TurnOpen, 8));
         feed(TurnFrame(TurnPlay, 1, 8, {S, 7, 60}, 5));
     }
+    // A frame dispatched 60 ms into the click's card move, while the move pumps events.
+    void duringTheMove(const GameFrame& frame)
+    {
+        client.core.TimerBong->setEnabled(true);
+        fakes.loop.schedule(fakes.loop.nowMs() + 60, [this, frame] {
+            GameFrame f = frame;
+            jiema(client, f);
+        });
+    }
+    std::size_t framesOnTheWire() { return fakes.socket.sent.size() / FRAME_SIZE; }
+    // The dispatcher's report of a bad frame: the lobby window restored.
+    int lobbyRestores()
+    {
+        int n = 0;
+        for (const WindowMessage& m : fakes.lobby.received(kLobby)) n += m.msg == 0x0112 && m.wParam == 0xF120;
+        return n;
+    }
     // The faces shown on a suit's column.
     std::vector<int> shown(int suit)
     {

@@ -7,29 +7,6 @@ namespace pexadu::testing {
 namespace {
 
 struct Order : OwnTurnFixture {
-    // A frame dispatched 60 ms into the click's card move, while the move pumps events.
-    void duringTheMove(const GameFrame& frame)
-    {
-        client.core.TimerBong->setEnabled(true);
-        fakes.loop.schedule(fakes.loop.nowMs() + 60, [this, frame] {
-            GameFrame f = frame;
-            jiema(client, f);
-        });
-    }
-    void linkUp()
-    {
-        fakes.socket.acceptConnection();
-        client.core.LoginWrittenOnConnection = true;
-        client.core.TimerBong->setEnabled(true);
-    }
-    std::size_t framesOnTheWire() { return fakes.socket.sent.size() / FRAME_SIZE; }
-    // The dispatcher's report of a bad frame: the lobby window restored.
-    int lobbyRestores()
-    {
-        int n = 0;
-        for (const WindowMessage& m : fakes.lobby.received(kLobby)) n += m.msg == 0x0112 && m.wParam == 0xF120;
-        return n;
-    }
     void expectNothingRaised()
     {
         for (int j = 0; j < seat(0).CardCount; ++j) EXPECT_FALSE(raised(j)) << "slot " << j;

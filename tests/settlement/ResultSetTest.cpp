@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <QtGlobal>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -16,6 +15,7 @@
 #include "game/HandRecord.h"
 #include "social/HeroBoard.h"
 #include "social/ScoreBoard.h"
+#include "tests/support/LogLines.h"
 #include "tests/table/TableTestSupport.h"
 
 namespace pexadu::testing {
@@ -23,38 +23,6 @@ namespace {
 
 using Text = std::vector<QString>;
 const QString E;
-
-// The client's log lines while it lives.
-struct ClientLog {
-    static inline QStringList* lines = nullptr;
-    QStringList got;
-    QtMessageHandler before;
-    ClientLog()
-    {
-        lines = &got;
-        before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines->append(text); });
-    }
-    ~ClientLog()
-    {
-        qInstallMessageHandler(before);
-        lines = nullptr;
-    }
-};
-
-// A hand result: the seat, its place, won or lost, and the amount.
-GameFrame ResultOf(std::uint8_t seatBit, std::uint8_t place, bool won, std::uint32_t amount)
-{
-    GameFrame f{};
-    f[frame::MsgNo] = 9;
-    f[6] = seatBit;
-    f[11] = 100;  // the room base, big-endian
-    f[15] = 1;
-    f[19] = place;
-    f[156] = won ? 1 : 0;
-    frame::writeLittleEndian32(f, 161, amount);
-    frame::writeLittleEndian32(f, 177, amount);
-    return f;
-}
 
 // What the server sends: a seat's result, or the link lost and the client back on it.
 enum Step { Me, Left, Top, Right, Reconnect };
@@ -132,10 +100,10 @@ struct ComposedTable {
     {
         // The player loses 300; left, top and right win 100 each.
         switch (step) {
-        case Me: serve(ResultOf(1, 4, false, 300)); break;
-        case Left: serve(ResultOf(2, 1, true, 100)); break;
-        case Top: serve(ResultOf(4, 2, true, 100)); break;
-        case Right: serve(ResultOf(8, 3, true, 100)); break;
+        case Me: serve(HandResultFrame(1, 4, false, 300)); break;
+        case Left: serve(HandResultFrame(2, 1, true, 100)); break;
+        case Top: serve(HandResultFrame(4, 2, true, 100)); break;
+        case Right: serve(HandResultFrame(8, 3, true, 100)); break;
         case Reconnect: loseAndRegainTheLink(); break;
         }
     }
@@ -170,7 +138,7 @@ TEST(ResultSet, EachSeatsResultCountsOnceAHandWhateverTheServerSendsAgain)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ComposedTable t;
-        ClientLog log;
+        LogLines log;
         for (Step step : row.steps) t.send(step);
         EXPECT_EQ(log.got.filter(QStringLiteral("dropped: that seat's result of the hand is in")).size(), row.seatInAgain)
             << log.got.join('\n').toStdString();
@@ -230,7 +198,7 @@ TEST(ResultSet, TheResultsEndThePlayersTurnAndATurnFrameAfterThemIsDropped)
     const float left = eight.Left;
     ASSERT_LT(eight.Top, t.client.table.HandBaseline);
 
-    const GameFrame first = ResultOf(2, 1, true, 100);
+    const GameFrame first = HandResultFrame(2, 1, true, 100);
     t.fake.socket.deliverAt(t.fake.loop.nowMs() + 60, std::vector<std::uint8_t>(first.begin(), first.end()));
     f.Pic1.onMouseDown(MouseEvent{kRightButton, 0, 500, 400});
     t.fake.loop.advance(2000);
