@@ -1,0 +1,329 @@
+// The client under test: its composition on the test services, the watch on what it queues and
+// sends, and the player's input at any moment.
+#include "Schedule.h"
+
+#include <algorithm>
+
+#include "social/ChuPai.h"
+#include "social/ConnectSideWindows.h"
+#include "social/GiveConfirm.h"
+#include "table/Resets.h"
+#include "tools/devserver/Frames.h"
+
+namespace pexadu::testing::schedule {
+
+Table::Table()
+{
+    client.table.readResource = [](std::int16_t, const QString&) -> std::optional<QByteArray> { return std::nullopt; };
+    test::LayOutTable(client);
+    InstallMainLoop(client);
+    ConnectGameFlow(client);
+    ConnectRoomNotices(client);
+    ConnectKeys(client);
+    ConnectSideWindows(client);
+    client.core.launch.LobbyCaption = QString::fromStdString(kLobby);
+    fakes.lobby.addWindow(kLobby);
+    client.core.LoggedIn = true;
+    // The player at seat bit 1; the others 2 (left), 4 (top), 8 (right).
+    const char* const names[] = {"me", "left", "top", "right"};
+    for (int s = 0; s < 4; ++s) {
+        GameFrame f = UserInfoFrame(1, std::uint8_t(1u << s), names[s]);
+        jiema(client, f);
+    }
+}
+
+void Schedule::install()
+{
+    table_ = std::make_unique<Table>();
+    Client& c = client();
+    table_->fakes.socket.acceptConnection();
+    c.core.LoginWrittenOnConnection = true;
+    c.core.TimerBong->setEnabled(true);
+
+    const Seam<void(GameFrame&)> inner = c.core.table.jiema;
+    c.core.table.jiema.replace([this, inner](GameFrame& f) {
+        const int i = dispatched_;
+        if (i >= int(out_.size()) || f != out_[std::size_t(i)].frame) {
+            fail("the client dispatched a frame the server never sent in that place (#" + std::to_string(i) + ")");
+            return;
+        }
+        ++dispatched_;
+        Outgoing& o = out_[std::size_t(i)];
+        o.dispatchedMs = now();
+        step(std::string(depthAct_ > 0 ? "inside a click: " : "") + "client dispatches #" + std::to_string(i) + " " + o.what);
+        if (depthAct_ > 0 && o.role != Role::Repeat && o.role != Role::Deal && o.truth.next == kOwn) ++result_.namingsInMove;
+        if (depthAct_ > 0 && o.role == Role::Deal) ++result_.dealsInMove;
+        // The settlement's reset between two hands, where a settled deal follows one.
+        if (o.settledBefore) {
+            ResetTable(client());
+            ResetHandState(client());
+        }
+        ++depthDispatch_;
+        if (depthDispatch_ == 1) clickedInDispatch_ = false;
+        inner(f);
+        --depthDispatch_;
+        afterDispatch(i);
+    });
+    const Seam<void()> countdown = c.core.table.turnCountdownTick;
+    c.core.table.turnCountdownTick.replace([this, countdown] {
+        const int attributed = dispatched_ - 1;
+        const bool before = client().core.MyTurn;
+        countdown();
+        if (before && !client().core.MyTurn) step("the player's clock runs out");
+        scanRing(attributed);
+    });
+    auto tick = c.core.TimerBong->onTick;
+    c.core.TimerBong->onTick = [this, tick] {
+        ++depthTick_;
+        tick();
+        --depthTick_;
+        afterTick();
+    };
+    ringCursor_ = c.core.SendWrite;
+    lastSendRead_ = c.core.SendRead;
+    lastWire_ = table_->fakes.socket.sent.size();
+}
+
+int Schedule::lastReal(int upTo) const
+{
+    for (int k = upTo; k >= 0; --k)
+        if (out_[std::size_t(k)].role != Role::Repeat) return k;
+    return -1;
+}
+
+// Frames the client queued since the last look, each taken as made with what the player knew
+// at frame `attributed`.
+void Schedule::scanRing(int attributed)
+{
+    auto& core = client().core;
+    while (ringCursor_ != core.SendWrite && !stopped_) {
+        Move m;
+        std::copy_n(core.SendRing.begin() + ringCursor_, FRAME_SIZE, m.frame.begin());
+        ringCursor_ = (ringCursor_ + std::int32_t(FRAME_SIZE)) % RING_SIZE;
+        m.action = m.frame[frame::MsgNo] == 3;
+        if (m.action) {
+            m.kind = m.frame[8];
+            m.cardId = m.frame[10];
+            const std::string what = m.kind == 1 ? "play #" + std::to_string(m.cardId) : m.kind == 2 ? "ask" : "give #" + std::to_string(m.cardId);
+            const int j = attributed >= 0 ? lastReal(attributed) : -1;
+            if (j < 0 || out_[std::size_t(j)].truth.next != kOwn || out_[std::size_t(j)].role == Role::Deal) {
+                fail("the client queued " + what + " when the last frame it had (#" + std::to_string(j) + ") gave the player no turn");
+                return;
+            }
+            // A frame the client dispatched since (inside the click's card move, say) ended the turn.
+            for (int k = j + 1; k < dispatched_; ++k)
+                if (out_[std::size_t(k)].role != Role::Repeat) {
+                    fail("the client queued " + what + " for the turn of frame #" + std::to_string(j) + " after it had dispatched #" +
+                         std::to_string(k) + " (" + out_[std::size_t(k)].what + "), which ended that turn");
+                    return;
+                }
+            m.turn = j;
+            m.hand = out_[std::size_t(j)].hand;
+            for (const Move& c : committed_)
+                if (c.turn == j) {
+                    fail("the client queued a second action (" + what + ") for the turn of frame #" + std::to_string(j));
+                    return;
+                }
+            // The server's rules for the hand as the player saw it.
+            ds::Hand h = *out_[std::size_t(j)].truth.hand;
+            const ds::Hand::Outcome o = m.kind == 4 ? h.give(kOwn, m.cardId) : m.kind == 2 ? h.ask(kOwn) : h.play(kOwn, m.cardId);
+            if (!o.event) {
+                fail("the client queued " + what + " for the turn of frame #" + std::to_string(j) + ", which the server refuses: " + o.error);
+                return;
+            }
+            step("client queues " + what + " for #" + std::to_string(j));
+            committed_.push_back(m);
+        }
+        queued_.push_back(m);
+    }
+}
+
+void Schedule::afterTick()
+{
+    if (stopped_) return;
+    auto& core = client().core;
+    scanRing(dispatched_ - 1);
+    auto& wire = table_->fakes.socket.sent;
+    int consumed = ((core.SendRead - lastSendRead_) % RING_SIZE + RING_SIZE) % RING_SIZE / std::int32_t(FRAME_SIZE);
+    lastSendRead_ = core.SendRead;
+    std::size_t fresh = (wire.size() - lastWire_) / FRAME_SIZE;
+    for (; consumed > 0 && !queued_.empty() && !stopped_; --consumed) {
+        Move m = queued_.front();
+        queued_.erase(queued_.begin());
+        if (fresh > 0) {
+            --fresh;
+            lastWire_ += FRAME_SIZE;
+            if (!m.action) continue;
+            m.sentMs = now();
+            m.arrivedAtSend = arrived_;
+            const std::int64_t at = now() + latency();
+            table_->fakes.loop.schedule(at, [this, m] {
+                if (!stopped_) receive(m);
+            });
+            continue;
+        }
+        if (!m.action) continue;
+        // Held back: only a frame that has reached the client and ends the action's turn allows it.
+        bool ends = false;
+        for (int k = m.turn + 1; k < arrived_; ++k) {
+            const Outgoing& o = out_[std::size_t(k)];
+            ends = ends || o.role != Role::Repeat;
+        }
+        if (!ends) {
+            fail("the send job held back the client's action (kind " + std::to_string(m.kind) + ") for frame #" + std::to_string(m.turn) +
+                 " though no frame that had reached the client ends that turn");
+            return;
+        }
+        step("send job holds back the late action for #" + std::to_string(m.turn));
+    }
+    lastWire_ = wire.size();
+}
+
+void Schedule::topLevel(const std::function<void()>& act, const char* name)
+{
+    if (stopped_) return;
+    const bool outer = depthDispatch_ == 0 && depthAct_ == 0 && depthTick_ == 0;
+    if (depthDispatch_ > 0) clickedInDispatch_ = true;
+    const int attributed = dispatched_ - 1;
+    ++depthAct_;
+    act();
+    --depthAct_;
+    scanRing(attributed);
+    if (outer && !stopped_) {
+        checkView(name);
+        checkKeepsTurn();
+    }
+}
+
+void Schedule::planTurn(int i)
+{
+    if (chance(0.3)) return;  // the clock runs out
+    // Mostly at once, as a player who knows the table; now and then late, past the clock too.
+    const std::int64_t at = now() + (chance(0.7) ? pick(0, 800) : pick(0, (seconds_ + 1) * 1000 + 300));
+    const int style = pick(0, 99);
+    table_->fakes.loop.schedule(at, [this, i, style] {
+        if (!stopped_) playerActs(i, style);
+    });
+}
+
+void Schedule::playerActs(int turn, int style)
+{
+    Client& c = client();
+    MainFormModel& f = form();
+    PlayerState& own = c.table.custom[0];
+    auto clickable = [&](std::int16_t index) {
+        const Control* card = f.cardImage0.get(index);
+        return card && card->Visible && card->Enabled;
+    };
+    auto held = [&] { return std::clamp<int>(own.CardCount, 0, kCardSlots); };
+    topLevel(
+        [&] {
+            // Lower what is raised, then raise the chosen card, by clicks.
+            for (int j = 0; j < held(); ++j) {
+                const std::int16_t k = own.Cards[std::size_t(j)].ImageIndex;
+                if (clickable(k) && f.cardImage0[k].Top < c.table.HandBaseline) {
+                    step("player lowers slot " + std::to_string(j));
+                    CardImageMouseDown(c, k, kLeftButton);
+                }
+            }
+            if (held() == 0) return;
+            std::vector<std::int16_t> choices;
+            const int n = std::min<int>(c.game.PlayableCards[0], 8);
+            if (!c.game.GiveMode && n > 0 && style < 70)
+                for (int k = 1; k <= n; ++k) choices.push_back(c.game.PlayableCards[std::size_t(k)]);
+            if (choices.empty())
+                for (int j = 0; j < held(); ++j) choices.push_back(own.Cards[std::size_t(j)].ImageIndex);
+            const std::int16_t chosen = choices[std::size_t(pick(0, int(choices.size()) - 1))];
+            if (!clickable(chosen)) return;
+            step("player raises picture " + std::to_string(chosen));
+            CardImageMouseDown(c, chosen, kLeftButton);
+            if (style % 13 == 0 && held() > 1) {
+                const std::int16_t other = own.Cards[std::size_t(pick(0, held() - 1))].ImageIndex;
+                if (other != chosen && clickable(other)) {
+                    step("player raises picture " + std::to_string(other) + " too");
+                    CardImageMouseDown(c, other, kLeftButton);
+                }
+            }
+            // The server's moves that may come inside the card's move.
+            const bool current = ownTurn_ == turn && hand_ && hand_->actor() == kOwn && !c.game.GiveMode;
+            if (current && on(NamingInMove) && chance(0.35)) {
+                step("server acts for the player at once, its frames to come inside the move");
+                cancelServerTimer();
+                quickBots_ = 4;
+                const int saved = maxLatency_;
+                maxLatency_ = std::min(maxLatency_, 60);
+                if (on(SkippedTurn) && hand_->layout().started() && chance(0.4))
+                    skipPlayer();
+                else
+                    serverAct(kOwn, true);
+                maxLatency_ = saved;
+            } else if (hand_ && handNo_ < handsToPlay_ && on(DealInMove) && chance(0.08)) {
+                step("server deals a new hand, to come inside the move");
+                const int saved = maxLatency_;
+                maxLatency_ = std::min(maxLatency_, 80);
+                cutAfter_ = 0;
+                nextSettled_ = false;
+                deal();
+                maxLatency_ = saved;
+            }
+            const int trigger = style % 4;
+            if (trigger <= 1 && f.Operation[c.game.GiveMode ? 2 : 0].Visible && f.Operation[c.game.GiveMode ? 2 : 0].Enabled) {
+                step(c.game.GiveMode ? "player presses give" : "player presses play");
+                OperationClick(c, c.game.GiveMode ? 2 : 0);
+            } else if (trigger == 2 && clickable(chosen)) {
+                step("player right-clicks the card");
+                CardImageMouseDown(c, chosen, kRightButton);
+            } else {
+                step("player right-clicks the table");
+                TableMouseDown(c, kRightButton);
+            }
+        },
+        "after the player's act");
+    if (GiveConfirmation(c)) {
+        const bool ok = style % 10 != 3;
+        table_->fakes.loop.schedule(now() + pick(0, 400), [this, ok] {
+            topLevel(
+                [this, ok] {
+                    if (!GiveConfirmation(client())) return;
+                    step(ok ? "player confirms the gift" : "player cancels the gift");
+                    if (ok)
+                        GiveOkClick(client());
+                    else
+                        GiveCancelClick(client());
+                },
+                "after the gift's confirmation");
+        });
+    }
+}
+
+// A click at any moment, the player's turn or not.
+void Schedule::noise()
+{
+    const std::int64_t at = now() + pick(0, 3000);
+    const int what = pick(0, 9);
+    table_->fakes.loop.schedule(at, [this, what] {
+        topLevel(
+            [this, what] {
+                Client& c = client();
+                PlayerState& own = c.table.custom[0];
+                const int held = std::clamp<int>(own.CardCount, 0, kCardSlots);
+                if (what < 6 && held > 0) {
+                    const std::int16_t k = own.Cards[std::size_t(pick(0, held - 1))].ImageIndex;
+                    const Control* card = form().cardImage0.get(k);
+                    if (card && card->Visible && card->Enabled) {
+                        step("player clicks picture " + std::to_string(k) + " at random");
+                        CardImageMouseDown(c, k, kLeftButton);
+                    }
+                } else if (what < 8) {
+                    step("player right-clicks the table at random");
+                    TableMouseDown(c, kRightButton);
+                } else if (form().Operation[0].Visible && form().Operation[0].Enabled) {
+                    step("player presses play at random");
+                    OperationClick(c, 0);
+                }
+            },
+            "after a random click");
+    });
+}
+
+}  // namespace pexadu::testing::schedule
