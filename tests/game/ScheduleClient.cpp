@@ -1,33 +1,76 @@
 // The client under test: its composition on the test services, the watch on what it queues and
-// sends, and the player's input at any moment.
+// sends (its actions, its ready, its reconnect request), and the player's input at any moment.
 #include "Schedule.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 
+#include "core/ConnectLinkRecovery.h"
+#include "core/Protocol.h"
+#include "game/ConnectSettlement.h"
 #include "social/ChuPai.h"
 #include "social/ConnectSideWindows.h"
 #include "social/GiveConfirm.h"
-#include "table/Resets.h"
+#include "table/FunctionButtons.h"
 #include "tools/devserver/Frames.h"
 
 namespace pexadu::testing::schedule {
+namespace {
+
+// The record file of every schedule of the process goes to a folder of its own, emptied at the
+// start of each schedule and removed at the end of the process.
+struct RecordFolder {
+    std::filesystem::path path;
+    RecordFolder()
+    {
+        path = std::filesystem::temp_directory_path() / ("pexadu-schedules-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+    }
+    ~RecordFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
+const std::filesystem::path& RecordFolderPath()
+{
+    static const RecordFolder folder;
+    return folder.path;
+}
 
 Table::Table()
 {
+    table.fake.services.programDir = RecordFolderPath();
+    std::error_code ignored;
+    std::filesystem::remove(RecordFolderPath() / "info.varlo", ignored);
     client.table.readResource = [](std::int16_t, const QString&) -> std::optional<QByteArray> { return std::nullopt; };
     test::LayOutTable(client);
+    InstallFunctionButtons(client);
     InstallMainLoop(client);
     ConnectGameFlow(client);
     ConnectRoomNotices(client);
+    ConnectSettlement(client);
     ConnectKeys(client);
     ConnectSideWindows(client);
+    ConnectLinkRecovery(client);
     client.core.launch.LobbyCaption = QString::fromStdString(kLobby);
     fakes.lobby.addWindow(kLobby);
+    // Logged in, as a login reply leaves the client: the link may be taken up again.
     client.core.LoggedIn = true;
-    // The player at seat bit 1; the others 2 (left), 4 (top), 8 (right).
+    client.core.ReconnectAllowed = true;
+    // The player at seat bit 1; the others 2 (left), 4 (top), 8 (right), each with the server's
+    // starting gold.
     const char* const names[] = {"me", "left", "top", "right"};
     for (int s = 0; s < 4; ++s) {
-        GameFrame f = UserInfoFrame(1, std::uint8_t(1u << s), names[s]);
+        ds::PlayerRecord p;
+        p.account = names[s];
+        p.nickname = QString::fromLatin1(names[s]);
+        p.gold = kStartGold;
+        GameFrame f = ds::buildUserInfo(1, std::uint8_t(1u << s), p, 0);
         jiema(client, f);
     }
 }
@@ -35,35 +78,16 @@ Table::Table()
 void Schedule::install()
 {
     table_ = std::make_unique<Table>();
+    gold_.fill(kStartGold);
     Client& c = client();
-    table_->fakes.socket.acceptConnection();
+    FakeTcpSocket& socket = table_->fakes.socket;
+    socket.acceptConnection();
     c.core.LoginWrittenOnConnection = true;
+    c.core.jobs.linkCheck.start();
     c.core.TimerBong->setEnabled(true);
 
     const Seam<void(GameFrame&)> inner = c.core.table.jiema;
-    c.core.table.jiema.replace([this, inner](GameFrame& f) {
-        const int i = dispatched_;
-        if (i >= int(out_.size()) || f != out_[std::size_t(i)].frame) {
-            fail("the client dispatched a frame the server never sent in that place (#" + std::to_string(i) + ")");
-            return;
-        }
-        ++dispatched_;
-        Outgoing& o = out_[std::size_t(i)];
-        o.dispatchedMs = now();
-        step(std::string(depthAct_ > 0 ? "inside a click: " : "") + "client dispatches #" + std::to_string(i) + " " + o.what);
-        if (depthAct_ > 0 && o.role != Role::Repeat && o.role != Role::Deal && o.truth.next == kOwn) ++result_.namingsInMove;
-        if (depthAct_ > 0 && o.role == Role::Deal) ++result_.dealsInMove;
-        // The settlement's reset between two hands, where a settled deal follows one.
-        if (o.settledBefore) {
-            ResetTable(client());
-            ResetHandState(client());
-        }
-        ++depthDispatch_;
-        if (depthDispatch_ == 1) clickedInDispatch_ = false;
-        inner(f);
-        --depthDispatch_;
-        afterDispatch(i);
-    });
+    c.core.table.jiema.replace([this, inner](GameFrame& f) { onDispatch(f, inner); });
     const Seam<void()> countdown = c.core.table.turnCountdownTick;
     c.core.table.turnCountdownTick.replace([this, countdown] {
         const int attributed = dispatched_ - 1;
@@ -79,16 +103,43 @@ void Schedule::install()
         --depthTick_;
         afterTick();
     };
+    // Every byte the socket hands the client goes into its receive ring: the frames there are
+    // the client's, whatever becomes of the link.
+    auto arrival = socket.onDataArrival;
+    socket.onDataArrival = [this, arrival](std::size_t bytes) {
+        ringBytes_ += std::int64_t(bytes);
+        arrival(bytes);
+    };
     ringCursor_ = c.core.SendWrite;
     lastSendRead_ = c.core.SendRead;
-    lastWire_ = table_->fakes.socket.sent.size();
+    lastWire_ = socket.sent.size();
 }
 
-int Schedule::lastReal(int upTo) const
+void Schedule::onDispatch(GameFrame& f, const std::function<void(GameFrame&)>& inner)
 {
-    for (int k = upTo; k >= 0; --k)
-        if (out_[std::size_t(k)].role != Role::Repeat) return k;
-    return -1;
+    int i = dispatched_;
+    while (i < int(out_.size()) && out_[std::size_t(i)].lost) ++i;
+    if (i >= int(out_.size()) || f != out_[std::size_t(i)].frame) {
+        fail("the client dispatched a frame the server never sent in that place (#" + std::to_string(i) + ")");
+        return;
+    }
+    dispatched_ = i + 1;
+    Outgoing& o = out_[std::size_t(i)];
+    o.dispatchedMs = now();
+    step(std::string(depthAct_ > 0 ? "inside a click: " : "") + "client dispatches #" + std::to_string(i) + " " + o.what);
+    if (depthAct_ > 0 && Changes(o.role) && o.role != Role::Deal && o.truth.next == kOwn) ++result_.namingsInMove;
+    if (depthAct_ > 0 && o.role == Role::Deal) ++result_.dealsInMove;
+    if (o.copyOf >= 0) ++result_.sentAgain;
+    if (o.role == Role::OtherDeal) ++result_.otherDeals;
+    if (o.role == Role::Reply) {
+        ++result_.reconnects;
+        linkBackMs_ = now();
+    }
+    ++depthDispatch_;
+    if (depthDispatch_ == 1) clickedInDispatch_ = false;
+    inner(f);
+    --depthDispatch_;
+    afterDispatch(i);
 }
 
 // Frames the client queued since the last look, each taken as made with what the player knew
@@ -100,7 +151,19 @@ void Schedule::scanRing(int attributed)
         Move m;
         std::copy_n(core.SendRing.begin() + ringCursor_, FRAME_SIZE, m.frame.begin());
         ringCursor_ = (ringCursor_ + std::int32_t(FRAME_SIZE)) % RING_SIZE;
-        m.action = m.frame[frame::MsgNo] == 3;
+        m.action = m.frame[frame::MsgNo] == MsgAction;
+        if (m.frame[frame::MsgNo] == MsgReady) {
+            if (m.frame[frame::Result] != 1) {
+                fail("the client queued a leave (ready frame with result " + std::to_string(m.frame[frame::Result]) + ")");
+                return;
+            }
+            if (!clientClosed_) {
+                fail("the client queued its ready with no hand settled since its last deal");
+                return;
+            }
+            step("client queues its ready");
+            clientReadied_ = true;
+        }
         if (m.action) {
             m.kind = m.frame[8];
             m.cardId = m.frame[10];
@@ -112,7 +175,7 @@ void Schedule::scanRing(int attributed)
             }
             // A frame the client dispatched since (inside the click's card move, say) ended the turn.
             for (int k = j + 1; k < dispatched_; ++k)
-                if (out_[std::size_t(k)].role != Role::Repeat) {
+                if (!out_[std::size_t(k)].lost && Changes(out_[std::size_t(k)].role)) {
                     fail("the client queued " + what + " for the turn of frame #" + std::to_string(j) + " after it had dispatched #" +
                          std::to_string(k) + " (" + out_[std::size_t(k)].what + "), which ended that turn");
                     return;
@@ -138,36 +201,57 @@ void Schedule::scanRing(int attributed)
     }
 }
 
+// What the client wrote to its socket in the tick: the frames the send job took from the ring,
+// and the reconnect request, which goes straight to the socket once it connects.
 void Schedule::afterTick()
 {
     if (stopped_) return;
     auto& core = client().core;
+    FakeTcpSocket& socket = table_->fakes.socket;
     scanRing(dispatched_ - 1);
-    auto& wire = table_->fakes.socket.sent;
+    if (socket.state() == TcpSocket::Connecting && !acceptPending_) {
+        acceptPending_ = true;
+        at(now() + latency(), [this] { acceptConnection(); });
+    }
+    auto& wire = socket.sent;
+    std::vector<GameFrame> fresh;
+    for (; lastWire_ + FRAME_SIZE <= wire.size(); lastWire_ += FRAME_SIZE) {
+        GameFrame f;
+        std::copy_n(wire.begin() + std::ptrdiff_t(lastWire_), FRAME_SIZE, f.begin());
+        if (f[frame::MsgNo] == MsgReconnect) {
+            step("client sends its reconnect request");
+            at(now() + latency(), [this, f] { receiveReconnect(f); });
+            continue;
+        }
+        fresh.push_back(f);
+    }
     int consumed = ((core.SendRead - lastSendRead_) % RING_SIZE + RING_SIZE) % RING_SIZE / std::int32_t(FRAME_SIZE);
     lastSendRead_ = core.SendRead;
-    std::size_t fresh = (wire.size() - lastWire_) / FRAME_SIZE;
+    std::size_t next = 0;
     for (; consumed > 0 && !queued_.empty() && !stopped_; --consumed) {
         Move m = queued_.front();
         queued_.erase(queued_.begin());
-        if (fresh > 0) {
-            --fresh;
-            lastWire_ += FRAME_SIZE;
+        if (next < fresh.size()) {
+            if (fresh[next++] != m.frame) {
+                fail("the client wrote a frame other than the one its send job took from the ring");
+                return;
+            }
+            if (m.frame[frame::MsgNo] == MsgReady) at(now() + latency(), [this] { receiveReady(); });
             if (!m.action) continue;
             m.sentMs = now();
-            m.arrivedAtSend = arrived_;
-            const std::int64_t at = now() + latency();
-            table_->fakes.loop.schedule(at, [this, m] {
-                if (!stopped_) receive(m);
-            });
+            m.arrivedAtSend = int(wire_.size());
+            at(now() + latency(), [this, m] { receive(m); });
             continue;
         }
-        if (!m.action) continue;
+        if (!m.action) {
+            fail("the send job took a frame of kind " + std::to_string(m.frame[frame::MsgNo]) + " from the ring and did not write it");
+            return;
+        }
         // Held back: only a frame that has reached the client and ends the action's turn allows it.
         bool ends = false;
-        for (int k = m.turn + 1; k < arrived_; ++k) {
+        for (int k = m.turn + 1; k < int(out_.size()); ++k) {
             const Outgoing& o = out_[std::size_t(k)];
-            ends = ends || o.role != Role::Repeat;
+            ends = ends || (!o.lost && Changes(o.role) && o.wirePos >= 0);
         }
         if (!ends) {
             fail("the send job held back the client's action (kind " + std::to_string(m.kind) + ") for frame #" + std::to_string(m.turn) +
@@ -176,7 +260,17 @@ void Schedule::afterTick()
         }
         step("send job holds back the late action for #" + std::to_string(m.turn));
     }
-    lastWire_ = wire.size();
+    if (next < fresh.size()) fail("the client wrote a frame of kind " + std::to_string(fresh[next][frame::MsgNo]) + " past its send ring");
+}
+
+// The server takes the client's new connection.
+void Schedule::acceptConnection()
+{
+    acceptPending_ = false;
+    FakeTcpSocket& socket = table_->fakes.socket;
+    if (socket.state() != TcpSocket::Connecting) return;
+    step("server accepts the client's connection");
+    socket.acceptConnection();
 }
 
 void Schedule::topLevel(const std::function<void()>& act, const char* name)
@@ -189,10 +283,7 @@ void Schedule::topLevel(const std::function<void()>& act, const char* name)
     act();
     --depthAct_;
     scanRing(attributed);
-    if (outer && !stopped_) {
-        checkView(name);
-        checkKeepsTurn();
-    }
+    if (outer && !stopped_) checkTable(name);
 }
 
 void Schedule::planTurn(int i)
@@ -252,17 +343,16 @@ void Schedule::playerActs(int turn, int style)
                 quickBots_ = 4;
                 const int saved = maxLatency_;
                 maxLatency_ = std::min(maxLatency_, 60);
-                if (on(SkippedTurn) && hand_->layout().started() && chance(0.4))
+                if (hand_->layout().started() && chance(0.4))
                     skipPlayer();
                 else
                     serverAct(kOwn, true);
                 maxLatency_ = saved;
-            } else if (hand_ && handNo_ < handsToPlay_ && on(DealInMove) && chance(0.08)) {
+            } else if (hand_ && !hand_->over() && handNo_ < handsToPlay_ && on(DealInMove) && chance(0.08)) {
                 step("server deals a new hand, to come inside the move");
                 const int saved = maxLatency_;
                 maxLatency_ = std::min(maxLatency_, 80);
                 cutAfter_ = 0;
-                nextSettled_ = false;
                 deal();
                 maxLatency_ = saved;
             }
@@ -317,9 +407,12 @@ void Schedule::noise()
                 } else if (what < 8) {
                     step("player right-clicks the table at random");
                     TableMouseDown(c, kRightButton);
-                } else if (form().Operation[0].Visible && form().Operation[0].Enabled) {
+                } else if (what < 9 && form().Operation[0].Visible && form().Operation[0].Enabled) {
                     step("player presses play at random");
                     OperationClick(c, 0);
+                } else if (what == 9) {
+                    step("player presses continue at random");
+                    AnNiuClick(c, 2);
                 }
             },
             "after a random click");

@@ -26,6 +26,7 @@ ScheduleResult Schedule::run()
     botMax_ = std::array<int, 4>{0, 60, 250, 600}[std::size_t(pick(0, 3))];
     handsToPlay_ = chance(0.6) ? 1 : pick(2, 3);
     rules_.maxEvents = 1000000;
+    eventCap_ = on(LongHand) ? 3000 : 300;
     rules_.direction = chance(0.5) ? ds::Direction::Up : ds::Direction::Down;
     const int giver = pick(0, 99);
     rules_.giver = giver < 60 ? ds::GiverRule::Next : giver < 85 ? ds::GiverRule::Most : ds::GiverRule::Previous;
@@ -33,8 +34,9 @@ ScheduleResult Schedule::run()
          " ms, hands " + std::to_string(handsToPlay_));
     deal();
     auto& loop = table_->fakes.loop;
-    // A hand that goes on for half an hour of the virtual clock has hung.
-    const std::int64_t limit = loop.nowMs() + 30LL * 60 * 1000 * handsToPlay_;
+    // A hand that goes on for half an hour of the virtual clock, and a second more for each event
+    // it may run to, has hung.
+    const std::int64_t limit = loop.nowMs() + (30LL * 60 + eventCap_) * 1000 * handsToPlay_;
     std::int64_t quietSince = -1;
     while (!stopped_ && loop.nowMs() < limit) {
         try {
@@ -43,16 +45,19 @@ ScheduleResult Schedule::run()
             fail(std::string("the client ended: ") + e.what());
             break;
         }
-        // The run ends a while after the last hand's last frame is dispatched.
-        if (!finishing_ || dispatched_ < int(out_.size())) continue;
+        // The run ends a while after the last hand's last frame is dispatched, over a link that is up.
+        if (!finishing_ || !linkUp_ || heldForClient() > 0) {
+            quietSince = -1;
+            continue;
+        }
         if (quietSince < 0) quietSince = loop.nowMs();
         if (loop.nowMs() - quietSince >= 2000) break;
     }
     if (result_.ok && loop.nowMs() >= limit) fail("the schedule did not end");
     if (result_.ok) {
         stopped_ = false;
-        checkView("at the end");
-        if (result_.ok && dispatched_ != int(out_.size())) fail("the client dispatched " + std::to_string(dispatched_) + " of " + std::to_string(out_.size()) + " frames");
+        checkTable("at the end");
+        if (result_.ok && heldForClient() > 0) fail("the client left " + std::to_string(heldForClient()) + " of the server's frames undispatched");
     }
     stopped_ = true;
     return result_;
@@ -70,7 +75,8 @@ ScheduleResult RunSchedule(std::uint32_t seed, unsigned kinds)
 
 namespace {
 const std::pair<const char*, unsigned> kKindNames[] = {
-    {"repeat", RepeatedEcho}, {"passover", PassedOver}, {"naming", NamingInMove}, {"deal", DealInMove}, {"unsettled", DealUnsettled}, {"skip", SkippedTurn}};
+    {"repeat", RepeatedEcho}, {"passover", PassedOver}, {"naming", NamingInMove}, {"deal", DealInMove}, {"unsettled", DealUnsettled},
+    {"skip", SkippedTurn}, {"results", ResultsAnyOrder}, {"reconnect", LinkLost}, {"long", LongHand}, {"otherdeal", OtherDeal}};
 }
 
 std::string KindsText(unsigned kinds)
