@@ -63,6 +63,8 @@ struct OwnMove {
     bool firstPlayPending = false;
     // Tells this move from every other of the session: the move's own judgechupai looks for it.
     std::uint32_t id = 0;
+    // Where the card's picture stood in the hand before it moved.
+    float homeLeft = 0;
 };
 
 struct GameState {

@@ -176,6 +176,10 @@ void EndMovesOfHand(Client& client)
 {
     WithdrawActions(client);
     if (!TurnOpenOrMoveKept(client)) return;
+    // A card stopped in its move never left its slot: it stays in the hand where it stood.
+    for (const OwnMove& mine : client.game.Mine)
+        if (mine.stage == OwnMove::Moving)
+            if (Control* card = Form(client).cardImage0.get(mine.imageIndex)) card->Left = mine.homeLeft;
     client.game.Mine.clear();
     EndOwnTurn(client);
 }

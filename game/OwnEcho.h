@@ -28,8 +28,9 @@ void OnOwnAsk(Client& client);
 // and the own turn ends; the frame's own steps follow.
 void OnTurnPassedOver(Client& client);
 
-// A new hand: every move of the old one ends as it stands. Nothing of it goes back into the
-// hand, is laid, or is sent; the own turn ends.
+// A new hand, or the old one's results: every move of the hand ends as it stands. Nothing of it
+// goes back into the hand, is laid, or is sent; a card still moving stops at its place in the
+// hand; the own turn ends.
 void EndMovesOfHand(Client& client);
 
 // Whether the move judgechupai made as `id` still waits for the server's word.

@@ -146,7 +146,8 @@ void judgechupai(Client& client, std::int16_t)
 
     GameFrame action = BuildAction(client, game.GiveMode ? ActionGive : ActionPlay, CardIdOf(slot.Code));
     const std::uint32_t id = ++game.MovesMade;
-    game.Mine.push_back(OwnMove{OwnMove::Moving, game.GiveMode, slot.Code, slot.ImageIndex, game.FirstPlayPending, id});
+    game.Mine.push_back(OwnMove{OwnMove::Moving, game.GiveMode, slot.Code, slot.ImageIndex, game.FirstPlayPending, id,
+                                f.cardImage0[slot.ImageIndex].Left});
     if (game.GiveMode) {
         f.cardImage0[slot.ImageIndex].Visible = false;
         PlaySystemSound(client, "pk", "sys110.wav");

@@ -1,5 +1,6 @@
 #include "game/Settlement.h"
 
+#include <QDebug>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -7,6 +8,7 @@
 #include "client/Client.h"
 #include "game/Dispatcher.h"
 #include "core/FrameText.h"
+#include "game/OwnEcho.h"
 #include "game/PlayerLeft.h"
 #include "game/Seats.h"
 #include "game/SettlementClose.h"
@@ -39,6 +41,14 @@ const QString kDashes = QStringLiteral("---------------------");
 const QString kGold = QStringLiteral("金币");
 
 bool Won(const GameFrame& f) { return f[kWon] == 1; }
+
+constexpr std::uint8_t kEverySeat = 0x0F;
+
+int SeatOfResult(const Client& client, const GameFrame& f) { return RelSeat(client, f[frame::SeatBit] & 0x0F); }
+std::uint8_t SeatBitOfResult(const Client& client, const GameFrame& f)
+{
+    return static_cast<std::uint8_t>(1u << SeatOfResult(client, f));
+}
 
 // A text read as a whole number, as the board reads its multiple; nothing when it is none.
 std::optional<double> WholeNumber(const QString& text)
@@ -254,6 +264,13 @@ QString FormatAmount(double value)
     return value < 0 ? QStringLiteral("-") + digits : digits;
 }
 
+bool CountsResult(const Client& client, const GameFrame& frame)
+{
+    return frame[kCardsHeld] <= kCardSlots && (client.game.settle.ResultSeats & SeatBitOfResult(client, frame)) == 0;
+}
+
+bool HandResultsBegun(const Client& client) { return client.game.settle.ResultSeats != 0; }
+
 void OnHandResult(Client& client, GameFrame& frame)
 {
     // Checked before anything changes, so a bad frame is not counted into the set. The seat
@@ -263,6 +280,21 @@ void OnHandResult(Client& client, GameFrame& frame)
     GameState& game = client.game;
     CoreState& core = client.core;
     SettlementState& st = game.settle;
+    // A server sends a set again after a reconnect, whole or in part: each seat's result counts
+    // once, so the set closes with every seat's own, and a closed set is not settled again.
+    const std::uint8_t seat = SeatBitOfResult(client, frame);
+    if (st.ResultSeats == kEverySeat) {
+        qWarning("hand result of seat %d dropped: the hand's four results are in", SeatOfResult(client, frame));
+        return;
+    }
+    if ((st.ResultSeats & seat) != 0) {
+        qWarning("hand result of seat %d dropped: that seat's result of the hand is in", SeatOfResult(client, frame));
+        return;
+    }
+    const bool first = st.ResultSeats == 0;
+    st.ResultSeats |= seat;
+    // The hand is over for the player: nothing of its turn or its moves may go out or come back.
+    if (first) EndMovesOfHand(client);
     if (!client.core.SettlementPending) {
         core.HoldCigarette = true;
         core.HoldRendered = true;
@@ -316,6 +348,7 @@ void StartResultsAfresh(Client& client)
 {
     SettlementState& st = client.game.settle;
     st.ResultCount = 0;
+    st.ResultSeats = 0;
     for (GameFrame& r : st.ResultFrames) r.fill(0);
     st.EndShowHandCount = 0;
     st.HandOutcome.fill(0);

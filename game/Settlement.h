@@ -17,17 +17,27 @@ namespace pexadu {
 
 struct Client;
 
-// The dispatcher's branch of message 9. A frame naming no seat, or more cards than a seat holds,
-// is a BadFrame and is not collected.
+// The dispatcher's branch of message 9. A frame with more cards than a seat holds is a BadFrame
+// and is not collected. A result for a seat whose result of this hand is counted already, or
+// after the hand's set is complete, is dropped with a log line before anything changes. The first
+// counted result of a hand ends the hand for the player, as the own deal does.
 void OnHandResult(Client& client, GameFrame& frame);
+
+// Whether the dispatcher would count this result frame: it is no bad frame, and its seat's result
+// of this hand is not in yet.
+bool CountsResult(const Client& client, const GameFrame& frame);
+
+// Whether a result of the hand being played has been counted: no turn frame belongs to it now.
+bool HandResultsBegun(const Client& client);
 
 // Collects the frame; the fourth of a set writes and closes the board. Also called with the
 // frame held for the item plug-in's end show.
 void ShowSettlement(Client& client, const GameFrame& frame);
 
-// A new set of results: what was collected is forgotten and the settlement phase is over. Call
-// at each deal (before the deal's own steps) and each login or reconnect reply; departures held
-// during the settlement are handled first, in the order they came.
+// A new set of results: what was collected, and which seats' results are in, is forgotten and
+// the settlement phase is over. Called at each deal (before the deal's own steps), each login
+// reply and the return to idle, never at a reconnect, after which the server sends the set again;
+// departures held during the settlement are handled first, in the order they came.
 void StartResultsAfresh(Client& client);
 // The return to idle: the set, the held departures and the running totals are dropped, both
 // boards are emptied and hidden.

@@ -35,6 +35,11 @@ struct SettlementState {
     // The collected frames of the hand in order of arrival, and how many there are.
     std::array<GameFrame, kResultsPerHand> ResultFrames{};
     std::int16_t ResultCount = 0;
+    // The seats whose result of this hand is counted, a bit per RelSeat: each seat's result counts
+    // once, and a set of all four is closed until the next deal. Any bit set says the hand's
+    // results have begun: the hand is over for the player. Cleared by every deal, login reply and
+    // return to idle, not by the board: results sent again after it change nothing.
+    std::uint8_t ResultSeats = 0;
 
     // Signed final amounts since the last return to idle, by RelSeat.
     std::array<double, 4> RunningTotals{};

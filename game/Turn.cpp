@@ -9,6 +9,7 @@
 #include "game/OwnEcho.h"
 #include "game/Playable.h"
 #include "game/Seats.h"
+#include "game/Settlement.h"
 #include "game/TablePieces.h"
 #include "table/CardCode.h"
 #include "table/Form.h"
@@ -30,12 +31,58 @@ void CheckCard(const GameFrame& frame, const char* what)
                        std::to_string(frame[turn::Face]));
 }
 
+bool SameFace(CardCode code, std::uint8_t suit, std::uint8_t face) { return SuitBitOf(code) == suit && FaceOf(code) == face; }
+
+// Whether the player has the card of this suit and face: in the hand, or in a move of his that
+// the server has not answered.
+bool PlayerHasCard(const Client& client, std::uint8_t suit, std::uint8_t face)
+{
+    const PlayerState& own = client.table.custom[0];
+    const int held = std::clamp<int>(own.CardCount, 0, kCardSlots);
+    for (int j = 0; j < held; ++j)
+        if (SameFace(own.Cards[static_cast<std::size_t>(j)].Code, suit, face)) return true;
+    const std::vector<OwnMove>& kept = client.game.Mine;
+    return std::any_of(kept.begin(), kept.end(), [&](const OwnMove& m) { return SameFace(m.code, suit, face); });
+}
+
+// Whether one of the own card pictures shows a card of the player's: held (a card in its move
+// among them) or carried by a kept move.
+bool OwnPictureInUse(const Client& client, int index)
+{
+    const PlayerState& own = client.table.custom[0];
+    const int held = std::clamp<int>(own.CardCount, 0, kCardSlots);
+    for (int j = 0; j < held; ++j)
+        if (own.Cards[static_cast<std::size_t>(j)].ImageIndex == index) return true;
+    const std::vector<OwnMove>& kept = client.game.Mine;
+    return std::any_of(kept.begin(), kept.end(), [index](const OwnMove& m) { return m.imageIndex == index; });
+}
+
+// The lowest own card picture no card of the player's uses, one past the pictures when all are
+// in use, or -1 at the pictures' bound.
+int FreeOwnPicture(Client& client)
+{
+    const int pictures = Form(client).cardImage0.size();
+    for (int k = 0; k < pictures && k < kOwnPicturesMax; ++k)
+        if (!OwnPictureInUse(client, k)) return k;
+    return pictures < kOwnPicturesMax ? pictures : -1;
+}
+
+// The giver of a gift: byte 6, or the finisher when the gift was his last card.
+int GiverOf(Client& client, const GameFrame& frame)
+{
+    return RelSeat(client, frame[turn::Finisher] != 0 ? frame[turn::Finisher] : frame[turn::NextSeat]);
+}
+
 // Everything the frame's steps index or count is checked here, before the first of them runs.
 // Seat bytes need no check: every value maps to a seat.
 void CheckTurn(Client& client, const GameFrame& frame)
 {
+    // The results have ended the hand: a turn frame of it now would start a clock and a move that
+    // the settlement knows nothing of.
+    if (HandResultsBegun(client)) throw BadFrame("a turn frame after the hand's results");
     const auto& custom = client.table.custom;
     const std::uint8_t kind = frame[turn::Kind];
+    if (kind == TurnOpen && AnyCardOnColumns(client)) throw BadFrame("the hand opened again with cards on the columns");
     if (IsPlay(kind)) {
         const int r = RelSeat(client, frame[turn::Seat]);
         CheckCard(frame, "play");
@@ -43,11 +90,16 @@ void CheckTurn(Client& client, const GameFrame& frame)
     } else if (kind == TurnGive) {
         const int r = RelSeat(client, frame[turn::Seat]);
         CheckCard(frame, "gift");
+        if (GiverOf(client, frame) == r) throw BadFrame("gift whose giver is its receiver");
         if (custom[static_cast<std::size_t>(r)].CardCount >= kSeatCardsMax) throw BadFrame("gift past the hand's 34 cards");
-        if (r == 0 && custom[0].Index >= kOwnPicturesMax) throw BadFrame("gift past the own card pictures");
+        // A card is in one place: a gift of a card the player has would show it twice.
+        if (r == 0 && PlayerHasCard(client, frame[turn::Suit], frame[turn::Face]))
+            throw BadFrame("gift to the player of a card he has: suit " + std::to_string(frame[turn::Suit]) + ", face " +
+                           std::to_string(frame[turn::Face]));
+        if (r == 0 && FreeOwnPicture(client) < 0) throw BadFrame("gift past the own card pictures");
         if (frame[turn::Finisher] == 0) {
             const int g = RelSeat(client, frame[turn::NextSeat]);
-            if (g != 0 && g != r && custom[static_cast<std::size_t>(g)].CardCount <= 0) throw BadFrame("gift from a seat that holds no card");
+            if (g != 0 && custom[static_cast<std::size_t>(g)].CardCount <= 0) throw BadFrame("gift from a seat that holds no card");
         }
     }
     // A card on its column is the table's already: naming it again (a frame sent twice) would move
@@ -78,7 +130,9 @@ void GiveToPlayer(Client& client, const GameFrame& frame)
     MainFormModel& f = Form(client);
     PlayerState& own = client.table.custom[0];
     const int n = own.CardCount;
-    const std::int16_t k = own.Index;
+    // A picture that no card of the player's shows: those of cards laid or given are free again,
+    // so no number of gifts in a hand runs out of pictures. CheckTurn found one.
+    const auto k = static_cast<std::int16_t>(FreeOwnPicture(client));
     CardSlot& slot = own.Cards[static_cast<std::size_t>(n)];
     slot.Code = static_cast<CardCode>(frame::readBigEndian32(frame, turn::CardId));
     slot.ImageIndex = k;
@@ -103,7 +157,7 @@ void GiveToPlayer(Client& client, const GameFrame& frame)
     card.Enabled = true;
     f.Pic1.bringToFront(card);
     ++own.CardCount;
-    ++own.Index;
+    own.Index = static_cast<std::int16_t>(FreeOwnPicture(client));
     client.game.HandResortPending = true;
 }
 
@@ -124,7 +178,7 @@ void OnGive(Client& client, const GameFrame& frame)
     const int r = RelSeat(client, frame[turn::Seat]);
     const bool lastCard = frame[turn::Finisher] != 0;
     // The giver acts next, unless the gift was his last card: then he is the finisher.
-    const int g = RelSeat(client, lastCard ? frame[turn::Finisher] : frame[turn::NextSeat]);
+    const int g = GiverOf(client, frame);
     if (r == 0)
         GiveToPlayer(client, frame);
     else
@@ -172,6 +226,8 @@ bool OnFinisher(Client& client, const GameFrame& frame)
 bool EndsOwnTurn(Client& client, const GameFrame& frame)
 {
     if (frame[frame::MsgNo] == MsgDeal) return frame[frame::SeatBit] == client.table.custom[0].ServerSeat;
+    // The hand's results end it for the player, as the own deal does.
+    if (frame[frame::MsgNo] == MsgHandResult) return CountsResult(client, frame);
     if (frame[frame::MsgNo] != MsgTurn) return false;
     try {
         CheckTurn(client, frame);

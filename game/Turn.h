@@ -36,9 +36,10 @@ inline constexpr std::size_t Seconds = 171;
 void OnTurn(Client& client, const GameFrame& frame);
 
 // Whether the frame, not yet dispatched, ends the turn that the player's action now going out
-// answers: the own deal of a new hand, or any turn frame the dispatcher would take (the server's
-// act for the player, its ask, a turn passed over him). A frame the dispatcher would drop as bad
-// (a card named again that lies on its column) ends nothing.
+// answers: the own deal of a new hand, a result of the hand that the dispatcher would count, or
+// any turn frame the dispatcher would take (the server's act for the player, its ask, a turn
+// passed over him). A frame the dispatcher would drop as bad (a card named again that lies on its
+// column) ends nothing.
 bool EndsOwnTurn(Client& client, const GameFrame& frame);
 
 // Another seat's played card moved to its column (only the card sound for the player's own).

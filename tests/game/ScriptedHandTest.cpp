@@ -122,8 +122,9 @@ TEST_F(ScriptedHand, AWholeHandThroughTheDispatcher)
     feed(TurnFrame(TurnGive, 2, 1, {D, 7, 77}, 11));
     expectCounts(13, 11, 12, 11);
     EXPECT_TRUE(game().HandResortPending);
-    EXPECT_EQ(seat(0).Cards[12].ImageIndex, 13);
-    EXPECT_EQ(seat(0).Index, 14);
+    // It takes the picture that the seven of hearts, laid, left free; the next free one is 13.
+    EXPECT_EQ(seat(0).Cards[12].ImageIndex, 3);
+    EXPECT_EQ(seat(0).Index, 13);
     EXPECT_TRUE(raised(12));
     EXPECT_FLOAT_EQ(ownPicture(12).Left, lastLeft + 0.22f * 90);
     EXPECT_FALSE(game().GiveMode);

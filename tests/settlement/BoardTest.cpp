@@ -125,6 +125,7 @@ TEST_F(Board, TheNoteFollowsItsFlag)
         client.game.SettleNote = c.note;
         auto hand = PlainHand();
         hand[0][187] = 7;
+        NextHand();
         Settle(hand);
         EXPECT_EQ(Lines(0)[13], c.line) << c.alone;
     }
@@ -133,6 +134,7 @@ TEST_F(Board, TheNoteFollowsItsFlag)
 TEST_F(Board, RunningTotalsAddUpOverHands)
 {
     Settle(PlainHand());
+    NextHand();
     Settle(PlainHand());
     const HeroBoardModel& hero = *client.social.Hero;
     EXPECT_EQ(hero.Num.Items, (Text{"           1", "           2"}));
@@ -153,6 +155,7 @@ TEST_F(Board, ResultsInAnyOrderGiveTheSameBoard)
     int orders = 1;
     while (std::next_permutation(order.begin(), order.end())) {
         SeatGold();
+        NextHand();
         std::vector<GameFrame> shuffled;
         for (int k : order) shuffled.push_back(hand[static_cast<std::size_t>(k)]);
         Settle(shuffled);
@@ -268,11 +271,13 @@ TEST_F(Board, TheSettlementSoundFollowsThePlayersOwnResult)
     auto lost = PlainHand();
     lost[0][156] = 0;
     lost[1][156] = 1;
+    NextHand();
     Settle(lost);
     ASSERT_EQ(sounds.size(), 2u);
     EXPECT_TRUE(sounds[1].endsWith(QStringLiteral("common/pk/sys150.wav")));
 
     client.core.SystemSoundOn = false;
+    NextHand();
     Settle(PlainHand());
     EXPECT_EQ(sounds.size(), 2u);
 }

@@ -263,7 +263,9 @@ TEST_F(Record, ASettlementThatCannotSaveSaysWhyAtEachHandAndGoesOn)
         const std::string log = StderrOf([&] {
             std::optional<test::FileSizeLimit> limit;
             if (c.sizeLimit) limit.emplace(c.sizeLimit);
+            NextHand();
             Settle(hand);
+            NextHand();
             Settle(hand);
         });
         const std::string first = NotWritten(c.first, c.why), second = NotWritten(c.second, c.why);

@@ -91,6 +91,11 @@ void SettlementTest::Settle(const std::vector<GameFrame>& frames)
     for (GameFrame f : frames) OnHandResult(client, f);
 }
 
+void SettlementTest::NextHand()
+{
+    StartResultsAfresh(client);
+}
+
 std::vector<QString> SettlementTest::Lines(int list) const
 {
     return client.social.Score->State[static_cast<std::size_t>(list)].Items;

@@ -37,6 +37,8 @@ protected:
 
     // The four results, in the order given.
     void Settle(const std::vector<GameFrame>& frames);
+    // What the next deal does to the results: a set of the next hand may come.
+    void NextHand();
     std::vector<QString> Lines(int list) const;
 
     TableClient t;
