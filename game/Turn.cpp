@@ -133,6 +133,7 @@ void GiveToPlayer(Client& client, const GameFrame& frame)
     // A picture that no card of the player's shows: those of cards laid or given are free again,
     // so no number of gifts in a hand runs out of pictures. CheckTurn found one.
     const auto k = static_cast<std::int16_t>(FreeOwnPicture(client));
+    if (k < 0 || n < 0 || n >= kCardSlots) return;
     CardSlot& slot = own.Cards[static_cast<std::size_t>(n)];
     slot.Code = static_cast<CardCode>(frame::readBigEndian32(frame, turn::CardId));
     slot.ImageIndex = k;
