@@ -172,7 +172,7 @@ void Schedule::scheduleServer()
 {
     // Under some giver rules two seats can pass cards to and fro for long: the run ends at the
     // cap, with what is on its way still dispatched and checked.
-    if (events_ == 301) ++result_.longHands;
+    if (events_ == 301 && eventCap_ > 301) ++result_.longHands;
     if (events_ >= eventCap_) {
         step("server stops: the hand goes on too long");
         finishing_ = true;
