@@ -139,6 +139,9 @@ void Schedule::onDispatch(GameFrame& f, const std::function<void(GameFrame&)>& i
     if (depthDispatch_ == 1) clickedInDispatch_ = false;
     inner(f);
     --depthDispatch_;
+    // The link goes now and then once the client holds some of the hand's results: the frames
+    // sent again then come after them.
+    if (out_[std::size_t(i)].role == Role::Result) maybeCut(0.2);
     afterDispatch(i);
 }
 
