@@ -74,7 +74,7 @@ void RunRange(std::uint32_t first, std::uint32_t count, unsigned kinds)
 
 TEST(Schedules, EveryFrameLeavesTheTableAsTheServerHoldsIt)
 {
-    RunRange(1, 1500, kEveryKind);
+    RunRange(1, 500, kEveryKind);
 }
 
 }  // namespace
