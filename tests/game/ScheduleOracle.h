@@ -16,12 +16,19 @@ namespace pexadu::testing {
 enum ScheduleKind : unsigned {
     RepeatedEcho = 1u << 0,   // a play frame sent again, of the player's own seat or another's, or a gift since laid
     PassedOver = 1u << 1,     // the server acts for the player before, or while, the player acts
-    NamingInMove = 1u << 2,   // the server's act for the player, and what follows, inside a click's card move
+    NamingInMove = 1u << 2,   // the server's act for the player or its pass over him, and the frames after it (some
+                              // naming the player), inside a click's card move
     DealInMove = 1u << 3,     // the hand cut short by a new deal inside a click's card move
     DealUnsettled = 1u << 4,  // a new deal with no settlement before it
     SkippedTurn = 1u << 5,    // the player's action lost: the server passes over the turn and plays on
+    ResultsAnyOrder = 1u << 6,  // the hand's four results in any order, with pauses, now and then one sent again
+    LinkLost = 1u << 7,       // the link lost at any moment: the client reconnects, and the server sends again its
+                              // last frames, or the hand from its deal
+    LongHand = 1u << 8,       // a hand played on past 300 events, up to 3,000
+    OtherDeal = 1u << 9,      // another seat's deal beside the player's
 };
-inline constexpr unsigned kEveryKind = RepeatedEcho | PassedOver | NamingInMove | DealInMove | DealUnsettled | SkippedTurn;
+inline constexpr unsigned kEveryKind = RepeatedEcho | PassedOver | NamingInMove | DealInMove | DealUnsettled | SkippedTurn |
+                                       ResultsAnyOrder | LinkLost | LongHand | OtherDeal;
 
 struct ScheduleResult {
     bool ok = true;
@@ -32,6 +39,12 @@ struct ScheduleResult {
     int late = 0;         // actions that crossed the server's act for them and were dropped
     int namingsInMove = 0;  // frames naming the player dispatched inside a click's card move
     int dealsInMove = 0;    // deals dispatched inside a click's card move
+    int settled = 0;        // hands whose four results the client took
+    int readies = 0;        // ready frames from the client that led to the next deal
+    int reconnects = 0;     // links lost and taken up again by the client
+    int sentAgain = 0;      // frames the client dispatched that the server sent again after a reconnect
+    int longHands = 0;      // hands past 300 events
+    int otherDeals = 0;     // other seats' deals the client dispatched
 };
 
 // One schedule; the same seed and kinds give the same schedule.

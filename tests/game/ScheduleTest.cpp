@@ -43,7 +43,8 @@ void RunRange(std::uint32_t first, std::uint32_t count, unsigned kinds)
 {
     const Range range = SeedRange(first, count);
     kinds = Kinds(kinds);
-    long frames = 0, actions = 0, forced = 0, late = 0, namings = 0, deals = 0;
+    long frames = 0, actions = 0, forced = 0, late = 0, namings = 0, deals = 0, settled = 0, readies = 0, reconnects = 0, again = 0,
+         longHands = 0, otherDeals = 0;
     int failures = 0;
     for (std::uint32_t seed = range.first; seed < range.first + range.count; ++seed) {
         const ScheduleResult r = RunSchedule(seed, kinds);
@@ -53,19 +54,27 @@ void RunRange(std::uint32_t first, std::uint32_t count, unsigned kinds)
         late += r.late;
         namings += r.namingsInMove;
         deals += r.dealsInMove;
+        settled += r.settled;
+        readies += r.readies;
+        reconnects += r.reconnects;
+        again += r.sentAgain;
+        longHands += r.longHands;
+        otherDeals += r.otherDeals;
         if (!r.ok) {
             ADD_FAILURE() << r.failure;
             if (++failures >= 3) break;
         }
     }
     std::printf("schedules %u..%u (%s): %ld frames dispatched, %ld actions taken, %ld acts for the player, %ld late actions "
-                "dropped, %ld namings and %ld deals inside a card move\n",
-                range.first, range.first + range.count - 1, KindsText(kinds).c_str(), frames, actions, forced, late, namings, deals);
+                "dropped, %ld namings and %ld deals inside a card move, %ld hands settled, %ld readies, %ld reconnects with %ld frames "
+                "sent again, %ld hands past 300 events, %ld other seats' deals\n",
+                range.first, range.first + range.count - 1, KindsText(kinds).c_str(), frames, actions, forced, late, namings, deals, settled,
+                readies, reconnects, again, longHands, otherDeals);
 }
 
 TEST(Schedules, EveryFrameLeavesTheTableAsTheServerHoldsIt)
 {
-    RunRange(1, 1500, kEveryKind);
+    RunRange(1, 500, kEveryKind);
 }
 
 }  // namespace

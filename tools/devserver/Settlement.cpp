@@ -20,4 +20,29 @@ SeatAmounts settleSeat(int balance, std::int32_t roomBase, std::int32_t wealthMu
     return a;
 }
 
+int levelOf(std::uint64_t gold) { return int(std::clamp<std::uint64_t>(gold / 2000 + 1, 1, 40)); }
+
+std::array<HandResultInfo, kSeats> settleHand(const Hand& hand, std::int32_t roomBase, std::int32_t wealthMultiple,
+                                              std::uint8_t percent, std::array<std::uint64_t, kSeats>& gold)
+{
+    std::array<HandResultInfo, kSeats> results;
+    for (int i = 0; i < kSeats; ++i) {
+        const int balance = hand.balance(i);
+        HandResultInfo& r = results[std::size_t(i)];
+        r.seatBit = seatBit(i);
+        r.roomBase = roomBase;
+        r.held = hand.cards(i);
+        r.place = static_cast<std::uint8_t>(hand.place(i));
+        r.won = balance > 0;
+        const SeatAmounts amounts = settleSeat(balance, roomBase, wealthMultiple, percent);
+        r.subtotal = amounts.subtotal;
+        r.finalAmount = amounts.finalAmount;
+        r.percent = percent;
+        std::uint64_t& g = gold[std::size_t(i)];
+        g = r.won ? g + r.finalAmount : g > r.finalAmount ? g - r.finalAmount : 0;
+        r.level = static_cast<std::uint8_t>(levelOf(g));
+    }
+    return results;
+}
+
 }  // namespace pexadu::devserver

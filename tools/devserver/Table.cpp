@@ -20,8 +20,6 @@ QString levelName(int level)
     return QStringLiteral("第") + n + QStringLiteral("级");
 }
 
-int levelOf(std::uint64_t gold) { return int(std::clamp<std::uint64_t>(gold / 2000 + 1, 1, 40)); }
-
 std::string readAccount(const GameFrame& f)
 {
     std::string a;
@@ -535,28 +533,19 @@ void Table::endHand()
 {
     Hand& h = *hand_;
     if (h.capped()) line("hand-capped " + std::to_string(handsDealt_));
+    std::array<std::uint64_t, kSeats> gold{};
+    for (int i = 0; i < kSeats; ++i) gold[std::size_t(i)] = seats_[std::size_t(i)].player.gold;
+    const std::array<HandResultInfo, kSeats> settled =
+        settleHand(h, options_.roomBase, options_.wealthMultiple, options_.percent, gold);
     std::vector<GameFrame> results;
     for (int i = 0; i < kSeats; ++i) {
         Seat& s = seats_[std::size_t(i)];
-        const int balance = h.balance(i);
-        HandResultInfo r;
-        r.seatBit = seatBit(i);
-        r.roomBase = options_.roomBase;
-        r.held = h.cards(i);
-        r.place = static_cast<std::uint8_t>(h.place(i));
-        r.won = balance > 0;
-        const SeatAmounts amounts = settleSeat(balance, options_.roomBase, options_.wealthMultiple, options_.percent);
-        r.subtotal = amounts.subtotal;
-        r.finalAmount = amounts.finalAmount;
-        r.percent = options_.percent;
-        if (r.won) {
-            s.player.gold += r.finalAmount;
+        const HandResultInfo& r = settled[std::size_t(i)];
+        s.player.gold = gold[std::size_t(i)];
+        if (r.won)
             ++s.player.wins;
-        } else {
-            s.player.gold = s.player.gold > r.finalAmount ? s.player.gold - r.finalAmount : 0;
+        else
             ++s.player.losses;
-        }
-        r.level = static_cast<std::uint8_t>(levelOf(s.player.gold));
         s.player.levelName = levelName(r.level);
         results.push_back(buildHandResult(r));
         line("result " + seatText(i) + " place " + std::to_string(r.place) + " won " + (r.won ? "1" : "0") +
