@@ -154,6 +154,10 @@ void OnOwnTurnFrame(Client& client, const GameFrame& frame, bool gift)
         return m.stage == OwnMove::Queued && m.give == gift && SameCard(m.code, frame);
     });
     if (named != kept.end()) {
+        // The frame ends the turn of that move: an action of it still waiting to go out (the link
+        // was down when it was queued) was never the server's to take, for the server acted for
+        // the player with the same card, and must not reach it after a reconnect.
+        WithdrawActions(client);
         // The server takes the moves in the order they went out: those before this one it refused.
         const std::vector<OwnMove> passed(kept.begin(), named);
         kept.erase(kept.begin(), named + 1);

@@ -10,7 +10,6 @@
 namespace pexadu::testing {
 namespace {
 
-
 struct LateAction : OwnTurnFixture {
     void TestBody() override {}
 };
@@ -24,6 +23,9 @@ TEST(LateActions, AnActionWaitingWhenItsTurnEndsIsNeverSentAndWhatWaitsWithItIs)
         std::vector<int> spades;  // the faces on the spades column
     };
     const Row rows[] = {
+        // The server's own play for the player, of the card he queued: the link was down, so the
+        // queued action was never what the server took.
+        {"the server plays the same card for the player", TurnFrame(TurnPlay, 2, 1, {S, 8, 15}), {{S, 6}, {H, 7}, {H, 3}, {C, 2}, {D, 4}}, {7, 8}},
         {"the server plays another card for the player", TurnFrame(TurnPlay, 2, 1, {S, 6, 16}), {{S, 8}, {H, 7}, {H, 3}, {C, 2}, {D, 4}}, {6, 7}},
         {"the server has the player give the card instead", TurnFrame(TurnGive, 1, 4, {S, 8, 15}), {{S, 6}, {H, 7}, {H, 3}, {C, 2}, {D, 4}}, {7}},
         {"the server asks for the player", TurnFrame(TurnAsk, 2, 1), {{S, 8}, {S, 6}, {H, 7}, {H, 3}, {C, 2}, {D, 4}}, {7}},
